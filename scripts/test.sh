@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: first under AddressSanitizer and
+# UndefinedBehaviorSanitizer (clang, with short fuzzing runs), then as a release
+# build (gcc). Exits non-zero on the first failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${MSG_FUZZ_SECONDS:-30}
+
+echo "== sanitizer build"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+echo "== sanitizer tests"
+ctest --preset asan -j "$jobs"
+
+echo "== fuzzing (${fuzz_seconds}s per target)"
+for fuzzer in build/asan/fuzz/*_fuzz; do
+  [ -x "$fuzzer" ] || continue
+  name=$(basename "$fuzzer")
+  corpus="build/asan/fuzz-corpus/$name"
+  mkdir -p "$corpus"
+  seeds="fuzz/seeds/$name"
+  [ -d "$seeds" ] || seeds=""
+  echo "-- $name"
+  "$fuzzer" -max_total_time="$fuzz_seconds" -print_final_stats=1 -rss_limit_mb=4096 \
+    "$corpus" $seeds 2>&1 | tail -n 12
+done
+
+echo "== release build"
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
+echo "== release tests"
+ctest --preset release -j "$jobs"

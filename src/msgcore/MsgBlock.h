@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The message block, the unpacked content of a data region:
+//
+//   0            message count, 16-bit little-endian
+//   2            offset table: one 32-bit little-endian block offset per message
+//   2 + 4*count  the spans, each message's text followed by 05 05 05
+//
+// A span runs from its offset to the next one (the last to the end of the block).
+// The writer puts one byte FF after the block, outside both size fields.
+namespace msg {
+
+inline constexpr size_t kMaxMessages = 65535;
+inline constexpr size_t kMaxSpan = 65536;  // the working buffer; a text holds one byte less
+inline constexpr size_t kMaxTextLength = kMaxSpan - 1;
+inline constexpr uint8_t kTerminatorByte = 0x05;
+inline constexpr uint8_t kEndMarker = 0xFF;
+
+struct MsgBlock {
+  uint16_t MsgCount = 0;
+  std::vector<uint32_t> MsgOffsets;  // the table as read, then the block size
+  std::vector<std::string> MsgList;  // game texts, no zero byte in any
+};
+
+// Splits a stored block into its texts. A span that ends in 05 05 05 loses those
+// three bytes, any other span its final byte; the text then ends at its first zero
+// byte. So a written block reads back with exactly the texts that were written.
+//
+// A block outside the limits (fewer than 2 bytes, an offset table past the block,
+// offsets that do not rise strictly and stay inside it, a text over 65,535 bytes
+// before its terminator)
+// is refused whole: MsgError names the first bad message and what is wrong with it.
+MsgBlock ParseMsgBlock(std::span<const uint8_t> Data);
+
+// The text of one span, as the parser reads it.
+std::string SpanText(std::span<const uint8_t> span);
+
+// The bytes a write puts at offset 288: count, offsets, each text with 05 05 05,
+// and the FF end marker. The block's own size (without the marker) is
+// BlockSize(texts). Throws MsgError when the texts do not fit the format.
+std::vector<uint8_t> BuildMsgBlock(const std::vector<std::string>& MsgList);
+uint32_t BlockSize(const std::vector<std::string>& MsgList);
+
+}  // namespace msg

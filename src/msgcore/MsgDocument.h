@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgcore/MsgBlock.h"
+#include "msgcore/MsgFile.h"
+#include "msgcore/MsgView.h"
+
+namespace msg {
+
+// The editor's document: the loaded file, its data and the parsed messages. It lives
+// in the core; the window only shows it through MsgView.
+//
+// Every operation either completes or throws MsgError having changed nothing, in
+// memory or on disk.
+class MsgDocument {
+ public:
+  // What the data and the lists hold, as the last commands left them.
+  enum class State {
+    Empty,       // nothing loaded
+    Stored,      // a stored file loaded: MsgList holds its messages
+    Compressed,  // a compressed file loaded: Data holds its stream, MsgList is older
+    Extracted,   // the stream was unpacked and written back: MsgList holds its messages
+  };
+
+  explicit MsgDocument(MsgView& view) : view_(view) {}
+
+  std::string FileName;  // the file loaded last; empty until the first load
+  Dictionary Dict{};
+  std::vector<uint8_t> Data;      // the data region as loaded, or the unpacked block
+  std::vector<uint8_t> Unpacked;  // output of the last decompression
+  uint32_t PackedSize = 0;
+  uint32_t UnpackedSize = 0;
+  uint16_t MsgCount = 0;
+  std::vector<uint32_t> MsgOffsets;
+  std::vector<std::string> MsgList;  // game texts; the index is the message number
+
+  State state() const { return state_; }
+  // True while MsgList holds the messages of the file named by FileName.
+  bool ListMatchesFile() const { return state_ == State::Stored || state_ == State::Extracted; }
+
+  // Loads `path`. A stored block is parsed at once and the list rebuilt; a compressed
+  // one is kept for Extract. Sets the buttons' availability. On failure FileName, the
+  // data, the lists and the buttons stay as they were.
+  void LoadMsgFile(const std::string& path);
+
+  // Parses Data (PackedSize bytes) into MsgCount, MsgOffsets and MsgList and rebuilds
+  // the number list. Refuses an invalid block whole, naming the file.
+  void ParseMsgBlock();
+
+  // Writes MsgList as the file's data region with both size fields; on success sets
+  // PackedSize and UnpackedSize to the new block's size. False when the file cannot
+  // be opened for update (nothing written).
+  bool WriteMsgBlock();
+
+  // Rewrites the file as a stored one holding Unpacked. False when the file cannot be
+  // opened for update (nothing written). Changes no field.
+  bool WriteBackUnpacked() const;
+
+  // Takes an unpacked block that WriteBackUnpacked has put into the file: Data
+  // becomes a copy of Unpacked and the block is parsed.
+  void AdoptUnpacked(MsgBlock parsed);
+
+ private:
+  void ShowBlock(MsgBlock&& block);
+
+  MsgView& view_;
+  State state_ = State::Empty;
+};
+
+}  // namespace msg

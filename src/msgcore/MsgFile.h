@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The message file: a 288-byte header and one data region.
+//
+//   0..15    not interpreted, never written
+//   16..271  Dict, the LS11 literal table
+//   272..275 PackedSize, big-endian: bytes in the data region
+//   276..279 UnpackedSize, big-endian: bytes once unpacked
+//   280..287 not interpreted, never written
+//   288..    the data region: a message block when the two sizes are equal
+//            (stored), an LS11 stream when they differ (compressed)
+//
+// Bytes past 288 + PackedSize are no part of the document: they are never read by a
+// load and never removed by a rewrite.
+namespace msg {
+
+inline constexpr size_t kDictOffset = 16;
+inline constexpr size_t kDictSize = 256;
+inline constexpr size_t kPackedSizeOffset = 272;
+inline constexpr size_t kUnpackedSizeOffset = 276;
+inline constexpr size_t kHeaderSize = 288;
+
+using Dictionary = std::array<uint8_t, kDictSize>;
+
+// What a load takes from a message file.
+struct MsgFileContent {
+  Dictionary Dict{};
+  uint32_t PackedSize = 0;
+  uint32_t UnpackedSize = 0;
+  std::vector<uint8_t> Data;  // exactly PackedSize bytes from offset 288
+
+  bool IsStored() const { return PackedSize == UnpackedSize; }
+};
+
+// Reads the header and the data region of `path`. Throws MsgError naming the file
+// when it cannot be read, is shorter than its header promises, or is too large to
+// hold in memory; no buffer is sized from a header value the file does not back.
+MsgFileContent ReadMsgFile(const std::string& path);
+
+// Writes both sizes big-endian at offsets 272..279 of a whole file's bytes.
+void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t UnpackedSize);
+
+// Rewrites `path` as a stored file holding `Unpacked`: the packed-size field takes
+// the bytes of the unpacked-size field as they stand in the file, and the data region
+// from 288 holds `Unpacked`. Returns false, having written nothing, when the file
+// cannot be opened for update; throws MsgError when a later step fails.
+bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked);
+
+// Builds the bytes of a whole message file (header with zeros where nothing is
+// interpreted, then `data`); for tests, samples and tools that make files.
+std::vector<uint8_t> BuildMsgFile(const Dictionary& dict, uint32_t PackedSize,
+                                  uint32_t UnpackedSize, std::span<const uint8_t> data);
+
+}  // namespace msg

@@ -1,0 +1,27 @@
+#include <ostream>
+
+#include "msgcore/MsgBlock.h"
+#include "msgcore/MsgError.h"
+#include "msgcore/MsgFile.h"
+#include "msgtool/ToolCommands.h"
+
+namespace msgtool {
+
+int Info(const std::string& path, std::ostream& out) {
+  const msg::MsgFileContent file = msg::ReadMsgFile(path);
+  std::size_t messages = 0;
+  if (file.IsStored()) {
+    try {
+      messages = msg::ParseMsgBlock(file.Data).MsgCount;
+    } catch (const msg::MsgError& e) {
+      throw msg::MsgError("文件 " + path + " 的消息块无效：" + e.what());
+    }
+  }
+  out << "state: " << (file.IsStored() ? "stored" : "compressed") << '\n'
+      << "packed-size: " << file.PackedSize << '\n'
+      << "unpacked-size: " << file.UnpackedSize << '\n';
+  if (file.IsStored()) out << "messages: " << messages << '\n';
+  return 0;
+}
+
+}  // namespace msgtool

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+// The commands of msgtool. Each writes its result to `out`, and returns the process's
+// exit code; a failure throws msg::MsgError, which main prints as one line.
+namespace msgtool {
+
+int Info(const std::string& path, std::ostream& out);
+int Dump(const std::string& path, std::ostream& out, std::ostream& err);
+
+}  // namespace msgtool

@@ -1,0 +1,39 @@
+// msgtool: the message file on the command line, for scripts and translators.
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
+
+#include "msgcore/MsgError.h"
+#include "msgtool/ToolCommands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"msgtool: read and change game message files"};
+  app.require_subcommand(1);
+
+  std::string file;
+  auto* info = app.add_subcommand("info", "Print the file's state, sizes and message count");
+  info->add_option("FILE", file, "Message file")->required();
+
+  std::string format = "json";
+  auto* dump = app.add_subcommand("dump", "Print every message");
+  dump->add_option("FILE", file, "Message file")->required();
+  dump->add_option("--format", format, "Output format")->check(CLI::IsMember({"json"}));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    app.exit(e);
+    return 2;
+  }
+
+  try {
+    if (*info) return msgtool::Info(file, std::cout);
+    if (*dump) return msgtool::Dump(file, std::cout, std::cerr);
+  } catch (const std::exception& e) {
+    std::cerr << "msgtool: " << e.what() << '\n';
+    return 1;
+  }
+  return 2;
+}

@@ -1,0 +1,135 @@
+// The message file: the header's fields, the stored/compressed decision, and the
+// refusal of files that do not hold what their header promises.
+#include "msgcore/MsgFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "msgcore/MsgError.h"
+#include "support/MsgFixtures.h"
+
+using msg::MsgError;
+using msg::ReadMsgFile;
+using msgtest::Bytes;
+
+namespace {
+
+std::string ErrorOf(const std::string& path) {
+  try {
+    ReadMsgFile(path);
+  } catch (const MsgError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST(MsgFileRead, SizesAreBigEndianAndDictIsBytes16To271) {
+  msgtest::TempDir dir;
+  Bytes file = msgtest::RawFile(0, 0, {});
+  for (int i = 0; i < 16; ++i) file[i] = 0xEE;  // never interpreted
+  file[272] = 0x00;
+  file[273] = 0x00;
+  file[274] = 0x01;
+  file[275] = 0x2C;
+  file[276] = 0x01;
+  file[277] = 0x02;
+  file[278] = 0x03;
+  file[279] = 0x04;
+  file.resize(288 + 300, 0x77);
+  file.push_back(0xAB);  // past the data region: not part of the document
+  msgtest::WriteFile(dir.File("m"), file);
+
+  auto content = ReadMsgFile(dir.File("m"));
+  EXPECT_EQ(content.PackedSize, 300u);
+  EXPECT_EQ(content.UnpackedSize, 0x01020304u);
+  EXPECT_FALSE(content.IsStored());
+  EXPECT_EQ(content.Data, Bytes(300, 0x77));
+  EXPECT_EQ(content.Dict, msgtest::TestDict());
+}
+
+TEST(MsgFileRead, EqualSizesMeanStored) {
+  msgtest::TempDir dir;
+  msgtest::WriteFile(dir.File("m"), msgtest::StoredFile({"AB"}));
+  auto content = ReadMsgFile(dir.File("m"));
+  EXPECT_TRUE(content.IsStored());
+  EXPECT_EQ(content.PackedSize, 11u);
+  EXPECT_EQ(content.Data.size(), 11u);  // the FF after the block is not read
+}
+
+TEST(MsgFileRead, RefusesWhatCannotBeReadWithPathAndReason) {
+  msgtest::TempDir dir;
+  msgtest::WriteFile(dir.File("short"), Bytes(287, 0));
+  msgtest::WriteFile(dir.File("cut"), msgtest::RawFile(100, 200, Bytes(99, 0)));
+  std::filesystem::create_directory(dir.File("folder"));
+  struct Case {
+    std::string path;
+    std::vector<std::string> pieces;
+  };
+  const Case cases[] = {
+      {dir.File("missing"), {dir.File("missing"), "No such file or directory"}},
+      {dir.File("folder"), {dir.File("folder"), "Is a directory"}},
+      {dir.File("short"), {dir.File("short"), "288", "287"}},
+      {dir.File("cut"), {dir.File("cut"), "388", "387"}},
+  };
+  for (const Case& c : cases) {
+    std::string error = ErrorOf(c.path);
+    for (const auto& piece : c.pieces)
+      EXPECT_NE(error.find(piece), std::string::npos) << c.path << ": " << error;
+  }
+}
+
+TEST(MsgFileRead, HugePackedSizeIsRefusedBeforeAnyAllocation) {
+  msgtest::TempDir dir;
+  msgtest::WriteFile(dir.File("huge"), msgtest::RawFile(0xFFFFFFFF, 1, Bytes(10, 0)));
+  EXPECT_NE(ErrorOf(dir.File("huge")).find("4294967583"), std::string::npos);
+}
+
+TEST(MsgFileWrite, SizeFieldsAreWrittenBigEndianAt272) {
+  Bytes file(300, 0xCC);
+  msg::WriteSizeFields(file, 11, 11);
+  EXPECT_EQ(Bytes(file.begin() + 272, file.begin() + 280), (Bytes{0, 0, 0, 0x0B, 0, 0, 0, 0x0B}));
+  EXPECT_EQ(file[271], 0xCC);
+  EXPECT_EQ(file[280], 0xCC);
+}
+
+// WriteBackUnpacked on a file of 288 + P bytes: the header's packed size takes the
+// unpacked size's bytes, the region holds the new block, and the file never shrinks.
+TEST(MsgFileWrite, WriteBackUnpackedGrowsOrKeepsTheFile) {
+  struct Case {
+    uint32_t packed, unpacked;
+  };
+  for (Case c : {Case{4, 9}, Case{9, 4}}) {
+    msgtest::TempDir dir;
+    Bytes original = msgtest::RawFile(c.packed, c.unpacked, Bytes(c.packed, 0x11));
+    for (int i = 0; i < 16; ++i) original[i] = static_cast<uint8_t>(0xA0 + i);
+    for (int i = 280; i < 288; ++i) original[i] = 0x5A;
+    msgtest::WriteFile(dir.File("m"), original);
+
+    Bytes unpacked(c.unpacked, 0x22);
+    ASSERT_TRUE(msg::WriteBackUnpacked(dir.File("m"), unpacked));
+    Bytes now = msgtest::ReadFile(dir.File("m"));
+    ASSERT_EQ(now.size(), 288 + std::max(c.packed, c.unpacked));
+    EXPECT_TRUE(std::equal(original.begin(), original.begin() + 272, now.begin()));
+    EXPECT_TRUE(std::equal(original.begin() + 276, original.begin() + 288, now.begin() + 276));
+    EXPECT_TRUE(std::equal(now.begin() + 272, now.begin() + 276, now.begin() + 276));
+    EXPECT_TRUE(std::equal(unpacked.begin(), unpacked.end(), now.begin() + 288));
+    if (c.packed > c.unpacked) {
+      EXPECT_TRUE(std::all_of(now.begin() + 288 + c.unpacked, now.end(),
+                              [](uint8_t b) { return b == 0x11; }));
+    }
+    auto reloaded = ReadMsgFile(dir.File("m"));
+    EXPECT_TRUE(reloaded.IsStored());
+    EXPECT_EQ(reloaded.Data, unpacked);
+  }
+}
+
+TEST(MsgFileWrite, WriteBackUnpackedRefusesFileThatCannotBeOpenedForUpdate) {
+  msgtest::TempDir dir;
+  EXPECT_FALSE(msg::WriteBackUnpacked(dir.File("missing"), Bytes{1, 2}));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
+  EXPECT_FALSE(msg::WriteBackUnpacked("", Bytes{1, 2}));
+}
+
+}  // namespace
