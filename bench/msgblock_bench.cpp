@@ -1,0 +1,87 @@
+// Load, parse and write of a full block: 65,535 messages of realistic text.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "msgcore/MsgBlock.h"
+#include "msgcore/MsgDocument.h"
+#include "msgcore/MsgFile.h"
+#include "support/RecordingView.h"
+#include "support/SampleText.h"
+
+namespace {
+
+const std::vector<std::string>& Texts() {
+  static const std::vector<std::string> texts = msgtest::SampleText(7).Messages(65535, 120);
+  return texts;
+}
+
+struct BenchFile {
+  BenchFile() {
+    path = (std::filesystem::temp_directory_path() / "msgblock_bench.msg").string();
+    const std::vector<uint8_t> block = msg::BuildMsgBlock(Texts());
+    const uint32_t size = msg::BlockSize(Texts());
+    const std::vector<uint8_t> file = msg::BuildMsgFile(msg::Dictionary{}, size, size, block);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+    bytes = size;
+  }
+  ~BenchFile() { std::filesystem::remove(path); }
+  std::string path;
+  size_t bytes = 0;
+};
+
+BenchFile& File() {
+  static BenchFile file;
+  return file;
+}
+
+void BM_LoadStoredFile(benchmark::State& state) {
+  msgtest::RecordingView view;
+  msg::MsgDocument doc(view);
+  for (auto _ : state) {
+    doc.LoadMsgFile(File().path);
+    benchmark::DoNotOptimize(doc.MsgList.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * File().bytes));
+  state.counters["messages"] = static_cast<double>(doc.MsgCount);
+}
+BENCHMARK(BM_LoadStoredFile)->Unit(benchmark::kMillisecond);
+
+void BM_ParseBlock(benchmark::State& state) {
+  std::vector<uint8_t> block = msg::BuildMsgBlock(Texts());
+  block.pop_back();
+  for (auto _ : state) {
+    msg::MsgBlock parsed = msg::ParseMsgBlock(block);
+    benchmark::DoNotOptimize(parsed.MsgList.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * block.size()));
+}
+BENCHMARK(BM_ParseBlock)->Unit(benchmark::kMillisecond);
+
+void BM_BuildBlock(benchmark::State& state) {
+  for (auto _ : state) {
+    std::vector<uint8_t> block = msg::BuildMsgBlock(Texts());
+    benchmark::DoNotOptimize(block.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * File().bytes));
+}
+BENCHMARK(BM_BuildBlock)->Unit(benchmark::kMillisecond);
+
+// The whole write: block, temporary file, flush to disk, rename.
+void BM_WriteMsgBlock(benchmark::State& state) {
+  msgtest::RecordingView view;
+  msg::MsgDocument doc(view);
+  doc.LoadMsgFile(File().path);
+  for (auto _ : state) {
+    if (!doc.WriteMsgBlock()) state.SkipWithError("cannot open the file for update");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * File().bytes));
+}
+BENCHMARK(BM_WriteMsgBlock)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

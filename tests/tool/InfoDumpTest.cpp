@@ -1,0 +1,69 @@
+// msgtool info and dump: their output is a contract for scripts, and every failure
+// is one line on stderr naming the file, with exit code 1 (2 for usage errors).
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/MsgFixtures.h"
+#include "support/RunTool.h"
+
+using msgtest::Bytes;
+using msgtest::RunTool;
+using msgtest::ShellQuote;
+
+namespace {
+
+size_t Lines(const std::string& s) {
+  return static_cast<size_t>(std::count(s.begin(), s.end(), '\n'));
+}
+
+TEST(MsgToolInfo, StoredAndCompressedFiles) {
+  msgtest::TempDir dir;
+  msgtest::WriteFile(dir.File("stored"), msgtest::StoredFile({"AB", "", "xyz"}));
+  msgtest::WriteFile(dir.File("packed"), msgtest::RawFile(3, 6, {0x1F, 0xE0, 0x44}));
+
+  auto stored = RunTool("info " + ShellQuote(dir.File("stored")));
+  EXPECT_EQ(stored.exitCode, 0);
+  EXPECT_EQ(stored.out, "state: stored\npacked-size: 28\nunpacked-size: 28\nmessages: 3\n");
+
+  auto packed = RunTool("info " + ShellQuote(dir.File("packed")));
+  EXPECT_EQ(packed.exitCode, 0);
+  EXPECT_EQ(packed.out, "state: compressed\npacked-size: 3\nunpacked-size: 6\n");
+}
+
+TEST(MsgToolDump, PrintsOneObjectPerMessageInOrder) {
+  msgtest::TempDir dir;
+  msgtest::WriteFile(dir.File("m"), msgtest::StoredFile({"AB", "", "\xA4\x40"}));
+  auto run = RunTool("dump " + ShellQuote(dir.File("m")) + " --format json");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto json = nlohmann::json::parse(run.out);
+  ASSERT_EQ(json.size(), 3u);
+  EXPECT_EQ(json[0]["id"], 0);
+  EXPECT_EQ(json[0]["hex"], "4142");
+  EXPECT_EQ(json[1]["hex"], "");
+  EXPECT_EQ(json[2]["id"], 2);
+  EXPECT_EQ(json[2]["hex"], "a440");
+}
+
+TEST(MsgToolFailures, OneLineNamingTheFileAndExitCode) {
+  msgtest::TempDir dir;
+  msgtest::WriteFile(dir.File("short"), Bytes(10, 0));
+  msgtest::WriteFile(dir.File("badblock"), msgtest::RawFile(3, 3, {9, 0, 0}));
+  for (const char* name : {"missing", "short", "badblock"}) {
+    for (const char* cmd : {"info ", "dump "}) {
+      auto run = RunTool(cmd + ShellQuote(dir.File(name)));
+      EXPECT_EQ(run.exitCode, 1) << cmd << name;
+      EXPECT_EQ(Lines(run.err), 1u) << cmd << name << ": " << run.err;
+      EXPECT_NE(run.err.find(dir.File(name)), std::string::npos) << run.err;
+      EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+  }
+}
+
+TEST(MsgToolFailures, UsageErrorsExitWithTwo) {
+  for (const char* args : {"", "info", "frobnicate x", "dump x --format xml"}) {
+    EXPECT_EQ(RunTool(args).exitCode, 2) << args;
+  }
+}
+
+}  // namespace
