@@ -550,6 +550,42 @@ def figures(rows, display, game, jis):
     return f
 
 
+# Rows whose three entries are fixed: (row, character, display, game, jis), each code
+# as its bytes in text order; None is the filler.
+EXAMPLE_ROWS = [
+    (21, 0x00C0, "A8 A4", "41", "41"),
+    (1000, 0x4E3E, "BE D9", "C1 7C", "9D A8"),
+    (1028, 0x4E62, None, None, "9B A4"),
+    (2088, 0x53D1, "B7 A2", "B5 6F", "E1 A2"),
+    (8001, 0x7132, None, "DA 61", None),
+    (16456, 0x9AEE, "B7 A2", "BE 76", "E9 9B"),
+]
+
+
+def fixed_properties_broken(rows, display, game, jis):
+    """What the table must hold whatever the column rules; a list of what does not."""
+    broken = []
+    if len(rows) != ROW_COUNT or rows[0] != 0x80 or rows[-1] != 0xFFE5:
+        broken.append(f"{len(rows)} rows from U+{rows[0]:04X} to U+{rows[-1]:04X}")
+        return broken
+    pua = [r for r, u in enumerate(rows) if is_pua(u)]
+    if (pua[0], pua[-1], len(pua)) != (17350, 19779, 2430):
+        broken.append(f"private use at rows {pua[0]} to {pua[-1]}")
+    for r, u, *codes in EXAMPLE_ROWS:
+        want = [FILLER if c is None else entry(int(c.replace(" ", ""), 16)) for c in codes]
+        got = [display[r], game[r], jis[r]]
+        if rows[r] != u or got != want:
+            broken.append(f"row {r} is U+{rows[r]:04X} " + " ".join(f"{e:04X}" for e in got))
+    for r in range(ROW_COUNT):
+        entries = (display[r], game[r], jis[r])
+        if any(e & 0xFF == 0 for e in entries) or all(e == FILLER for e in entries):
+            broken.append(f"row {r} (U+{rows[r]:04X}) holds " + " ".join(f"{e:04X}" for e in entries))
+    first = next(r for r in range(ROW_COUNT) if display[r] == 0xA2B7 and game[r] != FILLER)
+    if first != 2088:
+        broken.append(f"the first usable row of display B7 A2 is {first}")
+    return broken
+
+
 def print_figures(ours, out):
     width = max(len(k) for k in TARGET)
     print(f"{'figure':<{width}}  {'target':>7}  {'ours':>7}  {'diff':>6}", file=out)
@@ -578,6 +614,8 @@ def main():
     parser.add_argument("--unihan", default=default_unihan(), help="Unihan_Variants.txt(.bz2)")
     parser.add_argument("--opencc", default="/usr/share/opencc", help="folder of OpenCC's .ocd2")
     parser.add_argument("--out", default=os.path.join(REPO, "resources", "codetable.bin"))
+    parser.add_argument("--check", metavar="FILE",
+                        help="write nothing; exit 1 unless FILE holds exactly the table built")
     parser.add_argument("--quiet", action="store_true", help="do not print the figures")
     args = parser.parse_args()
 
@@ -607,18 +645,40 @@ def main():
         return SKIP_EXIT
 
     rows, display, game, jis = Builder(cp932, cp936, cp950, variants).build()
-    if len(rows) != ROW_COUNT:
-        print(f"make_codetable: {len(rows)} rows, not {ROW_COUNT}", file=sys.stderr)
+    broken = fixed_properties_broken(rows, display, game, jis)
+    if broken:
+        for line in broken:
+            print(f"make_codetable: {line}", file=sys.stderr)
         return 1
     data = struct.pack("<I", len(rows))
     for column in (display, game, jis):
         data += struct.pack(f"<{len(column)}H", *column)
+    if not args.quiet:
+        print_figures(figures(rows, display, game, jis), sys.stdout)
+    if args.check:
+        return check(args.check, data, rows)
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "wb") as f:
         f.write(data)
-    if not args.quiet:
-        print_figures(figures(rows, display, game, jis), sys.stdout)
     return 0
+
+
+def check(path, data, rows):
+    with open(path, "rb") as f:
+        committed = f.read()
+    if committed == data:
+        print(f"{path}: the same {len(data)} bytes as built")
+        return 0
+    print(f"{path}: {len(committed)} bytes, built {len(data)}; they differ", file=sys.stderr)
+    for offset in range(4, min(len(committed), len(data)) - 1, 2):
+        if committed[offset:offset + 2] != data[offset:offset + 2]:
+            column, row = divmod((offset - 4) // 2, ROW_COUNT)
+            name = ("DisplayCodes", "GameCodes", "JisCodes")[column]
+            print(f"first difference: {name}[{row}] (U+{rows[row]:04X}): file "
+                  f"{committed[offset:offset + 2].hex(' ')}, built {data[offset:offset + 2].hex(' ')}",
+                  file=sys.stderr)
+            break
+    return 1
 
 
 if __name__ == "__main__":
