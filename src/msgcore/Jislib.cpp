@@ -1,5 +1,7 @@
 #include "msgcore/Jislib.h"
 
+#include <algorithm>
+#include <bitset>
 #include <cstring>
 
 #include "msgcore/ByteOrder.h"
@@ -27,9 +29,8 @@ uint16_t GameOfDisplay[kCodeSpace];
 // gives it a counterpart other than the filler, and the last counterpart seen is
 // the answer. An open code left holding the filler is what the scan returns too.
 void BuildIndex(const uint16_t* keys, const uint16_t* values, uint16_t* index) {
-  static bool decided[kCodeSpace];
-  std::memset(decided, 0, sizeof decided);
-  std::memset(index, 0, kCodeSpace * sizeof(uint16_t));
+  std::bitset<kCodeSpace> decided;
+  std::fill(index, index + kCodeSpace, uint16_t{0});
   for (size_t row = 0; row < CodeRowCount; ++row) {
     const uint16_t key = keys[row];
     if (decided[key]) continue;
@@ -96,6 +97,11 @@ std::string ConvertCopy(std::string_view text, const uint16_t* index) {
 
 std::span<const uint8_t> EmbeddedCodeTable() {
   return {msg_codetable_begin, static_cast<size_t>(msg_codetable_end - msg_codetable_begin)};
+}
+
+size_t LoadedTableBytes() {
+  return sizeof DisplayCodes + sizeof GameCodes + sizeof JisCodes + sizeof DisplayOfGame +
+         sizeof GameOfDisplay;
 }
 
 TJisTable::TJisTable() : TJisTable(EmbeddedCodeTable()) {}

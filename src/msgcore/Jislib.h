@@ -45,6 +45,9 @@ class TJisTable {
 // The compiled-in table's bytes.
 std::span<const uint8_t> EmbeddedCodeTable();
 
+// The static storage that the loaded tables and their index take, in bytes.
+size_t LoadedTableBytes();
+
 // The counterpart of one code: the first row holding `code` whose counterpart is
 // not FillerCode wins; FillerCode when every such row holds it; 0 when no row holds
 // the code. Both read an index built at load.
