@@ -12,7 +12,7 @@ packages=(
   # the editor
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # the code-table generator's inputs
-  python3 unicode-data opencc libopencc1.1
+  python3 unicode-data opencc libopencc1.1 icu-devtools
   # running the window and looking at it
   xvfb xauth fonts-wqy-microhei
 )

@@ -9,5 +9,8 @@ namespace msgtool {
 
 int Info(const std::string& path, std::ostream& out);
 int Dump(const std::string& path, std::ostream& out, std::ostream& err);
+// One text from `in` (up to its first zero byte) converted to the game's code
+// (`to` is "game") or to the display code ("display"), written raw to `out`.
+int Convert(const std::string& to, std::istream& in, std::ostream& out);
 
 }  // namespace msgtool

@@ -19,6 +19,12 @@ int main(int argc, char** argv) {
   dump->add_option("FILE", file, "Message file")->required();
   dump->add_option("--format", format, "Output format")->check(CLI::IsMember({"json"}));
 
+  std::string to;
+  auto* convert = app.add_subcommand("convert", "Convert one text on stdin between the codes");
+  convert->add_option("--to", to, "Code to convert into")
+      ->required()
+      ->check(CLI::IsMember({"display", "game"}));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -31,6 +37,7 @@ int main(int argc, char** argv) {
   try {
     if (*info) return msgtool::Info(file, std::cout);
     if (*dump) return msgtool::Dump(file, std::cout, std::cerr);
+    if (*convert) return msgtool::Convert(to, std::cin, std::cout);
   } catch (const std::exception& e) {
     std::cerr << "msgtool: " << e.what() << '\n';
     return 1;

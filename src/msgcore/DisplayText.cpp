@@ -1,0 +1,205 @@
+#include "msgcore/DisplayText.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_cb.h>
+#include <unicode/ucnv_err.h>
+#include <unicode/ustring.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "msgcore/MsgError.h"
+
+namespace msg {
+namespace {
+
+// ICU's name for code page 936 as Windows has it (GBK with the euro sign at 0x80).
+constexpr const char* kDisplayCodePage = "windows-936";
+
+struct ConverterCloser {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter OpenDisplayConverter() {
+  UErrorCode status = U_ZERO_ERROR;
+  Converter converter(ucnv_open(kDisplayCodePage, &status));
+  if (U_FAILURE(status)) {
+    throw MsgError(std::string("无法打开 ICU 的 ") + kDisplayCodePage + " 转换器：" +
+                   u_errorName(status));
+  }
+  return converter;
+}
+
+std::string CodePointName(char32_t c) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
+  return name;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The code point of the well-formed UTF-8 sequence at s[i], advancing i past it;
+// -1, with i unchanged, where the bytes are not well-formed UTF-8.
+int32_t NextCodePoint(std::string_view s, size_t& i) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  const uint8_t b0 = byte(i);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  size_t length = 0;
+  int32_t c = 0;
+  uint8_t low = 0x80;
+  uint8_t high = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+    c = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+    c = b0 & 0x0F;
+    if (b0 == 0xE0) low = 0xA0;   // no overlong forms
+    if (b0 == 0xED) high = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+    c = b0 & 0x07;
+    if (b0 == 0xF0) low = 0x90;
+    if (b0 == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return -1;
+  }
+  if (i + length > s.size()) return -1;
+  for (size_t k = 1; k < length; ++k) {
+    const uint8_t b = byte(i + k);
+    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return -1;
+    c = (c << 6) | (b & 0x3F);
+  }
+  i += length;
+  return c;
+}
+
+void AppendUtf16(std::vector<UChar>& out, int32_t c) {
+  if (c < 0x10000) {
+    out.push_back(static_cast<UChar>(c));
+  } else {
+    out.push_back(static_cast<UChar>(0xD7C0 + (c >> 10)));
+    out.push_back(static_cast<UChar>(0xDC00 | (c & 0x3FF)));
+  }
+}
+
+// GBK bytes of UTF-16 text through `converter`; false when a character has none.
+bool FromUnicode(UConverter* converter, const std::vector<UChar>& text, std::string& gbk) {
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_reset(converter);
+  ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  // GBK takes at most two bytes for each UTF-16 unit.
+  gbk.resize(2 * text.size() + 1);
+  const int32_t length = ucnv_fromUChars(converter, gbk.data(), static_cast<int32_t>(gbk.size()),
+                                         text.data(), static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return false;
+  gbk.resize(static_cast<size_t>(length));
+  return true;
+}
+
+struct ReplacementCount {
+  size_t* count;
+};
+
+// Writes U+FFFD for every byte sequence that is no GBK character, and counts them.
+void SubstituteAndCount(const void* context, UConverterToUnicodeArgs* args, const char*, int32_t,
+                        UConverterCallbackReason reason, UErrorCode* status) {
+  if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
+  static constexpr UChar kReplacement = 0xFFFD;
+  *status = U_ZERO_ERROR;
+  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, status);
+  ++*static_cast<const ReplacementCount*>(context)->count;
+}
+
+}  // namespace
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  std::vector<UChar> text;
+  text.reserve(utf8.size());
+  std::vector<int32_t> codePoints;  // kept for naming a character that fails
+  codePoints.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const size_t position = codePoints.size() + 1;
+    const int32_t c = NextCodePoint(utf8, i);
+    if (c < 0) {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "%02X",
+                    static_cast<unsigned>(static_cast<uint8_t>(utf8[i])));
+      throw MsgError("第 " + std::to_string(position) + " 个字符不是有效的 UTF-8（字节 " + byte +
+                     "）");
+    }
+    if (c == 0) {
+      throw MsgError("第 " + std::to_string(position) + " 个字符是 U+0000，文字里不能有零字符");
+    }
+    codePoints.push_back(c);
+    AppendUtf16(text, c);
+  }
+
+  Converter converter = OpenDisplayConverter();
+  std::string gbk;
+  if (FromUnicode(converter.get(), text, gbk)) return gbk;
+  // Find the first character that has no code, one at a time.
+  for (size_t k = 0; k < codePoints.size(); ++k) {
+    std::vector<UChar> one;
+    AppendUtf16(one, codePoints[k]);
+    std::string ignored;
+    if (!FromUnicode(converter.get(), one, ignored)) {
+      std::string shown;
+      AppendUtf8(shown, static_cast<char32_t>(codePoints[k]));
+      throw MsgError("第 " + std::to_string(k + 1) + " 个字符“" + shown + "”（" +
+                     CodePointName(static_cast<char32_t>(codePoints[k])) +
+                     "）在 GBK 中没有编码，不能写入消息");
+    }
+  }
+  throw MsgError("文字无法转换为 GBK");
+}
+
+std::string GbkToUtf8(std::string_view gbk, size_t* replaced) {
+  size_t count = 0;
+  ReplacementCount context{&count};
+  Converter converter = OpenDisplayConverter();
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_setToUCallBack(converter.get(), SubstituteAndCount, &context, nullptr, nullptr, &status);
+
+  // Each byte gives at most one UTF-16 unit.
+  std::vector<UChar> text(gbk.size() + 1);
+  const int32_t units =
+      ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), gbk.data(),
+                    static_cast<int32_t>(gbk.size()), &status);
+  if (U_FAILURE(status)) {
+    throw MsgError(std::string("GBK 文字无法转换：") + u_errorName(status));
+  }
+  std::string utf8(3 * static_cast<size_t>(units) + 1, '\0');
+  int32_t length = 0;
+  u_strToUTF8(utf8.data(), static_cast<int32_t>(utf8.size()), &length, text.data(), units, &status);
+  if (U_FAILURE(status)) {
+    throw MsgError(std::string("GBK 文字无法转换：") + u_errorName(status));
+  }
+  utf8.resize(static_cast<size_t>(length));
+  if (replaced != nullptr) *replaced = count;
+  return utf8;
+}
+
+}  // namespace msg

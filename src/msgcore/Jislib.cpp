@@ -1,0 +1,140 @@
+#include "msgcore/Jislib.h"
+
+#include <algorithm>
+#include <bitset>
+#include <cstring>
+
+#include "msgcore/ByteOrder.h"
+#include "msgcore/MsgError.h"
+
+extern "C" const uint8_t msg_codetable_begin[];
+extern "C" const uint8_t msg_codetable_end[];
+
+namespace msg {
+
+uint16_t DisplayCodes[CodeRowCount];
+uint16_t GameCodes[CodeRowCount];
+uint16_t JisCodes[CodeRowCount];
+bool TablesLoaded = false;
+
+namespace {
+
+constexpr size_t kCodeSpace = 65536;
+
+// What the row scan returns for every code, per direction; built with the tables.
+uint16_t DisplayOfGame[kCodeSpace];
+uint16_t GameOfDisplay[kCodeSpace];
+
+// The scan's rule, one row at a time in row order: a code stays open until a row
+// gives it a counterpart other than the filler, and the last counterpart seen is
+// the answer. An open code left holding the filler is what the scan returns too.
+void BuildIndex(const uint16_t* keys, const uint16_t* values, uint16_t* index) {
+  std::bitset<kCodeSpace> decided;
+  std::fill(index, index + kCodeSpace, uint16_t{0});
+  for (size_t row = 0; row < CodeRowCount; ++row) {
+    const uint16_t key = keys[row];
+    if (decided[key]) continue;
+    index[key] = values[row];
+    decided[key] = values[row] != FillerCode;
+  }
+}
+
+void ReadColumn(const uint8_t* from, uint16_t* to) {
+  for (size_t row = 0; row < CodeRowCount; ++row) to[row] = ReadLe16(from + 2 * row);
+}
+
+uint16_t Scan(const uint16_t* keys, const uint16_t* values, uint16_t code) {
+  uint16_t result = 0;
+  for (size_t row = 0; row < CodeRowCount; ++row) {
+    if (keys[row] != code) continue;
+    result = values[row];
+    if (result != FillerCode) break;
+  }
+  return result;
+}
+
+// In place, with a read position r and a write position w <= r: a counterpart of
+// one byte leaves w a byte behind r, and the rest of the text follows it up.
+char* Convert(char* text, const uint16_t* index) {
+  auto* p = reinterpret_cast<unsigned char*>(text);
+  size_t r = 0;
+  size_t w = 0;
+  while (p[r] != 0) {
+    const unsigned char first = p[r];
+    if (first < 0x80) {
+      p[w++] = first;
+      r += 1;
+      continue;
+    }
+    const unsigned char second = p[r + 1];
+    if (second == 0) {  // a lead byte just before the end stays
+      p[w++] = first;
+      r += 1;
+      break;
+    }
+    const uint16_t result = index[first | (second << 8)];
+    if (result == 0) {
+      p[w++] = first;
+      p[w++] = second;
+    } else {
+      p[w++] = static_cast<unsigned char>(result);
+      if ((result >> 8) != 0) p[w++] = static_cast<unsigned char>(result >> 8);
+    }
+    r += 2;
+  }
+  if (w != r) p[w] = 0;
+  return text;
+}
+
+std::string ConvertCopy(std::string_view text, const uint16_t* index) {
+  std::string copy(text.substr(0, text.find('\0')));
+  Convert(copy.data(), index);
+  copy.resize(std::strlen(copy.c_str()));
+  return copy;
+}
+
+}  // namespace
+
+std::span<const uint8_t> EmbeddedCodeTable() {
+  return {msg_codetable_begin, static_cast<size_t>(msg_codetable_end - msg_codetable_begin)};
+}
+
+size_t LoadedTableBytes() {
+  return sizeof DisplayCodes + sizeof GameCodes + sizeof JisCodes + sizeof DisplayOfGame +
+         sizeof GameOfDisplay;
+}
+
+TJisTable::TJisTable() : TJisTable(EmbeddedCodeTable()) {}
+
+TJisTable::TJisTable(std::span<const uint8_t> resource) {
+  if (TablesLoaded) return;
+  if (resource.empty()) {
+    throw MsgError("找不到代码表 SRC1：程序里没有编入代码表，无法启动");
+  }
+  if (resource.size() < CodeTableBytes) {
+    throw MsgError("代码表 SRC1 只有 " + std::to_string(resource.size()) + " 字节，应有 " +
+                   std::to_string(CodeTableBytes) + " 字节，无法启动");
+  }
+  // The stored row count is not consulted: the layout is fixed by CodeRowCount.
+  const uint8_t* column = resource.data() + 4;
+  ReadColumn(column, DisplayCodes);
+  ReadColumn(column + 2 * CodeRowCount, GameCodes);
+  ReadColumn(column + 4 * CodeRowCount, JisCodes);
+  BuildIndex(GameCodes, DisplayCodes, DisplayOfGame);
+  BuildIndex(DisplayCodes, GameCodes, GameOfDisplay);
+  TablesLoaded = true;
+}
+
+uint16_t LookupDisplayCode(uint16_t gameCode) { return DisplayOfGame[gameCode]; }
+uint16_t LookupGameCode(uint16_t displayCode) { return GameOfDisplay[displayCode]; }
+
+uint16_t ScanDisplayCode(uint16_t gameCode) { return Scan(GameCodes, DisplayCodes, gameCode); }
+uint16_t ScanGameCode(uint16_t displayCode) { return Scan(DisplayCodes, GameCodes, displayCode); }
+
+char* GameToDisplay(char* text) { return Convert(text, DisplayOfGame); }
+char* DisplayToGame(char* text) { return Convert(text, GameOfDisplay); }
+
+std::string GameToDisplay(std::string_view text) { return ConvertCopy(text, DisplayOfGame); }
+std::string DisplayToGame(std::string_view text) { return ConvertCopy(text, GameOfDisplay); }
+
+}  // namespace msg

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// The code table and the conversions between the game's code (Big5 with its
+// extensions) and the display code (GBK).
+//
+// The table has CodeRowCount rows, one per character from U+0080 up in code point
+// order, and three columns: the character's code in code page 936 (DisplayCodes),
+// 950 (GameCodes) and 932 (JisCodes, loaded and never consulted). An entry is
+// first byte + 256 * second byte; a second byte of 0 means a single byte, and
+// FillerCode means the code page has neither the character nor a variant of it.
+// No entry is 0, which the lookups return for "no row holds the code".
+//
+// The table is compiled in (resources/codetable.bin, made by tools/codetable) in
+// its resource form: u32 row count, then the three columns, all little-endian.
+namespace msg {
+
+inline constexpr size_t CodeRowCount = 20292;
+inline constexpr uint16_t FillerCode = 0x3F3F;
+inline constexpr size_t CodeTableBytes = 4 + 3 * 2 * CodeRowCount;  // 121,756
+
+// Zero and false until the first TJisTable is constructed; read-only afterwards.
+extern uint16_t DisplayCodes[CodeRowCount];
+extern uint16_t GameCodes[CodeRowCount];
+extern uint16_t JisCodes[CodeRowCount];
+extern bool TablesLoaded;
+
+// Loads the tables once per process. Construct one before any conversion; further
+// constructions read nothing.
+class TJisTable {
+ public:
+  // Loads the compiled-in table. Throws MsgError when it is missing or short.
+  TJisTable();
+  // The same from the given bytes in the resource form: the seam through which the
+  // start-up failure is tested. A missing (empty) or short table throws MsgError
+  // naming the table and leaves the tables and TablesLoaded as they were.
+  explicit TJisTable(std::span<const uint8_t> resource);
+};
+
+// The compiled-in table's bytes.
+std::span<const uint8_t> EmbeddedCodeTable();
+
+// The static storage that the loaded tables and their index take, in bytes.
+size_t LoadedTableBytes();
+
+// The counterpart of one code: the first row holding `code` whose counterpart is
+// not FillerCode wins; FillerCode when every such row holds it; 0 when no row holds
+// the code. Both read an index built at load.
+uint16_t LookupDisplayCode(uint16_t gameCode);
+uint16_t LookupGameCode(uint16_t displayCode);
+
+// The same by scanning the rows in order, as the index must agree with.
+uint16_t ScanDisplayCode(uint16_t gameCode);
+uint16_t ScanGameCode(uint16_t displayCode);
+
+// Convert a zero-terminated text in place and return it. A byte below 0x80 stands
+// alone; a byte of 0x80 or more takes the next byte, whatever it is, as its second
+// byte, except the terminating zero: a lead byte just before it stays as it is.
+// A code with no row stays as it is; a counterpart of one byte is written as that
+// byte and the rest of the text moves up by one. Nothing past the terminating zero
+// is read or written, and the text never grows. Linear in the text's length.
+char* GameToDisplay(char* text);
+char* DisplayToGame(char* text);
+
+// The same on a copy; the text ends at its first zero byte, if any.
+std::string GameToDisplay(std::string_view text);
+std::string DisplayToGame(std::string_view text);
+
+}  // namespace msg

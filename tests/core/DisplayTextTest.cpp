@@ -1,0 +1,106 @@
+// Display text (GBK) to and from UTF-8: what converts, what is refused and how it is
+// named, and how bytes that are no GBK character are shown.
+#include "msgcore/DisplayText.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "msgcore/Jislib.h"
+#include "msgcore/MsgError.h"
+
+namespace {
+
+TEST(DisplayText, RoundTripsThroughGbk) {
+  struct Case {
+    const char* name;
+    std::string utf8, gbk;
+  };
+  const Case cases[] = {
+      {"ASCII with a line break", "Ab 1\r\n", "Ab 1\r\n"},
+      {"simplified characters", "发展举", "\xB7\xA2\xD5\xB9\xBE\xD9"},
+      {"euro sign is the single byte 80", "€", "\x80"},
+      {"full-width punctuation", "，。「」", "\xA3\xAC\xA1\xA3\xA1\xB8\xA1\xB9"},
+      {"pinyin vowel", "à", "\xA8\xA4"},
+      {"user-defined row AA A1 is U+E000", "\xEE\x80\x80", "\xAA\xA1"},
+      {"traditional character outside GB2312", "發", "\xB0\x6C"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(msg::Utf8ToGbk(c.utf8), c.gbk) << c.name;
+    size_t replaced = 99;
+    EXPECT_EQ(msg::GbkToUtf8(c.gbk, &replaced), c.utf8) << c.name;
+    EXPECT_EQ(replaced, 0u) << c.name;
+  }
+}
+
+TEST(DisplayText, RefusesNamingTheFirstBadCharacterAndItsPosition) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::vector<std::string> expected;  // pieces of the message
+  };
+  const Case cases[] = {
+      {"emoji", "ab😀c", {"第 3 个字符", "😀", "U+1F600", "GBK"}},
+      {"Hangul syllable after CJK", "发한국", {"第 2 个字符", "한", "U+D55C"}},
+      {"first of two", "\u0100x\u0101", {"第 1 个字符", "U+0100"}},
+      {"invalid UTF-8", "ab\xFF", {"第 3 个字符", "UTF-8", "FF"}},
+      {"truncated UTF-8", "发\xE5\x8F", {"第 2 个字符", "UTF-8"}},
+      {"surrogate in UTF-8", "\xED\xA0\x80", {"第 1 个字符", "UTF-8"}},
+      {"zero character", std::string("a\0b", 3), {"第 2 个字符", "U+0000"}},
+  };
+  for (const Case& c : cases) {
+    try {
+      msg::Utf8ToGbk(c.utf8);
+      ADD_FAILURE() << c.name << ": converted";
+    } catch (const msg::MsgError& e) {
+      for (const std::string& piece : c.expected) {
+        EXPECT_NE(std::string(e.what()).find(piece), std::string::npos)
+            << c.name << ": " << e.what() << " lacks " << piece;
+      }
+    }
+  }
+}
+
+TEST(DisplayText, BytesThatAreNoGbkCharacterShowAsReplacement) {
+  struct Case {
+    const char* name;
+    std::string gbk, utf8;
+    size_t replaced;
+  };
+  const Case cases[] = {
+      {"lead byte before a line feed keeps the line feed",
+       "\x81\x0A"
+       "A",
+       "\uFFFD\nA", 1},
+      {"lead byte at the end", "A\xB7", "A\uFFFD", 1},
+      {"trail byte 7F",
+       "\xB0\x7F"
+       "B",
+       "\uFFFD\x7F"
+       "B",
+       1},
+      {"two bad and a good", "\x81\x0A\xB7\xA2\xFE\x30", "\uFFFD\n发\uFFFD0", 2},
+  };
+  for (const Case& c : cases) {
+    size_t replaced = 0;
+    EXPECT_EQ(msg::GbkToUtf8(c.gbk, &replaced), c.utf8) << c.name;
+    EXPECT_EQ(replaced, c.replaced) << c.name;
+  }
+}
+
+TEST(DisplayText, EveryDisplayCodeOfTheTableIsOneGbkCharacter) {
+  msg::TJisTable table;
+  std::set<uint16_t> codes(msg::DisplayCodes, msg::DisplayCodes + msg::CodeRowCount);
+  codes.erase(msg::FillerCode);
+  for (uint16_t code : codes) {
+    std::string bytes(1, static_cast<char>(code & 0xFF));
+    if ((code >> 8) != 0) bytes += static_cast<char>(code >> 8);
+    size_t replaced = 0;
+    const std::string utf8 = msg::GbkToUtf8(bytes, &replaced);
+    ASSERT_EQ(replaced, 0u) << std::hex << code;
+    ASSERT_EQ(msg::Utf8ToGbk(utf8), bytes) << std::hex << code;
+  }
+}
+
+}  // namespace

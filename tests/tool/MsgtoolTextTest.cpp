@@ -1,0 +1,97 @@
+// msgtool's text commands as a user runs them: convert on raw bytes from stdin, and
+// the "text" field of dump with its report of bytes that are no GBK character.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+
+#include "support/MsgFixtures.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+};
+
+// Runs msgtool with `args`, stdin from `input` (a path) and stderr to `errFile`.
+Result RunTool(const std::string& args, const std::string& input, const std::string& errFile) {
+  const std::string command =
+      std::string(MSGTOOL_PATH) + " " + args + " <'" + input + "' 2>'" + errFile + "'";
+  Result result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+class MsgtoolText : public ::testing::Test {
+ protected:
+  Result Convert(const std::string& to, const std::string& input) {
+    msgtest::WriteFile(dir_.File("in"), msgtest::Bytes(input.begin(), input.end()));
+    return RunTool("convert --to " + to, dir_.File("in"), dir_.File("err"));
+  }
+  std::string Err() { return msgtest::Str(msgtest::ReadFile(dir_.File("err"))); }
+
+  msgtest::TempDir dir_;
+};
+
+TEST_F(MsgtoolText, ConvertTakesOneTextEndingAtItsFirstZero) {
+  struct Case {
+    const char* name;
+    const char* to;
+    std::string in, out;
+  };
+  const Case cases[] = {
+      {"game to display", "display",
+       "\xC1\x7C"
+       "A\n\xBE\x76",
+       "\xBE\xD9"
+       "A\n\xB7\xA2"},
+      {"display to game", "game", "\xBE\xD9\xB7\xA2", "\xC1\x7C\xB5\x6F"},
+      {"ends at the first zero", "display", std::string("\xC1\x7C\0\xC1\x7C", 5), "\xBE\xD9"},
+      {"one-byte counterpart keeps the rest", "game", "\xA8\xA4\xBE\xD9!", "A\xC1\x7C!"},
+      {"lead byte at the end stays", "display", "A\xC1", "A\xC1"},
+      {"empty input", "game", "", ""},
+  };
+  for (const Case& c : cases) {
+    const Result r = Convert(c.to, c.in);
+    EXPECT_EQ(r.status, 0) << c.name << ": " << Err();
+    EXPECT_EQ(r.out, c.out) << c.name;
+  }
+}
+
+TEST_F(MsgtoolText, ConvertRefusesAnUnknownTarget) {
+  const Result r = Convert("jis", "A");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(MsgtoolText, DumpShowsTextAndReportsBytesThatAreNoGbkCharacter) {
+  // 舉A; a lead byte with a line feed that no row holds; an empty text.
+  const std::string file = dir_.File("m.msg");
+  msgtest::WriteFile(file, msgtest::StoredFile({"\xC1\x7C"
+                                                "A",
+                                                "\xA4\x0A"
+                                                "B",
+                                                ""}));
+  const Result r = RunTool("dump --format json '" + file + "'", "/dev/null", dir_.File("err"));
+  EXPECT_EQ(r.status, 0) << Err();
+  EXPECT_NE(r.out.find("\"text\": \"举A\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"text\": \"\xEF\xBF\xBD\\nB\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"hex\": \"a40a42\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"text\": \"\""), std::string::npos) << r.out;
+  const std::string err = Err();
+  EXPECT_NE(err.find("第 1 条消息"), std::string::npos) << err;
+  EXPECT_EQ(err.find("第 0 条消息"), std::string::npos) << err;
+  EXPECT_NE(err.find("U+FFFD"), std::string::npos) << err;
+}
+
+}  // namespace
