@@ -381,7 +381,17 @@ TEST(Ls11Decode, FastDecoderMatchesReferenceOnRandomStreams) {
         } else if (kind < 99) {
           w.Ones(31 + below(4));
         } else {
-          w.Code(256 + below(1u << 20)).Code(below(1u << 28));  // long codes
+          // Long codes, prefix lengths 20 to 31: mostly a distance too far, or a copy
+          // that fills the output.
+          const auto longCode = [&] {
+            const uint32_t i = 20 + below(12);
+            return (uint64_t{1} << i) - 2 + (rng() & ((uint64_t{1} << i) - 1));
+          };
+          if (below(2)) {
+            w.Code(longCode()).Code(below(8));
+          } else {
+            w.Code(256 + below(produced + 1)).Code(longCode());
+          }
         }
       }
       block = w.Bytes();
