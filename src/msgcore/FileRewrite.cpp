@@ -73,7 +73,11 @@ void ReplaceContent(const std::string& target, const std::string& shown,
   namespace fs = std::filesystem;
   fs::path dir = fs::path(target).parent_path();
   if (dir.empty()) dir = ".";
-  std::string tmpl = (dir / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+  // Built by appending: gcc 12 at -O3 reports a false -Wrestrict for "." + string&&.
+  std::string leaf = ".";
+  leaf += fs::path(target).filename().string();
+  leaf += ".XXXXXX";
+  std::string tmpl = (dir / leaf).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   Fd tmp(::mkstemp(name.data()));

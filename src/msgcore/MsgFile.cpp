@@ -116,10 +116,12 @@ bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacke
 
 std::vector<uint8_t> BuildMsgFile(const Dictionary& dict, uint32_t PackedSize,
                                   uint32_t UnpackedSize, std::span<const uint8_t> data) {
-  std::vector<uint8_t> file(kHeaderSize, 0);
-  std::copy(dict.begin(), dict.end(), file.begin() + kDictOffset);
+  // Sized once and filled by memcpy: gcc 12 at -O3 reports a false -Warray-bounds for
+  // an insert or copy at the end.
+  std::vector<uint8_t> file(kHeaderSize + data.size(), 0);
+  std::memcpy(file.data() + kDictOffset, dict.data(), kDictSize);
   WriteSizeFields(file, PackedSize, UnpackedSize);
-  file.insert(file.end(), data.begin(), data.end());
+  if (!data.empty()) std::memcpy(file.data() + kHeaderSize, data.data(), data.size());
   return file;
 }
 
