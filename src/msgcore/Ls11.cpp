@@ -1,7 +1,16 @@
 #include "msgcore/Ls11.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
+
+// The fast path gains from BMI2's shifts and LZCNT where the processor has them; the
+// choice is made once, when the program loads. Sanitizer builds keep one version.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
+#define MSG_LS11_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define MSG_LS11_CLONES
+#endif
 
 namespace msg {
 namespace {
@@ -39,19 +48,19 @@ uint64_t PeekBits(const uint8_t* src, uint32_t size, uint64_t pos) {
 
 // Copies `length` bytes from `distance` back, with the result of a front-to-back
 // byte-by-byte copy, stopping at outEnd. The caller has checked distance <= produced.
-// Chunked copies may write up to 15 bytes past the copy's end, never past outEnd; those
+// Chunked copies may write up to 31 bytes past the copy's end, never past outEnd; those
 // bytes lie past the output produced so far and are overwritten or cleared later.
 inline uint8_t* CopyMatch(uint8_t* out, uint8_t* outEnd, uint32_t distance, uint32_t length) {
   const size_t room = static_cast<size_t>(outEnd - out);
   const size_t n = length < room ? length : room;
   uint8_t* const stop = out + n;
-  if (distance >= 16 && n + 15 <= room) {
+  if (distance >= 16 && n + 31 <= room) {
+    // Two chunks whatever the length, so most copies take no branch on it. A second
+    // chunk reading bytes the first one wrote reads them as written: distance >= 16.
     const uint8_t* from = out - distance;
-    do {
-      std::memcpy(out, from, 16);
-      out += 16;
-      from += 16;
-    } while (out < stop);
+    std::memcpy(out, from, 16);
+    std::memcpy(out + 16, from + 16, 16);
+    for (size_t k = 32; k < n; k += 16) std::memcpy(out + k, from + k, 16);
     return stop;
   }
   if (distance >= 8 && n + 7 <= room) {
@@ -93,56 +102,91 @@ struct BitRegister {
 
 enum class FastStop { Ended, NeedsCare };
 
+// Codes with fewer ones than this are literals 0 to 253, of at most 14 bits.
+constexpr uint32_t kShortLiteralOnes = 7;
+
+// The number of one bits before the first zero.
+inline uint32_t LeadingOnes(uint64_t bits) { return static_cast<uint32_t>(std::countl_one(bits)); }
+
+// The first 2i bits of a code of prefix length i, read as a number, are
+// (2^i - 2) * 2^i + suffix; less this constant they are the value 2^i - 2 + suffix.
+constexpr auto kCodeOffset = [] {
+  std::array<uint64_t, kFastMaxOnes + 1> offset{};
+  for (uint32_t ones = 0; ones <= kFastMaxOnes; ++ones) {
+    const uint64_t base = (uint64_t{2} << ones) - 2;
+    offset[ones] = base * (base + 1);
+  }
+  return offset;
+}();
+
+// The value of the code at the top of a register of at least 2 * ones + 2 bits.
+inline uint32_t CodeValue(uint64_t bits, uint32_t ones) {
+  return static_cast<uint32_t>((bits >> (62 - 2 * ones)) - kCodeOffset[ones]);
+}
+
 // Decodes tokens from bit `pos` while each lies within reach of the bit register and
 // has codes of at most kFastMaxOnes one bits. Stops either with the decode ended
 // (`end` set, `pos` just past what was read) or before a token that must go through
 // ReadCode (`pos` at its first bit). Needs at least kFastMargin + 8 bytes from pos / 8.
-FastStop RunFast(const Dictionary& dict, const uint8_t* src, uint32_t size, uint64_t& pos,
-                 const uint8_t* base, uint8_t*& outRef, uint8_t* const outEnd, Ls11End& end) {
+MSG_LS11_CLONES FastStop RunFast(const Dictionary& dict, const uint8_t* src, uint32_t size,
+                                 uint64_t& pos, const uint8_t* base, uint8_t*& outRef,
+                                 uint8_t* const outEnd, Ls11End& end) {
   const uint8_t* const lastStart = src + size - kFastMargin;
   BitRegister r{src + (pos >> 3), 0, 0};
   r.Refill();
   r.bits <<= pos & 7;
   r.count -= static_cast<uint32_t>(pos & 7);
   uint8_t* out = outRef;
+  uint32_t rewind = 0;  // bits of a token read before it had to go the careful way
   FastStop stop;
   for (;;) {
-    if (out == outEnd) {
-      end = Ls11End::OutputFull;
-      stop = FastStop::Ended;
+    if ((out == outEnd) | (r.p > lastStart)) {
+      if (out == outEnd) {
+        end = Ls11End::OutputFull;
+        stop = FastStop::Ended;
+      } else {
+        stop = FastStop::NeedsCare;
+      }
       break;
     }
-    if (r.p > lastStart) {
-      stop = FastStop::NeedsCare;
-      break;
-    }
-    const BitRegister tokenStart = r;
     r.Refill();
-    uint32_t ones = static_cast<uint32_t>(std::countl_one(r.bits));
+    uint32_t ones = LeadingOnes(r.bits);
+    const uint32_t codeBits = 2 * ones + 2;
+    if (ones < kShortLiteralOnes) {
+      *out++ = dict[CodeValue(r.bits, ones)];
+      r.bits <<= codeBits;
+      r.count -= codeBits;
+      // At least 42 bits are left: a second short literal needs no refill.
+      ones = LeadingOnes(r.bits);
+      if (ones < kShortLiteralOnes && out != outEnd) {
+        *out++ = dict[CodeValue(r.bits, ones)];
+        r.bits <<= 2 * ones + 2;
+        r.count -= 2 * ones + 2;
+      }
+      continue;
+    }
     if (ones > kFastMaxOnes) {
-      r = tokenStart;
       stop = FastStop::NeedsCare;
       break;
     }
-    uint32_t i = ones + 1;
-    const uint32_t value = static_cast<uint32_t>((r.bits << i) >> (64 - i)) + (2u << ones) - 2;
-    r.bits <<= 2 * i;
-    r.count -= 2 * i;
+    const uint32_t value = CodeValue(r.bits, ones);
+    r.bits <<= codeBits;
+    r.count -= codeBits;
     if (value < 256) {
       *out++ = dict[value];
       continue;
     }
     r.Refill();
-    ones = static_cast<uint32_t>(std::countl_one(r.bits));
+    ones = LeadingOnes(r.bits);
     if (ones > kFastMaxOnes) {
-      r = tokenStart;
+      rewind = codeBits;
       stop = FastStop::NeedsCare;
       break;
     }
-    i = ones + 1;
-    const uint32_t lengthCode = static_cast<uint32_t>((r.bits << i) >> (64 - i)) + (2u << ones) - 2;
-    r.bits <<= 2 * i;
-    r.count -= 2 * i;
+    const uint32_t lengthBits = 2 * ones + 2;
+    const uint32_t lengthCode = CodeValue(r.bits, ones);
+    r.bits <<= lengthBits;
+    r.count -= lengthBits;
     const uint32_t distance = value - 256;
     if (distance > static_cast<size_t>(out - base)) {
       end = Ls11End::DistanceTooFar;
@@ -151,7 +195,7 @@ FastStop RunFast(const Dictionary& dict, const uint8_t* src, uint32_t size, uint
     }
     out = CopyMatch(out, outEnd, distance, lengthCode + 3);
   }
-  pos = 8 * static_cast<uint64_t>(r.p - src) - r.count;
+  pos = 8 * static_cast<uint64_t>(r.p - src) - r.count - rewind;
   outRef = out;
   return stop;
 }

@@ -124,7 +124,7 @@ TEST(Ls11Encode, RandomBlocksRoundTrip) {
 TEST(Ls11Encode, DictionaryPutsTheCommonestLiteralsFirst) {
   std::mt19937 rng(3);
   Bytes skewed(30000);  // few repeats of three bytes or more, skewed byte counts
-  for (auto& b : skewed) b = static_cast<uint8_t>(std::min<uint32_t>(rng() % 200, rng() % 200));
+  for (auto& b : skewed) b = static_cast<uint8_t>(std::min(rng() % 200, rng() % 200));
   for (const Bytes& block : {SampleBlock(2, 300), skewed}) {
     for (const auto& [encoderName, encode] : kEncoders) {
       SCOPED_TRACE(encoderName);
