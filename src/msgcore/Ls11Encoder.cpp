@@ -46,7 +46,11 @@ constexpr Tuning kGreedyTuning{64, 128};
 class MatchFinder {
  public:
   MatchFinder(std::span<const uint8_t> data, Tuning tuning)
-      : data_(data), tuning_(tuning), head_(kHashSize, kNoPos), prev_(data.size(), kNoPos) {}
+      : data_(data),
+        tuning_(tuning),
+        hashBits_(std::clamp(static_cast<uint32_t>(std::bit_width(data.size())), 8u, kMaxHashBits)),
+        head_(size_t{1} << hashBits_, kNoPos),
+        prev_(data.size(), kNoPos) {}
 
   void Insert(uint32_t pos) {
     if (pos + kMinMatch > data_.size()) return;
@@ -79,13 +83,13 @@ class MatchFinder {
   }
 
  private:
-  static constexpr uint32_t kHashBits = 17;
-  static constexpr size_t kHashSize = size_t{1} << kHashBits;
+  // Small blocks get a table to their size, so that encoding them stays cheap.
+  static constexpr uint32_t kMaxHashBits = 17;
 
   uint32_t Hash(uint32_t pos) const {
     const uint8_t* p = data_.data() + pos;
     const uint32_t v = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (v * 2654435761u) >> (32 - hashBits_);
   }
 
   static uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
@@ -109,6 +113,7 @@ class MatchFinder {
 
   std::span<const uint8_t> data_;
   Tuning tuning_;
+  uint32_t hashBits_;
   std::vector<uint32_t> head_;
   std::vector<uint32_t> prev_;
 };
@@ -159,18 +164,52 @@ uint64_t ParseBits(std::span<const uint8_t> block, const Parse& parse, const Dic
   return bits;
 }
 
+// Every position's matches, found once for all the parses: each candidate that is
+// longer than all nearer ones, shortest first. A match of niceLength or more is taken
+// whole, so the positions inside it have none and are never weighed.
+struct MatchList {
+  std::vector<size_t> first;  // matches of pos: all[first[pos]] up to all[first[pos + 1]]
+  std::vector<Step> all;
+};
+
+MatchList FindAllMatches(std::span<const uint8_t> block) {
+  const uint32_t n = static_cast<uint32_t>(block.size());
+  MatchList list;
+  list.first.resize(size_t{n} + 1);
+  list.all.reserve(block.size());
+  MatchFinder finder(block, kOptimalTuning);
+  uint32_t pos = 0;
+  while (pos < n) {
+    list.first[pos] = list.all.size();
+    const uint32_t longest = finder.Find(pos, [&](uint32_t length, uint32_t distance) {
+      list.all.push_back({length, distance});
+    });
+    finder.Insert(pos);
+    uint32_t next = pos + 1;
+    if (longest >= kOptimalTuning.niceLength) {
+      next = pos + longest;
+      for (uint32_t k = pos + 1; k < next; ++k) {
+        list.first[k] = list.all.size();
+        finder.Insert(k);
+      }
+    }
+    pos = next;
+  }
+  list.first[n] = list.all.size();
+  return list;
+}
+
 // The cheapest path through the block, position by position: every position is reached
-// by a literal from the one before or by a back-reference of any length up to the
-// longest match found at an earlier position, each weighed by its code bits. A match of
-// niceLength or more is taken whole without weighing the positions inside it.
-Parse OptimalParse(std::span<const uint8_t> block, const Dictionary& dict) {
+// by a literal from the one before or by a back-reference of any length up to a match
+// found at an earlier position, each weighed by its code bits under `dict`.
+Parse OptimalParse(std::span<const uint8_t> block, const MatchList& matches,
+                   const Dictionary& dict) {
   const uint32_t n = static_cast<uint32_t>(block.size());
   const auto literalBits = LiteralBits(dict);
   constexpr uint64_t kUnreached = std::numeric_limits<uint64_t>::max();
   std::vector<uint64_t> cost(size_t{n} + 1, kUnreached);
   std::vector<Step> via(size_t{n} + 1, Step{0, 0});
   cost[0] = 0;
-  MatchFinder finder(block, kOptimalTuning);
   const auto relax = [&](uint32_t to, uint64_t c, Step s) {
     if (c < cost[to]) {
       cost[to] = c;
@@ -181,19 +220,19 @@ Parse OptimalParse(std::span<const uint8_t> block, const Dictionary& dict) {
   while (pos < n) {
     const uint64_t here = cost[pos];
     relax(pos + 1, here + literalBits[block[pos]], Step{1, 0});
+    const Step* const begin = matches.all.data() + matches.first[pos];
+    const Step* const end = matches.all.data() + matches.first[pos + 1];
     uint32_t from = kMinMatch;  // the shortest length not yet weighed
-    uint32_t longDistance = 0;
-    const uint32_t longest = finder.Find(pos, [&](uint32_t length, uint32_t distance) {
-      if (length >= kOptimalTuning.niceLength) longDistance = distance;
-      const uint32_t distanceBits = CodeBits(uint64_t{256} + distance);
-      for (; from <= length && from < kOptimalTuning.niceLength; ++from)
-        relax(pos + from, here + distanceBits + CodeBits(from - kMinMatch), Step{from, distance});
-    });
-    finder.Insert(pos);
-    if (longest >= kOptimalTuning.niceLength) {
-      relax(pos + longest, here + MatchBits(longDistance, longest), Step{longest, longDistance});
-      for (uint32_t k = pos + 1; k < pos + longest; ++k) finder.Insert(k);
-      pos += longest;
+    for (const Step* m = begin; m != end; ++m) {
+      const uint32_t distanceBits = CodeBits(uint64_t{256} + m->distance);
+      for (; from <= m->length && from < kOptimalTuning.niceLength; ++from)
+        relax(pos + from, here + distanceBits + CodeBits(from - kMinMatch),
+              Step{from, m->distance});
+    }
+    if (begin != end && end[-1].length >= kOptimalTuning.niceLength) {
+      const Step whole = end[-1];
+      relax(pos + whole.length, here + MatchBits(whole.distance, whole.length), whole);
+      pos += whole.length;
     } else {
       ++pos;
     }
@@ -299,9 +338,10 @@ Ls11Encoded Ls11Encode(std::span<const uint8_t> block) {
   // The costs of the first parse come from a dictionary ordered by plain byte counts;
   // those of the second from the literals the first one actually used. Each parse is
   // then written with the dictionary of its own literal counts, the best order for it.
-  const Parse first = OptimalParse(block, OrderBy(byteCounts, byteCounts));
+  const MatchList matches = FindAllMatches(block);
+  const Parse first = OptimalParse(block, matches, OrderBy(byteCounts, byteCounts));
   const Dictionary firstDict = OrderBy(LiteralCounts(block, first), byteCounts);
-  const Parse second = OptimalParse(block, firstDict);
+  const Parse second = OptimalParse(block, matches, firstDict);
   const Dictionary secondDict = OrderBy(LiteralCounts(block, second), byteCounts);
   if (ParseBits(block, first, firstDict) < ParseBits(block, second, secondDict)) {
     return Emit(block, first, firstDict);
