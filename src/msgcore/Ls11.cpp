@@ -5,7 +5,8 @@
 #include <cstring>
 
 // The fast path gains from BMI2's shifts and LZCNT where the processor has them; the
-// choice is made once, when the program loads. Sanitizer builds keep one version.
+// choice is made once, when the program loads. Clang and unoptimised builds (the
+// sanitizer build among them) keep the one portable version.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
 #define MSG_LS11_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
@@ -22,8 +23,8 @@ constexpr uint32_t kMaxPrefixOnes = 31;
 // bits, which one refill always provides.
 constexpr uint32_t kFastMaxOnes = 27;
 
-// A token starts on the fast path only while this many bytes are left to load: two
-// refills, of up to 8 bytes each, then stay inside the block.
+// A token starts on the fast path only while this many bytes are left to load, so that
+// its two refills (each reads 8 bytes and moves on by at most 7) stay inside the block.
 constexpr size_t kFastMargin = 16;
 
 inline uint64_t LoadBe64(const uint8_t* p) {
