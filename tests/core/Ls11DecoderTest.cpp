@@ -7,6 +7,7 @@
 
 #include <map>
 #include <random>
+#include <set>
 
 #include "support/Ls11Reference.h"
 #include "support/TestFiles.h"
@@ -330,12 +331,15 @@ TEST(Ls11ReadCode, CodeBitsFollowTheBlockAcrossBytes) {
   EXPECT_EQ(d.BitPos, 7);
 }
 
-TEST(Ls11Decode, EveryEndHasAText) {
+TEST(Ls11Decode, EveryEndHasItsOwnText) {
+  std::set<std::string> texts;
   for (Ls11End end : {Ls11End::OutputFull, Ls11End::BitsUsedUp, Ls11End::CodeCutOff,
                       Ls11End::DistanceTooFar, Ls11End::PrefixTooLong}) {
-    EXPECT_FALSE(msg::Ls11EndText(end).empty());
+    texts.insert(msg::Ls11EndText(end));
   }
-  EXPECT_NE(msg::Ls11EndText(Ls11End::CodeCutOff), msg::Ls11EndText(Ls11End::BitsUsedUp));
+  texts.insert(msg::Ls11EndText(static_cast<Ls11End>(99)));  // the fallback
+  EXPECT_EQ(texts.size(), 6u);
+  EXPECT_EQ(texts.count(""), 0u);
 }
 
 // Random streams: bytes with few one bits (long runs of short codes that end in every
