@@ -1,0 +1,149 @@
+// LS11 decoding and encoding on one message block of realistic Big5 text (about 1 MB),
+// beside zlib on the same bytes: inflate of its level-6 raw deflate stream, and the
+// level-6 deflate itself. bytes_per_second counts unpacked bytes; `ratio` is packed
+// size over unpacked size.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "msgcore/Ls11.h"
+#include "msgcore/Ls11Encoder.h"
+#include "msgcore/MsgBlock.h"
+#include "support/Ls11Reference.h"
+#include "support/SampleText.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes& Block() {
+  static const Bytes block = [] {
+    Bytes b = msg::BuildMsgBlock(msgtest::SampleText(2024).Messages(5200, 400));
+    b.pop_back();  // the end marker lies outside the block
+    return b;
+  }();
+  return block;
+}
+
+const msg::Ls11Encoded& Encoded() {
+  static const msg::Ls11Encoded enc = msg::Ls11Encode(Block());
+  return enc;
+}
+
+Bytes Deflate(const Bytes& in, int level) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+  Bytes out(deflateBound(&z, static_cast<uLong>(in.size())));
+  z.next_in = const_cast<Bytef*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+const Bytes& Deflated() {
+  static const Bytes d = Deflate(Block(), 6);
+  return d;
+}
+
+void Report(benchmark::State& state, size_t packed) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(Block().size()));
+  state.counters["unpacked"] = static_cast<double>(Block().size());
+  state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(Block().size());
+}
+
+void BM_Ls11Decode(benchmark::State& state) {
+  const auto& enc = Encoded();
+  Bytes out(Block().size());
+  msg::TLs11Decoder decoder;
+  for (auto _ : state) {
+    const msg::Ls11Result r =
+        decoder.Decode(enc.Dict, enc.Stream.data(), static_cast<uint32_t>(enc.Stream.size()),
+                       out.data(), static_cast<uint32_t>(out.size()));
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+  if (out != Block()) state.SkipWithError("decoded bytes differ from the block");
+  Report(state, enc.Stream.size());
+}
+BENCHMARK(BM_Ls11Decode);
+
+void BM_Ls11DecodeReference(benchmark::State& state) {
+  const auto& enc = Encoded();
+  Bytes out(Block().size());
+  msgtest::Ls11ReferenceDecoder decoder;
+  for (auto _ : state) {
+    const msg::Ls11Result r =
+        decoder.Decode(enc.Dict, enc.Stream.data(), static_cast<uint32_t>(enc.Stream.size()),
+                       out.data(), static_cast<uint32_t>(out.size()));
+    benchmark::DoNotOptimize(r);
+    benchmark::ClobberMemory();
+  }
+  if (out != Block()) state.SkipWithError("decoded bytes differ from the block");
+  Report(state, enc.Stream.size());
+}
+BENCHMARK(BM_Ls11DecodeReference);
+
+void BM_ZlibInflate(benchmark::State& state) {
+  const Bytes& in = Deflated();
+  Bytes out(Block().size());
+  z_stream z{};
+  inflateInit2(&z, -15);
+  for (auto _ : state) {
+    inflateReset(&z);
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&z, Z_FINISH);
+    if (rc != Z_STREAM_END) state.SkipWithError("inflate failed");
+    benchmark::ClobberMemory();
+  }
+  inflateEnd(&z);
+  if (out != Block()) state.SkipWithError("inflated bytes differ from the block");
+  Report(state, in.size());
+}
+BENCHMARK(BM_ZlibInflate);
+
+void BM_Ls11Encode(benchmark::State& state) {
+  size_t packed = 0;
+  for (auto _ : state) {
+    const msg::Ls11Encoded enc = msg::Ls11Encode(Block());
+    packed = enc.Stream.size();
+    benchmark::DoNotOptimize(enc.Stream.data());
+  }
+  Report(state, packed);
+}
+BENCHMARK(BM_Ls11Encode)->Unit(benchmark::kMillisecond);
+
+void BM_Ls11EncodeGreedy(benchmark::State& state) {
+  size_t packed = 0;
+  for (auto _ : state) {
+    const msg::Ls11Encoded enc = msg::Ls11EncodeGreedy(Block());
+    packed = enc.Stream.size();
+    benchmark::DoNotOptimize(enc.Stream.data());
+  }
+  Report(state, packed);
+}
+BENCHMARK(BM_Ls11EncodeGreedy)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibDeflate6(benchmark::State& state) {
+  size_t packed = 0;
+  for (auto _ : state) {
+    const Bytes d = Deflate(Block(), 6);
+    packed = d.size();
+    benchmark::DoNotOptimize(d.data());
+  }
+  Report(state, packed);
+}
+BENCHMARK(BM_ZlibDeflate6)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

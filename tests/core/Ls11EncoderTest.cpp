@@ -1,0 +1,152 @@
+// The LS11 encoder: every block comes back whole through both decoders, the dictionary
+// puts the literals the stream uses most first, and the costed parse beats greedy.
+#include "msgcore/Ls11Encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "msgcore/Ls11.h"
+#include "msgcore/MsgBlock.h"
+#include "support/Ls11Reference.h"
+#include "support/SampleText.h"
+#include "support/TestFiles.h"
+
+using msg::Ls11Encoded;
+using msgtest::Bytes;
+using msgtest::Ls11Token;
+
+namespace {
+
+Bytes SampleBlock(uint32_t seed, size_t count) {
+  Bytes block = msg::BuildMsgBlock(msgtest::SampleText(seed).Messages(count, 400));
+  block.pop_back();  // the end marker lies outside the block
+  return block;
+}
+
+// Decodes `enc` with both decoders into outputs of exactly the block's size; checks that
+// both end with a full output and the block's bytes, and returns the stream's tokens.
+std::vector<Ls11Token> ExpectRoundTrip(const Ls11Encoded& enc, const Bytes& block) {
+  const uint32_t size = static_cast<uint32_t>(block.size());
+  const uint32_t packed = static_cast<uint32_t>(enc.Stream.size());
+  Bytes fast(size, 0xCC);
+  msg::TLs11Decoder decoder;
+  const msg::Ls11Result r = decoder.Decode(enc.Dict, enc.Stream.data(), packed, fast.data(), size);
+  EXPECT_TRUE(r.Complete()) << msg::Ls11EndText(r.end);
+  EXPECT_EQ(r.produced, size);
+  EXPECT_TRUE(fast == block) << "fast decoder gives other bytes";
+  // The last code ends in the stream's last byte: nothing but padding follows it.
+  EXPECT_EQ(decoder.BytePos + (decoder.BitPos == 7 ? 0u : 1u), packed);
+
+  Bytes ref(size, 0xCC);
+  std::vector<Ls11Token> tokens;
+  msgtest::Ls11ReferenceDecoder reference;
+  const msg::Ls11Result rr =
+      reference.Decode(enc.Dict, enc.Stream.data(), packed, ref.data(), size, &tokens);
+  EXPECT_TRUE(rr.Complete());
+  EXPECT_TRUE(ref == block) << "reference decoder gives other bytes";
+  for (const Ls11Token& t : tokens) EXPECT_TRUE(t.literal || t.distance > 0) << "distance 0";
+  return tokens;
+}
+
+using Encoder = Ls11Encoded (*)(std::span<const uint8_t>);
+const std::pair<const char*, Encoder> kEncoders[] = {{"costed", &msg::Ls11Encode},
+                                                     {"greedy", &msg::Ls11EncodeGreedy}};
+
+TEST(Ls11Encode, EdgeBlocksRoundTrip) {
+  std::mt19937 rng(7);
+  Bytes random(20000);
+  for (auto& b : random) b = static_cast<uint8_t>(rng());
+  Bytes ascending(256 * 3);
+  for (size_t k = 0; k < ascending.size(); ++k) ascending[k] = static_cast<uint8_t>(k);
+  Bytes alternating(5001);
+  for (size_t k = 0; k < alternating.size(); ++k) alternating[k] = k % 2 ? 0x00 : 0xFF;
+  Bytes runs;  // long runs with a few random bytes between them
+  for (int r = 0; r < 40; ++r) {
+    runs.insert(runs.end(), 1 + rng() % 700, static_cast<uint8_t>(rng() % 3));
+    runs.push_back(static_cast<uint8_t>(rng()));
+  }
+  const std::pair<const char*, Bytes> blocks[] = {
+      {"empty", {}},
+      {"one zero byte", {0x00}},
+      {"one FF byte", {0xFF}},
+      {"two bytes", {0x41, 0x41}},
+      {"three equal bytes", {7, 7, 7}},
+      {"four equal bytes", {7, 7, 7, 7}},
+      {"repeated byte, 1000", Bytes(1000, 0x41)},
+      {"repeated zero, 70000", Bytes(70000, 0x00)},
+      {"two bytes alternating", alternating},
+      {"every byte value three times", ascending},
+      {"random bytes", random},
+      {"runs", runs},
+      {"message block", SampleBlock(1, 200)},
+  };
+  for (const auto& [encoderName, encode] : kEncoders) {
+    for (const auto& [name, block] : blocks) {
+      SCOPED_TRACE(std::string(encoderName) + ": " + name);
+      const Ls11Encoded enc = encode(block);
+      ExpectRoundTrip(enc, block);
+      if (block.empty()) {
+        EXPECT_TRUE(enc.Stream.empty());
+      }
+    }
+    // A run is one literal and one long copy, whatever its length.
+    EXPECT_LE(encode(Bytes(70000, 0x00)).Stream.size(), 8u) << encoderName;
+  }
+}
+
+TEST(Ls11Encode, RandomBlocksRoundTrip) {
+  std::mt19937 rng(99);
+  const auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  for (int round = 0; round < 300; ++round) {
+    Bytes block(below(3000));
+    const uint32_t alphabet = 1 + below(below(2) ? 4 : 256);
+    for (size_t k = 0; k < block.size(); ++k) {
+      // Now and then repeat an earlier stretch, near or far.
+      if (k > 8 && below(20) == 0) {
+        const size_t from = k - 1 - below(static_cast<uint32_t>(std::min<size_t>(k - 1, 600)));
+        const size_t length = std::min<size_t>(3 + below(40), block.size() - k);
+        for (size_t j = 0; j < length; ++j) block[k + j] = block[from + j];
+        k += length - 1;
+      } else {
+        block[k] = static_cast<uint8_t>(below(alphabet));
+      }
+    }
+    for (const auto& [encoderName, encode] : kEncoders) {
+      SCOPED_TRACE(std::string(encoderName) + " round " + std::to_string(round));
+      ExpectRoundTrip(encode(block), block);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+TEST(Ls11Encode, DictionaryPutsTheCommonestLiteralsFirst) {
+  std::mt19937 rng(3);
+  Bytes skewed(30000);  // few repeats of three bytes or more, skewed byte counts
+  for (auto& b : skewed) b = static_cast<uint8_t>(std::min(rng() % 200, rng() % 200));
+  for (const Bytes& block : {SampleBlock(2, 300), skewed}) {
+    for (const auto& [encoderName, encode] : kEncoders) {
+      SCOPED_TRACE(encoderName);
+      const Ls11Encoded enc = encode(block);
+      Bytes sorted(enc.Dict.begin(), enc.Dict.end());
+      std::sort(sorted.begin(), sorted.end());
+      for (int k = 0; k < 256; ++k) ASSERT_EQ(sorted[k], k) << "not every byte once";
+      std::vector<uint64_t> uses(256, 0);
+      for (const Ls11Token& t : ExpectRoundTrip(enc, block))
+        if (t.literal) ++uses[t.index];
+      EXPECT_GT(uses[0], 0u);
+      for (int k = 1; k < 256; ++k) ASSERT_LE(uses[k], uses[k - 1]) << "index " << k;
+    }
+  }
+}
+
+TEST(Ls11Encode, CostedParseIsShorterThanGreedy) {
+  const Bytes block = SampleBlock(5, 600);
+  const size_t costed = msg::Ls11Encode(block).Stream.size();
+  const size_t greedy = msg::Ls11EncodeGreedy(block).Stream.size();
+  EXPECT_LT(costed, greedy);
+  EXPECT_LT(greedy, block.size() * 3 / 4);  // the text compresses at all
+}
+
+}  // namespace
