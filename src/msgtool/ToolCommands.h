@@ -9,5 +9,7 @@ namespace msgtool {
 
 int Info(const std::string& path, std::ostream& out);
 int Dump(const std::string& path, std::ostream& out, std::ostream& err);
+int Extract(const std::string& path, std::ostream& out);
+int Import(const std::string& path, const std::string& jsonPath, std::ostream& out);
 
 }  // namespace msgtool

@@ -19,6 +19,18 @@ int main(int argc, char** argv) {
   dump->add_option("FILE", file, "Message file")->required();
   dump->add_option("--format", format, "Output format")->check(CLI::IsMember({"json"}));
 
+  auto* extract = app.add_subcommand(
+      "extract", "Unpack a compressed file in place, keeping the original as FILE.old");
+  extract->add_option("FILE", file, "Message file")->required();
+
+  std::string json;
+  auto* importCmd = app.add_subcommand(
+      "import",
+      "Replace messages with the texts of a JSON file shaped like dump's output; "
+      "the original is kept as FILE.bak");
+  importCmd->add_option("FILE", file, "Message file")->required();
+  importCmd->add_option("JSON", json, "JSON array of {\"id\": N, \"text\": \"...\"}")->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -31,6 +43,8 @@ int main(int argc, char** argv) {
   try {
     if (*info) return msgtool::Info(file, std::cout);
     if (*dump) return msgtool::Dump(file, std::cout, std::cerr);
+    if (*extract) return msgtool::Extract(file, std::cout);
+    if (*importCmd) return msgtool::Import(file, json, std::cout);
   } catch (const std::exception& e) {
     std::cerr << "msgtool: " << e.what() << '\n';
     return 1;
