@@ -130,6 +130,12 @@ bool RewriteFile(const std::string& path, const std::function<void(std::vector<u
   return true;
 }
 
+bool CanOpenForUpdate(const std::string& path) {
+  if (path.empty()) return false;
+  Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  return fd.get() >= 0;
+}
+
 void CopyFileReplacing(const std::string& source, const std::string& target) {
   std::vector<uint8_t> bytes;
   mode_t mode = 0644;

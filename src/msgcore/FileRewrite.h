@@ -21,6 +21,9 @@ namespace msg {
 // file; the original is then untouched and the temporary file removed.
 bool RewriteFile(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit);
 
+// True when `path` names an existing file that can be opened for reading and writing.
+bool CanOpenForUpdate(const std::string& path);
+
 // Copies a whole file to `target`, replacing a file of that name, through the same
 // write-flush-rename path. Throws MsgError naming both paths when anything fails.
 void CopyFileReplacing(const std::string& source, const std::string& target);

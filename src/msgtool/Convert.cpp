@@ -8,7 +8,6 @@
 namespace msgtool {
 
 int Convert(const std::string& to, std::istream& in, std::ostream& out) {
-  msg::TJisTable table;
   std::string text(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>{});
   // One text: it ends at its first zero byte, as in the working buffer.
   const std::string converted = to == "game" ? msg::DisplayToGame(text) : msg::GameToDisplay(text);

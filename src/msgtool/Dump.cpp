@@ -1,11 +1,11 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "msgcore/DisplayText.h"
-#include "msgcore/Jislib.h"
+#include "msgcore/DataRegion.h"
 #include "msgcore/MsgBlock.h"
 #include "msgcore/MsgError.h"
 #include "msgcore/MsgFile.h"
+#include "msgcore/ShownMessage.h"
 #include "msgtool/ToolCommands.h"
 
 namespace msgtool {
@@ -23,31 +23,35 @@ std::string Hex(const std::string& bytes) {
   return hex;
 }
 
-}  // namespace
-
-int Dump(const std::string& path, std::ostream& out, std::ostream& err) {
-  const msg::MsgFileContent file = msg::ReadMsgFile(path);
+// The message block of `path`: the data region as stored, or unpacked in memory; the
+// file is only read.
+msg::MsgBlock ReadBlock(const std::string& path) {
+  msg::MsgFileContent file = msg::ReadMsgFile(path);
   if (!file.IsStored()) {
-    err << "state: compressed\n";
-    return 1;
+    msg::TLs11Decoder decoder;
+    file.Data = msg::UnpackDataRegion(path, decoder, file.Dict, file.Data, file.UnpackedSize);
   }
-  msg::MsgBlock block;
   try {
-    block = msg::ParseMsgBlock(file.Data);
+    return msg::ParseMsgBlock(file.Data);
   } catch (const msg::MsgError& e) {
     throw msg::MsgError("文件 " + path + " 的消息块无效：" + e.what());
   }
-  msg::TJisTable table;
+}
+
+}  // namespace
+
+int Dump(const std::string& path, std::ostream& out, std::ostream& err) {
+  const msg::MsgBlock block = ReadBlock(path);
   nlohmann::ordered_json messages = nlohmann::ordered_json::array();
   for (std::size_t id = 0; id < block.MsgList.size(); ++id) {
-    std::size_t replaced = 0;
-    const std::string text =
-        msg::GbkToUtf8(msg::GameToDisplay(std::string_view(block.MsgList[id])), &replaced);
-    if (replaced > 0) {
-      err << "msgtool: 第 " << id << " 条消息有 " << replaced
-          << " 处字节不是 GBK 字符，\"text\" 中显示为 U+FFFD\n";
+    // Character by character as the editor shows it, so that a dumped text imported
+    // unchanged leaves the message as it was.
+    const msg::ShownMessage shown = msg::ShownMessage::FromGame(block.MsgList[id]);
+    if (shown.UnreadableCount() > 0) {
+      err << "msgtool: 第 " << id << " 条消息有 " << shown.UnreadableCount()
+          << " 个字符不是 GBK 字符，\"text\" 中显示为 U+FFFD\n";
     }
-    messages.push_back({{"id", id}, {"hex", Hex(block.MsgList[id])}, {"text", text}});
+    messages.push_back({{"id", id}, {"hex", Hex(block.MsgList[id])}, {"text", shown.Text()}});
   }
   out << messages.dump(2) << '\n';
   return 0;

@@ -12,5 +12,7 @@ int Dump(const std::string& path, std::ostream& out, std::ostream& err);
 // One text from `in` (up to its first zero byte) converted to the game's code
 // (`to` is "game") or to the display code ("display"), written raw to `out`.
 int Convert(const std::string& to, std::istream& in, std::ostream& out);
+int Extract(const std::string& path, std::ostream& out);
+int Import(const std::string& path, const std::string& jsonPath, std::ostream& out);
 
 }  // namespace msgtool

@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 
+#include "msgcore/Jislib.h"
 #include "msgcore/MsgError.h"
 #include "msgtool/ToolCommands.h"
 
@@ -25,6 +26,18 @@ int main(int argc, char** argv) {
       ->required()
       ->check(CLI::IsMember({"display", "game"}));
 
+  auto* extract = app.add_subcommand(
+      "extract", "Unpack a compressed file in place, keeping the original as FILE.old");
+  extract->add_option("FILE", file, "Message file")->required();
+
+  std::string json;
+  auto* importCmd = app.add_subcommand(
+      "import",
+      "Replace messages with the texts of a JSON file shaped like dump's output; "
+      "the original is kept as FILE.bak");
+  importCmd->add_option("FILE", file, "Message file")->required();
+  importCmd->add_option("JSON", json, "JSON array of {\"id\": N, \"text\": \"...\"}")->required();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -35,9 +48,12 @@ int main(int argc, char** argv) {
   }
 
   try {
+    const msg::TJisTable tables;  // before any command, as the editor does at start-up
     if (*info) return msgtool::Info(file, std::cout);
     if (*dump) return msgtool::Dump(file, std::cout, std::cerr);
     if (*convert) return msgtool::Convert(to, std::cin, std::cout);
+    if (*extract) return msgtool::Extract(file, std::cout);
+    if (*importCmd) return msgtool::Import(file, json, std::cout);
   } catch (const std::exception& e) {
     std::cerr << "msgtool: " << e.what() << '\n';
     return 1;

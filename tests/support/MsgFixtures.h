@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "msgcore/Ls11Encoder.h"
 #include "msgcore/MsgBlock.h"
 #include "msgcore/MsgFile.h"
 #include "support/TestFiles.h"
@@ -26,6 +27,17 @@ inline Bytes StoredFile(const std::vector<std::string>& texts) {
 // A file with arbitrary sizes in its header and `data` after it.
 inline Bytes RawFile(uint32_t packed, uint32_t unpacked, const Bytes& data) {
   return msg::BuildMsgFile(TestDict(), packed, unpacked, data);
+}
+
+// A compressed message file holding `texts`: the block encoded as an LS11 stream.
+inline Bytes CompressedFile(const std::vector<std::string>& texts) {
+  Bytes block = msg::BuildMsgBlock(texts);
+  block.pop_back();  // the end marker is no part of the block
+  msg::Ls11Encoded packed = msg::Ls11Encode(block);
+  // Equal sizes would mark the region stored; a zero byte after the stream is never read.
+  if (packed.Stream.size() == block.size()) packed.Stream.push_back(0);
+  return msg::BuildMsgFile(packed.Dict, static_cast<uint32_t>(packed.Stream.size()),
+                           static_cast<uint32_t>(block.size()), packed.Stream);
 }
 
 }  // namespace msgtest

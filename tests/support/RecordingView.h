@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "msgcore/MemoLineBreaks.h"
 #include "msgcore/MsgView.h"
 
 namespace msgtest {
@@ -21,20 +22,7 @@ class RecordingView : public msg::MsgView {
     enabledState[static_cast<int>(button)] = enabled;
   }
   std::string MemoText() const override { return memo; }
-  void SetMemoText(const std::string& text) override {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r') {
-        out += "\r\n";
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      } else if (text[i] == '\n') {
-        out += "\r\n";
-      } else {
-        out += text[i];
-      }
-    }
-    memo = out;
-  }
+  void SetMemoText(const std::string& text) override { memo = msg::ToMemoLineBreaks(text); }
   bool ChooseFileToOpen(std::string& path) override {
     if (!dialogAnswer) return false;
     path = *dialogAnswer;

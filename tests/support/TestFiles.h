@@ -1,14 +1,15 @@
 #pragma once
 
 // Small helpers for tests that make files: a scratch folder removed afterwards, and
-// whole-file reads and writes that fail the test loudly.
-#include <gtest/gtest.h>
+// whole-file reads and writes that throw (failing the test, in GoogleTest and Qt Test
+// alike) when the file system says no.
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,12 @@ inline void WriteFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << "cannot write " << path;
+  if (!out.good()) throw std::runtime_error("cannot write " + path);
 }
 
 inline Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in.good()) << "cannot read " << path;
+  if (!in.good()) throw std::runtime_error("cannot read " + path);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -75,7 +75,8 @@ TEST_F(MsgtoolText, ConvertRefusesAnUnknownTarget) {
 }
 
 TEST_F(MsgtoolText, DumpShowsTextAndReportsBytesThatAreNoGbkCharacter) {
-  // 舉A; a lead byte with a line feed that no row holds; an empty text.
+  // 舉A; a lead byte with a line feed that no row holds (one character, shown as one
+  // U+FFFD: the line feed is its second byte, not a line break); an empty text.
   const std::string file = dir_.File("m.msg");
   msgtest::WriteFile(file, msgtest::StoredFile({"\xC1\x7C"
                                                 "A",
@@ -85,7 +86,7 @@ TEST_F(MsgtoolText, DumpShowsTextAndReportsBytesThatAreNoGbkCharacter) {
   const Result r = RunTool("dump --format json '" + file + "'", "/dev/null", dir_.File("err"));
   EXPECT_EQ(r.status, 0) << Err();
   EXPECT_NE(r.out.find("\"text\": \"举A\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"text\": \"\xEF\xBF\xBD\\nB\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"text\": \"\xEF\xBF\xBD" "B\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"hex\": \"a40a42\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"text\": \"\""), std::string::npos) << r.out;
   const std::string err = Err();

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace msg {
+
+// A message as the memo shows it, remembering which game bytes produced each shown
+// character.
+//
+// The conversions between the game's code and the display code are lossy: several
+// game characters share one display character (髮 and 發 both show as 发), and some
+// show only as question marks. Converting a whole memo back would change characters
+// the user never touched. So Save compares the memo with what Show put there:
+// characters still in place keep their original game bytes, and only inserted or
+// changed ones are converted.
+class ShownMessage {
+ public:
+  ShownMessage() = default;
+
+  // The display text of `game`, converted character by character exactly as
+  // GameToDisplay converts it, as UTF-8 with the memo's line breaks. A character
+  // whose display bytes are no GBK character shows as U+FFFD.
+  static ShownMessage FromGame(std::string_view game);
+
+  const std::string& MemoText() const { return memo_; }
+  // The same text with the message's own line breaks, as msgtool dumps it; given back
+  // to the memo it becomes MemoText() again.
+  const std::string& Text() const { return text_; }
+  const std::string& GameText() const { return game_; }
+  // How many characters show as U+FFFD because their display bytes are no GBK text.
+  size_t UnreadableCount() const { return unreadable_; }
+
+  // The game text for `memo`, a (possibly edited) copy of MemoText(). Unchanged
+  // characters keep their bytes; changed and inserted ones go through the display
+  // code and DisplayToGame. The text ends at its first U+0000.
+  //
+  // Throws MsgError, naming the characters and their positions, when a changed
+  // character has no GBK code or no counterpart in the game's code, and when the
+  // text would take more than 65,535 bytes in the display code.
+  std::string ToGame(std::string_view memo) const;
+
+ private:
+  struct Piece {
+    std::string game;     // the game bytes of one character
+    std::string memo;     // what the memo shows for it (UTF-8)
+    size_t displayBytes;  // its length in the display code
+  };
+  std::vector<Piece> pieces_;
+  std::string memo_;
+  std::string text_;
+  std::string game_;
+  size_t unreadable_ = 0;
+};
+
+}  // namespace msg

@@ -1,0 +1,388 @@
+#include "msgedit/main_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QWindow>
+#include <exception>
+
+#include "msgcore/MemoLineBreaks.h"
+#include "msgcore/MsgError.h"
+#include "msgedit/AppIcon.h"
+
+TForm_Msg* Form_Msg = nullptr;
+
+namespace {
+
+const QString kCaption = QStringLiteral("Msg文件编辑器");
+
+// The window's place and outer size, and each control's place in the client area,
+// in pixels at 96 dots per inch; Qt scales them on screens with more.
+constexpr QRect kWindowFrame(294, 131, 432, 444);
+
+// The number list's rows are 13 pixels high, whatever the font.
+class FixedRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
+  }
+};
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect place,
+                        bool enabled) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(place);
+  button->setEnabled(enabled);
+  button->setAutoDefault(false);
+  return button;
+}
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+TForm_Msg::TForm_Msg(QWidget* parent) : QMainWindow(parent), editor_(*this) {
+  setWindowTitle(kCaption);
+  setWindowIcon(MakeAppIcon());
+  setAcceptDrops(true);
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPointSize(8);
+  setFont(font);
+  BuildControls();
+  BuildMenu();
+  move(kWindowFrame.topLeft());
+  resize(kWindowFrame.size());
+}
+
+TForm_Msg::~TForm_Msg() = default;
+
+void TForm_Msg::BuildControls() {
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+
+  Btn_Extract =
+      MakeButton(client, "Btn_Extract", QStringLiteral("解压"), {145, 368, 65, 25}, false);
+  Btn_Exit = MakeButton(client, "Btn_Exit", QStringLiteral("退出"), {352, 368, 65, 25}, true);
+
+  ListBox_Msg = new QListWidget(client);
+  ListBox_Msg->setObjectName(QStringLiteral("ListBox_Msg"));
+  ListBox_Msg->setGeometry(8, 0, 81, 329);
+  ListBox_Msg->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListBox_Msg->setSortingEnabled(false);
+  ListBox_Msg->setUniformItemSizes(true);
+  ListBox_Msg->setItemDelegate(new FixedRowDelegate(ListBox_Msg));
+
+  Memo_Msg = new QPlainTextEdit(client);
+  Memo_Msg->setObjectName(QStringLiteral("Memo_Msg"));
+  Memo_Msg->setGeometry(96, 0, 321, 361);
+  Memo_Msg->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  Memo_Msg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo_Msg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo_Msg->setTabChangesFocus(true);
+
+  Btn_Load = MakeButton(client, "Btn_Load", QStringLiteral("读取Msg"), {76, 368, 65, 25}, true);
+  Btn_Write = MakeButton(client, "Btn_Write", QStringLiteral("写入Msg"), {283, 368, 65, 25}, false);
+  Btn_Save = MakeButton(client, "Btn_Save", QStringLiteral("保存修改"), {214, 368, 65, 25}, false);
+  Btn_Add = MakeButton(client, "Btn_Add", QStringLiteral("添加"), {11, 336, 33, 25}, true);
+  Btn_Delete = MakeButton(client, "Btn_Delete", QStringLiteral("删除"), {51, 336, 33, 25}, true);
+  Btn_Help = MakeButton(client, "Btn_Help", QStringLiteral("帮助"), {6, 368, 65, 25}, true);
+
+  QWidget* order[] = {Btn_Extract, Btn_Exit, ListBox_Msg, Memo_Msg,   Btn_Load,
+                      Btn_Write,   Btn_Save, Btn_Add,     Btn_Delete, Btn_Help};
+  for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+
+  OpenDialog = new QFileDialog(this);
+  OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+  OpenDialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
+  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+
+  connect(Btn_Load, &QPushButton::clicked, this, &TForm_Msg::Btn_LoadClick);
+  connect(Btn_Extract, &QPushButton::clicked, this, &TForm_Msg::Btn_ExtractClick);
+  connect(Btn_Save, &QPushButton::clicked, this, &TForm_Msg::Btn_SaveClick);
+  connect(Btn_Write, &QPushButton::clicked, this, &TForm_Msg::Btn_WriteClick);
+  connect(Btn_Exit, &QPushButton::clicked, this, &TForm_Msg::Btn_ExitClick);
+  connect(ListBox_Msg, &QListWidget::itemSelectionChanged, this, &TForm_Msg::ListBox_MsgClick);
+}
+
+void TForm_Msg::BuildMenu() {
+  MainMenu1 = menuBar();
+  MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+  N1 = MainMenu1->addMenu(QStringLiteral("文件(&F)"));
+  N1->setObjectName(QStringLiteral("N1"));
+  N2 = N1->addAction(QStringLiteral("读取(&R)"));
+  N6 = N1->addAction(QStringLiteral("写入(&W)"));
+  N7 = N1->addSeparator();
+  N3 = N1->addAction(QStringLiteral("解压(&E)"));
+  N4 = N1->addSeparator();
+  N5 = N1->addAction(QStringLiteral("退出(&X)"));
+  N8 = MainMenu1->addAction(QStringLiteral("保存修改(&S)"));
+  A1 = MainMenu1->addAction(QStringLiteral("帮助(&H)"));
+  const std::pair<QAction*, const char*> names[] = {{N2, "N2"}, {N3, "N3"}, {N4, "N4"}, {N5, "N5"},
+                                                    {N6, "N6"}, {N7, "N7"}, {N8, "N8"}, {A1, "A1"}};
+  for (const auto& [action, name] : names) action->setObjectName(QString::fromLatin1(name));
+
+  connect(N2, &QAction::triggered, this, &TForm_Msg::N2Click);
+  connect(N3, &QAction::triggered, this, &TForm_Msg::N3Click);
+  connect(N5, &QAction::triggered, this, &TForm_Msg::N5Click);
+  connect(N6, &QAction::triggered, this, &TForm_Msg::N6Click);
+  connect(N8, &QAction::triggered, this, &TForm_Msg::N8Click);
+}
+
+// ---- handlers
+
+void TForm_Msg::Btn_LoadClick() {
+  if (!MayDropWork()) return;
+  Run([this] { editor_.Load(); });
+  UpdateTitle();
+}
+
+void TForm_Msg::Btn_ExtractClick() {
+  Run([this] { editor_.Extract(); });
+  UpdateTitle();
+}
+
+void TForm_Msg::ListBox_MsgClick() {
+  const int row = SelectedIndex();
+  if (row == shownRow_ || row < 0) return;
+  if (!MayLeaveMemo()) {
+    const QSignalBlocker blocker(ListBox_Msg);
+    if (shownRow_ >= 0) {
+      ListBox_Msg->setCurrentRow(shownRow_);
+    } else {
+      ListBox_Msg->clearSelection();
+    }
+    return;
+  }
+  if (Run([this] { editor_.Show(); })) shownRow_ = row;
+  UpdateTitle();
+}
+
+void TForm_Msg::Btn_SaveClick() {
+  Run([this] { editor_.Save(); });
+  UpdateTitle();
+}
+
+void TForm_Msg::Btn_WriteClick() {
+  Run([this] { editor_.Write(); });
+  UpdateTitle();
+}
+
+void TForm_Msg::Btn_ExitClick() { close(); }
+void TForm_Msg::N5Click() { close(); }
+void TForm_Msg::N2Click() { Btn_LoadClick(); }
+void TForm_Msg::N3Click() { Btn_ExtractClick(); }
+void TForm_Msg::N6Click() { Btn_WriteClick(); }
+void TForm_Msg::N8Click() { Btn_SaveClick(); }
+
+void TForm_Msg::closeEvent(QCloseEvent* event) {
+  if (!MayDropWork()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+void TForm_Msg::FormClose() { editor_.Close(); }
+
+void TForm_Msg::OpenFile(const QString& path) {
+  if (!MayDropWork()) return;
+  Run([this, &path] { editor_.LoadFile(QFile::encodeName(path).toStdString()); });
+  UpdateTitle();
+}
+
+// ---- keeping the user's work
+
+namespace {
+
+enum class Answer { Keep, Drop, Cancel };
+
+// Asks whether to keep work that would otherwise be lost; `keep` names the command
+// that keeps it.
+Answer AskAboutWork(QWidget* parent, const QString& question, const QString& keep) {
+  QMessageBox box(QMessageBox::Question, QApplication::applicationName(), question,
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.button(QMessageBox::Save)->setText(keep);
+  box.button(QMessageBox::Discard)->setText(QStringLiteral("放弃"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  box.setDefaultButton(QMessageBox::Save);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return Answer::Keep;
+    case QMessageBox::Discard:
+      return Answer::Drop;
+    default:
+      return Answer::Cancel;
+  }
+}
+
+}  // namespace
+
+bool TForm_Msg::MayLeaveMemo() {
+  // Text typed while no message is shown belongs to none; only an edit of a shown
+  // message can be kept.
+  if (shownRow_ < 0 || !editor_.MemoHasUnsavedEdit()) return true;
+  const Answer answer =
+      AskAboutWork(this, QStringLiteral("消息 %1 的修改还没有保存。要保存吗？").arg(shownRow_),
+                   QStringLiteral("保存"));
+  if (answer != Answer::Keep) return answer == Answer::Drop;
+  // The edit goes to the message it was made in, not to a newly selected one.
+  selectionOverride_ = shownRow_;
+  bool saved = false;
+  Run([this, &saved] { saved = editor_.Save(); });
+  selectionOverride_ = -2;
+  UpdateTitle();
+  return saved;
+}
+
+bool TForm_Msg::MayDropWork() {
+  if (!MayLeaveMemo()) return false;
+  if (!editor_.HasUnwrittenEdits()) return true;
+  const Answer answer = AskAboutWork(this,
+                                     QStringLiteral("保存的修改还没有写入文件 %1。要写入吗？")
+                                         .arg(FromUtf8(editor_.document().FileName)),
+                                     QStringLiteral("写入"));
+  if (answer != Answer::Keep) return answer == Answer::Drop;
+  bool written = false;
+  Run([this, &written] { written = editor_.Write(); });
+  UpdateTitle();
+  return written;
+}
+
+void TForm_Msg::UpdateTitle() {
+  const std::string& name = editor_.document().FileName;
+  if (name.empty()) {
+    setWindowTitle(kCaption);
+  } else {
+    setWindowTitle(QFileInfo(QFile::decodeName(name.c_str())).fileName() +
+                   QStringLiteral("[*] - ") + kCaption);
+  }
+  setWindowModified(editor_.HasUnwrittenEdits());
+}
+
+// ---- running commands
+
+bool TForm_Msg::Run(const std::function<void()>& command) {
+  try {
+    command();
+    return true;
+  } catch (const std::exception& e) {
+    ShowException(e.what());
+  } catch (...) {
+    ShowException(std::string());
+  }
+  return false;
+}
+
+void TForm_Msg::ShowException(const std::string& message) {
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
+                  FromUtf8(msg::ExceptionDisplayText(message)), QMessageBox::Ok, this);
+  box.exec();
+}
+
+// ---- msg::MsgView
+
+void TForm_Msg::SetMessageNumbers(int count) {
+  const QSignalBlocker blocker(ListBox_Msg);
+  ListBox_Msg->clear();
+  QStringList numbers;
+  numbers.reserve(count);
+  for (int n = 0; n < count; ++n) numbers.append(QString::number(n));
+  ListBox_Msg->addItems(numbers);
+  ListBox_Msg->setCurrentRow(-1);
+  shownRow_ = -1;
+}
+
+int TForm_Msg::SelectedIndex() const {
+  if (selectionOverride_ != -2) return selectionOverride_;
+  const QList<QListWidgetItem*> selected = ListBox_Msg->selectedItems();
+  return selected.isEmpty() ? -1 : ListBox_Msg->row(selected.first());
+}
+
+void TForm_Msg::SetButtonEnabled(Button button, bool enabled) {
+  switch (button) {
+    case Button::Extract:
+      Btn_Extract->setEnabled(enabled);
+      break;
+    case Button::Save:
+      Btn_Save->setEnabled(enabled);
+      break;
+    case Button::Write:
+      Btn_Write->setEnabled(enabled);
+      break;
+  }
+}
+
+std::string TForm_Msg::MemoText() const {
+  QString text = Memo_Msg->toPlainText();
+  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  return text.toStdString();
+}
+
+void TForm_Msg::SetMemoText(const std::string& text) {
+  QString shown = FromUtf8(msg::ToMemoLineBreaks(text));
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  Memo_Msg->setPlainText(shown);
+}
+
+bool TForm_Msg::ChooseFileToOpen(std::string& path) {
+  if (OpenDialog->exec() != QDialog::Accepted) return false;
+  const QStringList files = OpenDialog->selectedFiles();
+  if (files.isEmpty()) return false;
+  path = QFile::encodeName(files.first()).toStdString();
+  return true;
+}
+
+void TForm_Msg::ShowMessage(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), FromUtf8(text),
+                  QMessageBox::Ok, this);
+  box.exec();
+}
+
+// ---- window placement and drops
+
+void TForm_Msg::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (placed_) return;
+  placed_ = true;
+  // The outer size includes the frame, which is known only once the window is shown.
+  QTimer::singleShot(0, this, [this] {
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    move(kWindowFrame.topLeft());
+    resize(kWindowFrame.width() - frame.left() - frame.right(),
+           kWindowFrame.height() - frame.top() - frame.bottom());
+  });
+}
+
+void TForm_Msg::dragEnterEvent(QDragEnterEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void TForm_Msg::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return;
+  event->acceptProposedAction();
+  const QString path = urls.first().toLocalFile();
+  // Open after the drop has finished, so that the questions and messages are not
+  // shown inside the drag.
+  QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <string>
+
+#include "msgcore/MsgEditor.h"
+#include "msgcore/MsgView.h"
+
+class QAction;
+class QFileDialog;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+
+// The editor's one window. It lays out the controls, routes each button and menu
+// item to its command, and is the view the commands reach the controls through; the
+// document and the commands themselves live in msgcore.
+class TForm_Msg : public QMainWindow, public msg::MsgView {
+  Q_OBJECT
+
+ public:
+  explicit TForm_Msg(QWidget* parent = nullptr);
+  ~TForm_Msg() override;
+
+  // The window's components, named as the handlers refer to them.
+  QMenuBar* MainMenu1;
+  QPushButton* Btn_Extract;
+  QPushButton* Btn_Exit;
+  QMenu* N1;
+  QAction* N2;
+  QAction* N3;
+  QAction* N4;
+  QAction* N5;
+  QFileDialog* OpenDialog;
+  QListWidget* ListBox_Msg;
+  QPlainTextEdit* Memo_Msg;
+  QPushButton* Btn_Load;
+  QPushButton* Btn_Write;
+  QPushButton* Btn_Save;
+  QAction* N6;
+  QAction* N7;
+  QAction* N8;
+  QAction* A1;
+  QPushButton* Btn_Add;
+  QPushButton* Btn_Delete;
+  QPushButton* Btn_Help;
+
+  // Opens a file named on the command line or dropped on the window, asking first
+  // about work that is not yet kept or written.
+  void OpenFile(const QString& path);
+
+  const msg::MsgEditor& editor() const { return editor_; }
+
+  // msg::MsgView
+  void SetMessageNumbers(int count) override;
+  int SelectedIndex() const override;
+  void SetButtonEnabled(Button button, bool enabled) override;
+  std::string MemoText() const override;
+  void SetMemoText(const std::string& text) override;
+  bool ChooseFileToOpen(std::string& path) override;
+  void ShowMessage(const std::string& text) override;
+
+ public slots:
+  void N5Click();
+  void N2Click();
+  void Btn_ExtractClick();
+  void Btn_WriteClick();
+  void ListBox_MsgClick();
+  void Btn_SaveClick();
+  void Btn_ExitClick();
+  void Btn_LoadClick();
+  void N3Click();
+  void N8Click();
+  void N6Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenu();
+  // The window's OnClose: releases the document.
+  void FormClose();
+  // Runs a command; an exception that escapes it is shown, and the editor goes on.
+  bool Run(const std::function<void()>& command);
+  void ShowException(const std::string& message);
+  // Asks about an unkept memo edit and unwritten kept edits before they would be
+  // dropped; false when the user cancels.
+  bool MayDropWork();
+  bool MayLeaveMemo();
+  void UpdateTitle();
+
+  msg::MsgEditor editor_;
+  int shownRow_ = -1;           // the row whose message the memo holds, as far as the list knows
+  int selectionOverride_ = -2;  // while a kept edit goes to the row it came from
+  bool placed_ = false;
+};
+
+// The program's one main window, set when start-up creates it.
+extern TForm_Msg* Form_Msg;

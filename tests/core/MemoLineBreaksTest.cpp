@@ -1,0 +1,20 @@
+// The memo's line breaks: each lone CR or LF becomes CR LF; pairs stay as they are.
+#include "msgcore/MemoLineBreaks.h"
+
+#include <gtest/gtest.h>
+
+TEST(MemoLineBreaks, LoneBreaksBecomePairs) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"a\nb", "a\r\nb"},
+      {"a\rb", "a\r\nb"},
+      {"a\r\nb", "a\r\nb"},
+      {"\n\r", "\r\n\r\n"},
+      {"\r\r\n\n", "\r\n\r\n\r\n"},
+      {"end\n", "end\r\n"},
+  };
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(msg::ToMemoLineBreaks(in), out) << in;
+    EXPECT_EQ(msg::ToMemoLineBreaks(out), out) << "not idempotent: " << out;
+  }
+}

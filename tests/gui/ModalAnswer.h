@@ -1,0 +1,115 @@
+#pragma once
+
+// Answers the modal dialogs that the window opens, from inside their own event loops,
+// and records what they showed.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace msgtest {
+
+struct SeenBox {
+  bool shown = false;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttons = 0;
+};
+
+// The answers a test has queued, applied in order: each to the next modal widget
+// that opens. A queue rather than one timer per answer, so that two answers never
+// race for the same dialog and a dialog opened inside another's answer is answered.
+class ModalAnswers {
+ public:
+  static ModalAnswers& Get() {
+    static ModalAnswers answers;
+    return answers;
+  }
+  void Queue(std::function<void(QWidget*)> answer) {
+    if (QApplication::activeModalWidget() == nullptr) last_ = nullptr;
+    pending_.push_back(std::move(answer));
+    if (!timer_.isActive()) timer_.start(5);
+  }
+  // Drops what a test left unanswered, so that it cannot answer the next test's dialogs.
+  void Clear() {
+    pending_.clear();
+    timer_.stop();
+  }
+  size_t Pending() const { return pending_.size(); }
+
+ private:
+  ModalAnswers() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+  }
+  void Poll() {
+    // The same dialog may open again (the open dialog is kept); it counts as new once
+    // it has closed in between.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) last_ = nullptr;
+    if (modal == nullptr || modal == last_.data() || pending_.empty()) return;
+    last_ = modal;
+    std::function<void(QWidget*)> answer = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    if (pending_.empty()) timer_.stop();
+    answer(modal);
+  }
+
+  std::vector<std::function<void(QWidget*)>> pending_;
+  QPointer<QWidget> last_;
+  QTimer timer_;
+};
+
+inline void WhenModal(std::function<void(QWidget*)> answer) {
+  ModalAnswers::Get().Queue(std::move(answer));
+}
+
+// Answers the next message box with `button` and records it in `seen`.
+inline void AnswerBox(SeenBox& seen, QMessageBox::StandardButton button = QMessageBox::Ok) {
+  WhenModal([&seen, button](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box == nullptr) {
+      w->close();
+      return;
+    }
+    seen.shown = true;
+    seen.text = box->text();
+    seen.icon = box->icon();
+    seen.buttons = static_cast<int>(box->buttons().size());
+    if (QAbstractButton* b = box->button(button)) {
+      b->click();
+    } else {
+      box->reject();
+    }
+  });
+}
+
+// Answers the open dialog with `path`, or cancels it when `path` is empty.
+inline void AnswerOpenDialog(const QString& path, bool* shown = nullptr) {
+  WhenModal([path, shown](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    if (shown != nullptr) *shown = dialog != nullptr;
+    if (dialog == nullptr || path.isEmpty()) {
+      if (dialog)
+        dialog->reject();
+      else
+        w->close();
+      return;
+    }
+    // Typed into the name field, as a user would, then confirmed with OK.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name == nullptr) {
+      dialog->reject();
+      return;
+    }
+    name->setText(path);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+}
+
+}  // namespace msgtest

@@ -1,0 +1,343 @@
+// The main window driven through its real widgets on the offscreen platform: its
+// layout, which control reaches which command, whole workflows on files made by the
+// test, the exception display, and the questions that keep unsaved work.
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+
+#include "gui/ModalAnswer.h"
+#include "msgcore/Jislib.h"
+#include "msgcore/MsgDocument.h"
+#include "msgedit/main_form.h"
+#include "support/MsgFixtures.h"
+#include "support/RecordingView.h"
+#include "support/SampleText.h"
+
+using msgtest::AnswerBox;
+using msgtest::AnswerOpenDialog;
+using msgtest::Bytes;
+using msgtest::SeenBox;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// 举 (C1 7C) shows as 举; 發 (B5 6F) as 发.
+const std::string kJu = "\xC1\x7C";
+const std::string kFa = "\xB5\x6F";
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<msgtest::TempDir> dir_;
+  std::unique_ptr<TForm_Msg> form_;
+
+  std::string Make(const std::string& name, const Bytes& bytes) {
+    msgtest::WriteFile(dir_->File(name), bytes);
+    return dir_->File(name);
+  }
+  void LoadThroughDialog(const std::string& path) {
+    AnswerOpenDialog(Q(path));
+    QTest::mouseClick(form_->Btn_Load, Qt::LeftButton);
+  }
+  void ClickRow(int row) {
+    QListWidgetItem* item = form_->ListBox_Msg->item(row);
+    QTest::mouseClick(form_->ListBox_Msg->viewport(), Qt::LeftButton, {},
+                      form_->ListBox_Msg->visualItemRect(item).center());
+  }
+  QString Memo() const { return form_->Memo_Msg->toPlainText(); }
+
+ private slots:
+  void initTestCase() { msg::TJisTable tables; }
+
+  void init() {
+    dir_ = std::make_unique<msgtest::TempDir>();
+    form_ = std::make_unique<TForm_Msg>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QTest::qWait(20);  // the placement runs once the window is shown
+  }
+
+  void cleanup() {
+    QCOMPARE(msgtest::ModalAnswers::Get().Pending(), size_t{0});  // every expected dialog came
+    msgtest::ModalAnswers::Get().Clear();
+    form_.reset();
+    dir_.reset();
+  }
+
+  void windowMatchesTheLayout() {
+    QCOMPARE(form_->windowTitle(), QStringLiteral("Msg文件编辑器"));
+    QCOMPARE(form_->frameGeometry().topLeft(), QPoint(294, 131));
+    QCOMPARE(form_->frameGeometry().size(), QSize(432, 444));
+    QVERIFY(!form_->windowIcon().isNull());
+    QVERIFY(form_->windowIcon().availableSizes().contains(QSize(32, 32)));
+
+    struct Control {
+      QWidget* widget;
+      const char* name;
+      QString caption;
+      QRect place;
+      bool enabled;
+    };
+    const Control controls[] = {
+        {form_->Btn_Extract, "Btn_Extract", QStringLiteral("解压"), {145, 368, 65, 25}, false},
+        {form_->Btn_Exit, "Btn_Exit", QStringLiteral("退出"), {352, 368, 65, 25}, true},
+        {form_->ListBox_Msg, "ListBox_Msg", {}, {8, 0, 81, 329}, true},
+        {form_->Memo_Msg, "Memo_Msg", {}, {96, 0, 321, 361}, true},
+        {form_->Btn_Load, "Btn_Load", QStringLiteral("读取Msg"), {76, 368, 65, 25}, true},
+        {form_->Btn_Write, "Btn_Write", QStringLiteral("写入Msg"), {283, 368, 65, 25}, false},
+        {form_->Btn_Save, "Btn_Save", QStringLiteral("保存修改"), {214, 368, 65, 25}, false},
+        {form_->Btn_Add, "Btn_Add", QStringLiteral("添加"), {11, 336, 33, 25}, true},
+        {form_->Btn_Delete, "Btn_Delete", QStringLiteral("删除"), {51, 336, 33, 25}, true},
+        {form_->Btn_Help, "Btn_Help", QStringLiteral("帮助"), {6, 368, 65, 25}, true},
+    };
+    for (const Control& c : controls) {
+      QCOMPARE(c.widget->objectName(), QString::fromLatin1(c.name));
+      QCOMPARE(c.widget->geometry(), c.place);
+      QCOMPARE(c.widget->isEnabled(), c.enabled);
+      if (auto* button = qobject_cast<QPushButton*>(c.widget)) QCOMPARE(button->text(), c.caption);
+    }
+    // Tab order: the controls in the order above.
+    for (size_t i = 0; i + 1 < std::size(controls); ++i) {
+      QWidget* next = controls[i].widget->nextInFocusChain();
+      while (next != nullptr && next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
+      if (controls[i].widget == form_->Memo_Msg) continue;  // the memo's viewport sits between
+      QCOMPARE(next, controls[i + 1].widget);
+    }
+    QCOMPARE(form_->ListBox_Msg->selectionMode(), QAbstractItemView::SingleSelection);
+    QVERIFY(!form_->ListBox_Msg->isSortingEnabled());
+    QCOMPARE(form_->Memo_Msg->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(form_->Memo_Msg->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(Memo().isEmpty());
+
+    // The menu: "文件" with its items and separators, then two commands on the bar.
+    const QList<QAction*> bar = form_->MainMenu1->actions();
+    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar[0]->text(), QStringLiteral("文件(&F)"));
+    QCOMPARE(bar[1], form_->N8);
+    QCOMPARE(form_->N8->text(), QStringLiteral("保存修改(&S)"));
+    QCOMPARE(bar[2], form_->A1);
+    QCOMPARE(form_->A1->text(), QStringLiteral("帮助(&H)"));
+    const QList<QAction*> file = form_->N1->actions();
+    QCOMPARE(file,
+             (QList<QAction*>{form_->N2, form_->N6, form_->N7, form_->N3, form_->N4, form_->N5}));
+    QCOMPARE(form_->N2->text(), QStringLiteral("读取(&R)"));
+    QCOMPARE(form_->N6->text(), QStringLiteral("写入(&W)"));
+    QCOMPARE(form_->N3->text(), QStringLiteral("解压(&E)"));
+    QCOMPARE(form_->N5->text(), QStringLiteral("退出(&X)"));
+    QVERIFY(form_->N4->isSeparator() && form_->N7->isSeparator());
+    for (QAction* a : {form_->N2, form_->N3, form_->N5, form_->N6, form_->N8, form_->A1}) {
+      QVERIFY(a->isEnabled());
+      QVERIFY(a->shortcut().isEmpty());
+    }
+  }
+
+  void menuReachesCommandsBeforeAnyLoad() {
+    SeenBox extract, write, save;
+    AnswerBox(extract);
+    form_->N3->trigger();
+    QVERIFY(extract.shown);
+    QCOMPARE(extract.text, QStringLiteral("无法写入文件"));
+    QCOMPARE(extract.icon, QMessageBox::NoIcon);
+    QCOMPARE(extract.buttons, 1);
+
+    AnswerBox(write);
+    form_->N6->trigger();
+    QCOMPARE(write.text, QStringLiteral("无法写入文件"));
+
+    // Save with nothing selected: the list's own error, in the exception display.
+    AnswerBox(save);
+    form_->N8->trigger();
+    QCOMPARE(save.text, QStringLiteral("List index out of bounds (-1)"));
+    QCOMPARE(save.icon, QMessageBox::Critical);
+    QVERIFY(form_->isVisible());
+  }
+
+  void controlsWithoutActionDoNothing() {
+    const std::string path = Make("s.msg", msgtest::StoredFile({"a"}));
+    LoadThroughDialog(path);
+    QCOMPARE(form_->ListBox_Msg->count(), 1);
+    for (QPushButton* b : {form_->Btn_Add, form_->Btn_Delete, form_->Btn_Help})
+      QTest::mouseClick(b, Qt::LeftButton);
+    form_->A1->trigger();
+    QTest::qWait(20);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(form_->ListBox_Msg->count(), 1);
+    QCOMPARE(form_->editor().document().MsgList, (std::vector<std::string>{"a"}));
+  }
+
+  void wholeWorkflowWithTheMouse() {
+    const std::string path =
+        Make("game.msg", msgtest::CompressedFile({"first", kJu + "\r\n" + kFa, "third"}));
+    LoadThroughDialog(path);
+    QVERIFY(form_->Btn_Extract->isEnabled());
+    QVERIFY(form_->Btn_Save->isEnabled() && form_->Btn_Write->isEnabled());
+    QCOMPARE(form_->ListBox_Msg->count(), 0);
+    QCOMPARE(form_->windowTitle(), QStringLiteral("game.msg[*] - Msg文件编辑器"));
+
+    SeenBox extracted;
+    AnswerBox(extracted);
+    QTest::mouseClick(form_->Btn_Extract, Qt::LeftButton);
+    QCOMPARE(extracted.text, Q("成功解压" + path + "，原文件保存为" + path + ".old"));
+    QCOMPARE(form_->ListBox_Msg->count(), 3);
+    QCOMPARE(form_->ListBox_Msg->item(2)->text(), QStringLiteral("2"));
+    QVERIFY(form_->ListBox_Msg->selectedItems().isEmpty());
+
+    ClickRow(1);
+    QCOMPARE(Memo(), QStringLiteral("举\n发"));
+    form_->Memo_Msg->setFocus();
+    form_->Memo_Msg->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("ok"));
+    QTest::keyClick(form_->Memo_Msg, Qt::Key_Return);  // Enter breaks the line
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("x"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    QCOMPARE(form_->editor().document().MsgList[1], kJu + "\r\n" + kFa + "ok\r\nx");
+    QVERIFY(form_->isWindowModified());
+
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QVERIFY(!form_->isWindowModified());
+    QVERIFY(std::filesystem::exists(path + ".bak"));
+
+    LoadThroughDialog(path);  // stored now: parsed at once
+    QVERIFY(!form_->Btn_Extract->isEnabled());
+    ClickRow(1);
+    QCOMPARE(Memo(), QStringLiteral("举\n发ok\nx"));
+  }
+
+  void arrowKeysShowEachMessage() {
+    LoadThroughDialog(Make("s.msg", msgtest::StoredFile({"zero", "one", "two"})));
+    ClickRow(0);
+    QCOMPARE(Memo(), QStringLiteral("zero"));
+    form_->ListBox_Msg->setFocus();
+    QTest::keyClick(form_->ListBox_Msg, Qt::Key_Down);
+    QCOMPARE(Memo(), QStringLiteral("one"));
+    QTest::keyClick(form_->ListBox_Msg, Qt::Key_Down);
+    QCOMPARE(Memo(), QStringLiteral("two"));
+    QTest::keyClick(form_->ListBox_Msg, Qt::Key_Up);
+    QCOMPARE(Memo(), QStringLiteral("one"));
+  }
+
+  void failedLoadIsShownAndTheEditorGoesOn() {
+    const std::string good = Make("s.msg", msgtest::StoredFile({"a"}));
+    LoadThroughDialog(good);
+    SeenBox error;
+    AnswerOpenDialog(Q(dir_->File("no such file")));  // a typed name need not exist
+    AnswerBox(error);
+    QTest::mouseClick(form_->Btn_Load, Qt::LeftButton);
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QVERIFY2(error.text.contains(Q(dir_->File("no such file"))), qPrintable(error.text));
+    QVERIFY(error.text.endsWith(QLatin1Char('.')));  // the display adds a full stop
+    QCOMPARE(form_->editor().document().FileName, good);
+    QCOMPARE(form_->ListBox_Msg->count(), 1);
+  }
+
+  void cancelledDialogChangesNothing() {
+    bool shown = false;
+    AnswerOpenDialog(QString(), &shown);
+    form_->N2->trigger();
+    QVERIFY(shown);
+    QVERIFY(form_->editor().document().FileName.empty());
+    QVERIFY(!form_->Btn_Save->isEnabled());
+  }
+
+  void unsavedMemoEditIsNeverDroppedSilently() {
+    LoadThroughDialog(Make("s.msg", msgtest::StoredFile({"zero", "one"})));
+    ClickRow(0);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+
+    SeenBox cancel;
+    AnswerBox(cancel, QMessageBox::Cancel);
+    ClickRow(1);
+    QVERIFY(cancel.shown);
+    QCOMPARE(form_->ListBox_Msg->currentRow(), 0);  // the selection goes back
+    QCOMPARE(Memo(), QStringLiteral("Azero"));
+
+    SeenBox keep;
+    AnswerBox(keep, QMessageBox::Save);
+    ClickRow(1);
+    QVERIFY(keep.shown);
+    QCOMPARE(Memo(), QStringLiteral("one"));
+    QCOMPARE(form_->editor().document().MsgList[0],
+             std::string("Azero"));  // kept in its own message
+
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("B"));
+    SeenBox drop;
+    AnswerBox(drop, QMessageBox::Discard);
+    ClickRow(0);
+    QCOMPARE(Memo(), QStringLiteral("Azero"));
+    QCOMPARE(form_->editor().document().MsgList[1], std::string("one"));
+  }
+
+  void closingAsksAboutUnwrittenEdits() {
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero"}));
+    const Bytes original = msgtest::ReadFile(path);
+    LoadThroughDialog(path);
+    ClickRow(0);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+
+    SeenBox cancel;
+    AnswerBox(cancel, QMessageBox::Cancel);
+    QTest::mouseClick(form_->Btn_Exit, Qt::LeftButton);
+    QVERIFY(cancel.shown);
+    QVERIFY(form_->isVisible());
+
+    SeenBox drop;
+    AnswerBox(drop, QMessageBox::Discard);
+    QVERIFY(form_->close());  // the close box goes the same way
+    QVERIFY(drop.shown);
+    QVERIFY(!form_->isVisible());
+    QVERIFY(form_->editor().document().MsgList.empty());  // FormClose released the document
+    QCOMPARE(msgtest::ReadFile(path), original);
+  }
+
+  void closingCanWriteFirst() {
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero"}));
+    LoadThroughDialog(path);
+    ClickRow(0);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+    SeenBox saveMemo, write;
+    AnswerBox(saveMemo, QMessageBox::Save);
+    AnswerBox(write, QMessageBox::Save);
+    form_->N5->trigger();  // 退出(&X): first the memo, then the file
+    QVERIFY(saveMemo.shown);
+    QVERIFY(write.shown);
+    QVERIFY(!form_->isVisible());
+    msgtest::RecordingView view;
+    msg::MsgDocument doc(view);
+    doc.LoadMsgFile(path);
+    QCOMPARE(doc.MsgList, (std::vector<std::string>{"Azero"}));
+  }
+
+  void droppedFileIsLoaded() {
+    const std::string path = Make("dropped.msg", msgtest::StoredFile({"a", "b"}));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Q(path))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_.get(), &drop);
+    QTRY_COMPARE(form_->ListBox_Msg->count(), 2);
+    QCOMPARE(form_->windowTitle(), QStringLiteral("dropped.msg[*] - Msg文件编辑器"));
+  }
+
+  void screenshotForPeople() {
+    LoadThroughDialog(
+        Make("sample.msg", msgtest::StoredFile(msgtest::SampleText(5).Messages(40, 300))));
+    ClickRow(3);
+    const QString out = QStringLiteral(MSG_BINARY_DIR "/screenshots/main_window.png");
+    QDir().mkpath(QFileInfo(out).path());
+    QVERIFY(form_->grab().save(out));
+  }
+};
+
+QTEST_MAIN(MainFormTest)
+#include "main_form_test.moc"

@@ -1,0 +1,119 @@
+// msgtool extract and import on files made by the tests: the same commands as the
+// window, with the backups, and every refusal leaving the file untouched.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "support/MsgFixtures.h"
+#include "support/RunTool.h"
+
+using msgtest::Bytes;
+using msgtest::RunTool;
+using msgtest::ShellQuote;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kJu = "\xC1\x7C";    // 举 in the game's code
+const std::string kHair = "\xBE\x76";  // 髮, shown as 发
+
+TEST(MsgToolExtract, UnpacksInPlaceKeepingTheOriginal) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  const Bytes original = msgtest::CompressedFile({"one", kJu});
+  msgtest::WriteFile(path, original);
+
+  auto run = RunTool("extract " + ShellQuote(path));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "成功解压" + path + "，原文件保存为" + path + ".old\n");
+  EXPECT_EQ(msgtest::ReadFile(path + ".old"), original);
+  EXPECT_EQ(RunTool("info " + ShellQuote(path)).out.substr(0, 14), "state: stored\n");
+
+  auto again = RunTool("extract " + ShellQuote(path));  // now stored: refused
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.err.find("没有压缩"), std::string::npos) << again.err;
+}
+
+TEST(MsgToolExtract, DamagedStreamIsRefusedWithTheFileUntouched) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("bad.msg");
+  Bytes block = msg::BuildMsgBlock({"one message", "two messages"});
+  block.pop_back();
+  msg::Ls11Encoded packed = msg::Ls11Encode(block);
+  packed.Stream.resize(packed.Stream.size() - 4);  // the stream's end is lost
+  const Bytes file = msg::BuildMsgFile(packed.Dict, static_cast<uint32_t>(packed.Stream.size()),
+                                       static_cast<uint32_t>(block.size()), packed.Stream);
+  msgtest::WriteFile(path, file);
+  auto run = RunTool("extract " + ShellQuote(path));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("压缩数据损坏"), std::string::npos) << run.err;
+  EXPECT_EQ(msgtest::ReadFile(path), file);
+  EXPECT_FALSE(fs::exists(path + ".old"));
+}
+
+TEST(MsgToolImport, ReplacesTextsKeepingUntouchedCharacters) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  const Bytes original = msgtest::StoredFile({"keep", kHair + "a", "x\ny"});
+  msgtest::WriteFile(path, original);
+  // Message 1 keeps 髮 (shown as 发) while 'a' becomes 举; message 2 is given back as
+  // dumped; message 0 is not named.
+  const std::string json = dir.File("in.json");
+  {
+    nlohmann::json in = nlohmann::json::array();
+    in.push_back({{"id", 1}, {"text", "发举"}});
+    in.push_back({{"id", 2}, {"text", "x\ny"}});
+    const std::string s = in.dump();
+    msgtest::WriteFile(json, Bytes(s.begin(), s.end()));
+  }
+  auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(msgtest::ReadFile(path + ".bak"), original);
+
+  auto dump = nlohmann::json::parse(RunTool("dump " + ShellQuote(path)).out);
+  EXPECT_EQ(dump[0]["hex"], "6b656570");
+  EXPECT_EQ(dump[1]["hex"], "be76c17c");
+  EXPECT_EQ(dump[2]["hex"], "780a79");
+}
+
+TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  const Bytes original = msgtest::StoredFile({"a", "b"});
+  msgtest::WriteFile(path, original);
+  const std::pair<const char*, const char*> cases[] = {
+      {R"([{"id": 5, "text": "x"}])", "5"},
+      {R"([{"id": 0, "text": "x"}, {"id": 0, "text": "y"}])", "重复"},
+      {R"([{"id": 1, "text": "ok"}, {"id": 0, "text": "😀"}])", "U+1F600"},
+      {R"([{"id": "0", "text": "x"}])", "id"},
+      {R"({"id": 0})", "数组"},
+      {R"([{"id": 0, "text": )", "JSON"},
+  };
+  for (const auto& [body, expected] : cases) {
+    const std::string json = dir.File("in.json");
+    msgtest::WriteFile(json, Bytes(body, body + std::strlen(body)));
+    auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
+    EXPECT_EQ(run.exitCode, 1) << body;
+    EXPECT_NE(run.err.find(expected), std::string::npos) << body << ": " << run.err;
+    EXPECT_EQ(msgtest::ReadFile(path), original) << body;
+    EXPECT_FALSE(fs::exists(path + ".bak")) << body;
+  }
+}
+
+TEST(MsgToolImport, CompressedFileMustBeExtractedFirst) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  const Bytes original = msgtest::CompressedFile({"a"});
+  msgtest::WriteFile(path, original);
+  const std::string json = dir.File("in.json");
+  const std::string body = R"([{"id": 0, "text": "b"}])";
+  msgtest::WriteFile(json, Bytes(body.begin(), body.end()));
+  auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("extract"), std::string::npos) << run.err;
+  EXPECT_EQ(msgtest::ReadFile(path), original);
+}
+
+}  // namespace
