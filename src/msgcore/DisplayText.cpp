@@ -23,14 +23,20 @@ struct ConverterCloser {
 };
 using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 
-Converter OpenDisplayConverter() {
-  UErrorCode status = U_ZERO_ERROR;
-  Converter converter(ucnv_open(kDisplayCodePage, &status));
-  if (U_FAILURE(status)) {
-    throw MsgError(std::string("无法打开 ICU 的 ") + kDisplayCodePage + " 转换器：" +
-                   u_errorName(status));
-  }
-  return converter;
+// One converter per thread, opened on first use: opening one costs more than
+// converting a character, and Show converts one character at a time.
+UConverter* DisplayConverter() {
+  thread_local Converter converter = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter opened(ucnv_open(kDisplayCodePage, &status));
+    if (U_FAILURE(status)) {
+      throw MsgError(std::string("无法打开 ICU 的 ") + kDisplayCodePage + " 转换器：" +
+                     u_errorName(status));
+    }
+    return opened;
+  }();
+  ucnv_reset(converter.get());
+  return converter.get();
 }
 
 std::string CodePointName(char32_t c) {
@@ -157,15 +163,15 @@ std::string Utf8ToGbk(std::string_view utf8) {
     AppendUtf16(text, c);
   }
 
-  Converter converter = OpenDisplayConverter();
+  UConverter* converter = DisplayConverter();
   std::string gbk;
-  if (FromUnicode(converter.get(), text, gbk)) return gbk;
+  if (FromUnicode(converter, text, gbk)) return gbk;
   // Find the first character that has no code, one at a time.
   for (size_t k = 0; k < codePoints.size(); ++k) {
     std::vector<UChar> one;
     AppendUtf16(one, codePoints[k]);
     std::string ignored;
-    if (!FromUnicode(converter.get(), one, ignored)) {
+    if (!FromUnicode(converter, one, ignored)) {
       std::string shown;
       AppendUtf8(shown, static_cast<char32_t>(codePoints[k]));
       throw MsgError("第 " + std::to_string(k + 1) + " 个字符“" + shown + "”（" +
@@ -179,15 +185,15 @@ std::string Utf8ToGbk(std::string_view utf8) {
 std::string GbkToUtf8(std::string_view gbk, size_t* replaced) {
   size_t count = 0;
   ReplacementCount context{&count};
-  Converter converter = OpenDisplayConverter();
+  UConverter* converter = DisplayConverter();
   UErrorCode status = U_ZERO_ERROR;
-  ucnv_setToUCallBack(converter.get(), SubstituteAndCount, &context, nullptr, nullptr, &status);
+  // The callback's context lives in this frame; every conversion to Unicode sets it anew.
+  ucnv_setToUCallBack(converter, SubstituteAndCount, &context, nullptr, nullptr, &status);
 
   // Each byte gives at most one UTF-16 unit.
   std::vector<UChar> text(gbk.size() + 1);
-  const int32_t units =
-      ucnv_toUChars(converter.get(), text.data(), static_cast<int32_t>(text.size()), gbk.data(),
-                    static_cast<int32_t>(gbk.size()), &status);
+  const int32_t units = ucnv_toUChars(converter, text.data(), static_cast<int32_t>(text.size()),
+                                      gbk.data(), static_cast<int32_t>(gbk.size()), &status);
   if (U_FAILURE(status)) {
     throw MsgError(std::string("GBK 文字无法转换：") + u_errorName(status));
   }

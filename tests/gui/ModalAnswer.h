@@ -3,6 +3,7 @@
 // Answers the modal dialogs that the window opens, from inside their own event loops,
 // and records what they showed.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,34 +35,52 @@ class ModalAnswers {
   void Queue(std::function<void(QWidget*)> answer) {
     if (QApplication::activeModalWidget() == nullptr) last_ = nullptr;
     pending_.push_back(std::move(answer));
-    if (!timer_.isActive()) timer_.start(5);
   }
   // Drops what a test left unanswered, so that it cannot answer the next test's dialogs.
   void Clear() {
     pending_.clear();
-    timer_.stop();
+    unexpected_ = 0;
   }
   size_t Pending() const { return pending_.size(); }
+  // Dialogs that opened with no answer queued; each was closed after two seconds, so
+  // that a test fails instead of waiting forever.
+  int Unexpected() const { return unexpected_; }
 
  private:
   ModalAnswers() {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(5);
   }
   void Poll() {
     // The same dialog may open again (the open dialog is kept); it counts as new once
     // it has closed in between.
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr) last_ = nullptr;
-    if (modal == nullptr || modal == last_.data() || pending_.empty()) return;
+    if (modal == nullptr) {
+      last_ = nullptr;
+      waiting_.invalidate();
+      return;
+    }
+    if (modal == last_.data()) return;
+    if (pending_.empty()) {
+      if (!waiting_.isValid()) waiting_.start();
+      if (waiting_.elapsed() > 2000) {
+        ++unexpected_;
+        last_ = modal;
+        modal->close();
+      }
+      return;
+    }
+    waiting_.invalidate();
     last_ = modal;
     std::function<void(QWidget*)> answer = std::move(pending_.front());
     pending_.erase(pending_.begin());
-    if (pending_.empty()) timer_.stop();
     answer(modal);
   }
 
   std::vector<std::function<void(QWidget*)>> pending_;
   QPointer<QWidget> last_;
+  QElapsedTimer waiting_;
+  int unexpected_ = 0;
   QTimer timer_;
 };
 

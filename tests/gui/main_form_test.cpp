@@ -66,8 +66,11 @@ class MainFormTest : public QObject {
   }
 
   void cleanup() {
-    QCOMPARE(msgtest::ModalAnswers::Get().Pending(), size_t{0});  // every expected dialog came
+    const size_t unanswered = msgtest::ModalAnswers::Get().Pending();
+    const int unexpected = msgtest::ModalAnswers::Get().Unexpected();
     msgtest::ModalAnswers::Get().Clear();
+    QCOMPARE(unanswered, size_t{0});  // every dialog the test expected came
+    QCOMPARE(unexpected, 0);          // and no other
     form_.reset();
     dir_.reset();
   }
@@ -158,6 +161,27 @@ class MainFormTest : public QObject {
     QCOMPARE(save.text, QStringLiteral("List index out of bounds (-1)"));
     QCOMPARE(save.icon, QMessageBox::Critical);
     QVERIFY(form_->isVisible());
+  }
+
+  void menuMnemonicsReachTheirCommands() {
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    // Alt+S runs Save at once from the menu bar: nothing selected, so the list's error.
+    SeenBox save;
+    AnswerBox(save);
+    QTest::keyClick(form_.get(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(save.shown);
+    QCOMPARE(save.text, QStringLiteral("List index out of bounds (-1)"));
+
+    // Alt+F opens the file menu; R there opens the load dialog.
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    bool dialogShown = false;
+    AnswerOpenDialog(QString(), &dialogShown);
+    QTest::keyClick(form_.get(), Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(form_->N1->isVisible());
+    QTest::keyClick(form_->N1, Qt::Key_R);
+    QTRY_VERIFY(dialogShown);
   }
 
   void controlsWithoutActionDoNothing() {

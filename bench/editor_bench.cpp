@@ -1,0 +1,57 @@
+// Show and Save of one message of the longest kind (65,535 bytes of Big5 text): the
+// per-character display text, the diff of an unchanged memo, an edit in the middle,
+// and a memo replaced whole.
+#include <benchmark/benchmark.h>
+
+#include "msgcore/Jislib.h"
+#include "msgcore/ShownMessage.h"
+#include "support/SampleText.h"
+
+namespace {
+
+const std::string& LongMessage() {
+  static const std::string text = [] {
+    msg::TJisTable tables;
+    return msgtest::SampleText(11).Messages(1, 65535 + 8)[0].substr(0, 65534);
+  }();
+  return text;
+}
+
+void BM_Show(benchmark::State& state) {
+  for (auto _ : state) {
+    msg::ShownMessage shown = msg::ShownMessage::FromGame(LongMessage());
+    benchmark::DoNotOptimize(shown.MemoText().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LongMessage().size()));
+}
+BENCHMARK(BM_Show)->Unit(benchmark::kMillisecond);
+
+void BM_SaveUnchanged(benchmark::State& state) {
+  const msg::ShownMessage shown = msg::ShownMessage::FromGame(LongMessage());
+  for (auto _ : state) benchmark::DoNotOptimize(shown.ToGame(shown.MemoText()).data());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LongMessage().size()));
+}
+BENCHMARK(BM_SaveUnchanged)->Unit(benchmark::kMillisecond);
+
+void BM_SaveOneEdit(benchmark::State& state) {
+  const msg::ShownMessage shown = msg::ShownMessage::FromGame(LongMessage());
+  std::string memo = shown.MemoText();
+  memo.insert(memo.size() / 2, "新的一句话。");
+  for (auto _ : state) benchmark::DoNotOptimize(shown.ToGame(memo).data());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LongMessage().size()));
+}
+BENCHMARK(BM_SaveOneEdit)->Unit(benchmark::kMillisecond);
+
+// Every character typed anew: nothing is matched, everything is converted.
+void BM_SaveReplacedWhole(benchmark::State& state) {
+  const msg::ShownMessage shown = msg::ShownMessage::FromGame(LongMessage());
+  const std::string memo = shown.MemoText();
+  const msg::ShownMessage nothing;
+  for (auto _ : state) benchmark::DoNotOptimize(nothing.ToGame(memo).data());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LongMessage().size()));
+}
+BENCHMARK(BM_SaveReplacedWhole)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
