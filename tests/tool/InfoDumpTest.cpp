@@ -2,6 +2,7 @@
 // is one line on stderr naming the file, with exit code 1 (2 for usage errors).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "support/MsgFixtures.h"
@@ -45,12 +46,29 @@ TEST(MsgToolDump, PrintsOneObjectPerMessageInOrder) {
   EXPECT_EQ(json[2]["hex"], "a440");
 }
 
+TEST(MsgToolDump, CompressedFileIsDecodedInMemoryAndLeftAsItWas) {
+  msgtest::TempDir dir;
+  const Bytes packed = msgtest::CompressedFile({"AB", "\xC1\x7C"});
+  msgtest::WriteFile(dir.File("m"), packed);
+  auto run = RunTool("dump " + ShellQuote(dir.File("m")));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  auto json = nlohmann::json::parse(run.out);
+  ASSERT_EQ(json.size(), 2u);
+  EXPECT_EQ(json[1]["hex"], "c17c");
+  EXPECT_EQ(json[1]["text"], "举");
+  EXPECT_EQ(msgtest::ReadFile(dir.File("m")), packed);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("m") + ".old"));
+}
+
 TEST(MsgToolFailures, OneLineNamingTheFileAndExitCode) {
   msgtest::TempDir dir;
   msgtest::WriteFile(dir.File("short"), Bytes(10, 0));
   msgtest::WriteFile(dir.File("badblock"), msgtest::RawFile(3, 3, {9, 0, 0}));
-  for (const char* name : {"missing", "short", "badblock"}) {
+  msgtest::WriteFile(dir.File("badstream"), msgtest::RawFile(1, 50, {0x3F}));
+  for (const char* name : {"missing", "short", "badblock", "badstream"}) {
     for (const char* cmd : {"info ", "dump "}) {
+      if (std::string(name) == "badstream" && std::string(cmd) == "info ")
+        continue;  // info reads no stream
       auto run = RunTool(cmd + ShellQuote(dir.File(name)));
       EXPECT_EQ(run.exitCode, 1) << cmd << name;
       EXPECT_EQ(Lines(run.err), 1u) << cmd << name << ": " << run.err;

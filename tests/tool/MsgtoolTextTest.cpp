@@ -86,7 +86,10 @@ TEST_F(MsgtoolText, DumpShowsTextAndReportsBytesThatAreNoGbkCharacter) {
   const Result r = RunTool("dump --format json '" + file + "'", "/dev/null", dir_.File("err"));
   EXPECT_EQ(r.status, 0) << Err();
   EXPECT_NE(r.out.find("\"text\": \"举A\""), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("\"text\": \"\xEF\xBF\xBD" "B\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"text\": \"\xEF\xBF\xBD"
+                       "B\""),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("\"hex\": \"a40a42\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"text\": \"\""), std::string::npos) << r.out;
   const std::string err = Err();
