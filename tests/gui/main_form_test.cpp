@@ -237,6 +237,7 @@ class MainFormTest : public QObject {
 
   void arrowKeysShowEachMessage() {
     LoadThroughDialog(Make("s.msg", msgtest::StoredFile({"zero", "one", "two"})));
+    QCOMPARE(form_->ListBox_Msg->visualItemRect(form_->ListBox_Msg->item(1)).height(), 13);
     ClickRow(0);
     QCOMPARE(Memo(), QStringLiteral("zero"));
     form_->ListBox_Msg->setFocus();
