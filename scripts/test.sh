@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: first under AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang, with short fuzzing runs), then as a release
-# build (gcc). Exits non-zero on the first failure.
+# Builds everything and runs every test: a formatting check, then the suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang, with short fuzzing runs),
+# then as a release build (gcc). Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +9,9 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 fuzz_seconds=${MSG_FUZZ_SECONDS:-30}
+
+echo "== formatting"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 echo "== sanitizer build"
 cmake --preset asan >/dev/null
