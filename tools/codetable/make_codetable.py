@@ -160,6 +160,34 @@ def read_compat_decompositions(path):
     return result
 
 
+def read_compatibility_forms(path):
+    """Characters whose decomposition, canonical or compatibility, is one character ->
+    where following such one-character decompositions ends (ｱ to ア, ㊞ to 印, Å to Å).
+    A form of a printable ASCII character or the space goes to its full-width form
+    instead (﹙ and ︵ to （, ① to １, the no-break space to the ideographic space): the
+    double-byte code pages hold that one, and ASCII would link every form of a sign
+    to every other through one character."""
+    single = {}
+    with open(need_file(path), encoding="utf-8") as f:
+        for line in f:
+            fields = line.split(";")
+            decomposition = [w for w in fields[5].split() if not w.startswith("<")]
+            if len(decomposition) == 1:
+                single[int(fields[0], 16)] = int(decomposition[0], 16)
+    result = {}
+    for u in single:
+        v = u
+        while v in single:
+            v = single[v]
+        if v == 0x20:
+            v = 0x3000
+        elif 0x21 <= v <= 0x7E:
+            v += 0xFEE0
+        if v != u and u >= 0x80:
+            result[u] = [v]
+    return result
+
+
 def read_opencc(directory, names):
     """name -> {code point: [code points]}, single characters only, value order kept."""
     tool = shutil.which("opencc_dict")
@@ -382,7 +410,7 @@ class Builder:
         "JPVariantsRev", "JPShinjitaiCharacters",
         "JPVariantsRev>TSCharacters", "JPShinjitaiCharacters>TSCharacters",
         "HKVariantsRev", "TWVariantsRev",
-        "kZVariant", "compat", "kSemanticVariant", "kSpecializedSemanticVariant",
+        "kZVariant", "compat", "forms", "kSemanticVariant", "kSpecializedSemanticVariant",
         "icu:Traditional-Simplified", "any",
     ]
 
@@ -428,7 +456,7 @@ class Builder:
         "STCharacters", "kTraditionalVariant",
         "JPVariantsRev", "JPShinjitaiCharacters",
         "HKVariantsRev", "TWVariantsRev",
-        "kZVariant", "compat", "kSemanticVariant", "kSpecializedSemanticVariant",
+        "kZVariant", "compat", "forms", "kSemanticVariant", "kSpecializedSemanticVariant",
         "icu:Simplified-Traditional", "any",
     ]
 
@@ -457,7 +485,7 @@ class Builder:
         "kTraditionalVariant", "STCharacters",
         "JPVariants", "JPShinjitaiCharacters",
         "HKVariantsRev", "TWVariantsRev",
-        "kZVariant", "compat", "kSemanticVariant", "kSpecializedSemanticVariant",
+        "kZVariant", "compat", "forms", "kSemanticVariant", "kSpecializedSemanticVariant",
         "kSimplifiedVariant", "TSCharacters", "any",
     ]
 
@@ -624,6 +652,8 @@ def main():
                                for n in (932, 936, 950))
         variants = read_unihan_variants(need_file(args.unihan))
         variants["compat"] = read_compat_decompositions(
+            os.path.join(args.unicode, "UnicodeData.txt"))
+        variants["forms"] = read_compatibility_forms(
             os.path.join(args.unicode, "UnicodeData.txt"))
         variants.update(read_opencc(args.opencc, [
             "STCharacters", "TSCharacters", "JPVariants", "JPVariantsRev",
