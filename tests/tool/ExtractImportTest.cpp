@@ -8,6 +8,7 @@
 
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
+#include "support/SampleText.h"
 
 using msgtest::Bytes;
 using msgtest::RunTool;
@@ -76,6 +77,26 @@ TEST(MsgToolImport, ReplacesTextsKeepingUntouchedCharacters) {
   EXPECT_EQ(dump[0]["hex"], "6b656570");
   EXPECT_EQ(dump[1]["hex"], "be76c17c");
   EXPECT_EQ(dump[2]["hex"], "780a79");
+}
+
+// What dump prints, imported unchanged, leaves every message byte for byte as it was,
+// lossy characters and unreadable codes included.
+TEST(MsgToolImport, DumpedTextsImportBackUnchanged) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  std::vector<std::string> texts = msgtest::SampleText(9).Messages(60, 200);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    texts[i] += kHair + "\xB5\x6F\xDA\x61\n" + (i % 3 == 0 ? "\xA4\x0A" : "\r\n");
+  }
+  const Bytes original = msgtest::StoredFile(texts);
+  msgtest::WriteFile(path, original);
+  auto dump = RunTool("dump " + ShellQuote(path));
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  msgtest::WriteFile(dir.File("all.json"), Bytes(dump.out.begin(), dump.out.end()));
+  auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(dir.File("all.json")));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("改动 0 条"), std::string::npos) << run.out;
+  EXPECT_EQ(msgtest::ReadFile(path), original);
 }
 
 TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
