@@ -39,13 +39,7 @@ std::string GameTextOf(size_t bytes) {
   msgtest::SampleText sample(11);
   std::string text;
   while (text.size() < bytes) text += sample.Message(bytes);
-  size_t end = 0;
-  while (end < text.size()) {
-    const size_t step = static_cast<unsigned char>(text[end]) >= 0x80 ? 2 : 1;
-    if (end + step > bytes) break;
-    end += step;
-  }
-  text.resize(end);
+  msgtest::CutAtCharacter(text, bytes);
   return text;
 }
 

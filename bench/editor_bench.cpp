@@ -12,7 +12,9 @@ namespace {
 const std::string& LongMessage() {
   static const std::string text = [] {
     msg::TJisTable tables;
-    return msgtest::SampleText(11).Messages(1, 65535 + 8)[0].substr(0, 65534);
+    std::string message = msgtest::SampleText(11).Messages(1, 65535 + 8)[0];
+    msgtest::CutAtCharacter(message, 65534);
+    return message;
   }();
   return text;
 }

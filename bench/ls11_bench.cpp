@@ -58,10 +58,12 @@ void Report(benchmark::State& state, size_t packed) {
   state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(Block().size());
 }
 
-void BM_Ls11Decode(benchmark::State& state) {
+// The same content through either decoder, checked against the block afterwards.
+template <class Decoder>
+void DecodeBenchmark(benchmark::State& state) {
   const auto& enc = Encoded();
   Bytes out(Block().size());
-  msg::TLs11Decoder decoder;
+  Decoder decoder;
   for (auto _ : state) {
     const msg::Ls11Result r =
         decoder.Decode(enc.Dict, enc.Stream.data(), static_cast<uint32_t>(enc.Stream.size()),
@@ -72,21 +74,12 @@ void BM_Ls11Decode(benchmark::State& state) {
   if (out != Block()) state.SkipWithError("decoded bytes differ from the block");
   Report(state, enc.Stream.size());
 }
+
+void BM_Ls11Decode(benchmark::State& state) { DecodeBenchmark<msg::TLs11Decoder>(state); }
 BENCHMARK(BM_Ls11Decode);
 
 void BM_Ls11DecodeReference(benchmark::State& state) {
-  const auto& enc = Encoded();
-  Bytes out(Block().size());
-  msgtest::Ls11ReferenceDecoder decoder;
-  for (auto _ : state) {
-    const msg::Ls11Result r =
-        decoder.Decode(enc.Dict, enc.Stream.data(), static_cast<uint32_t>(enc.Stream.size()),
-                       out.data(), static_cast<uint32_t>(out.size()));
-    benchmark::DoNotOptimize(r);
-    benchmark::ClobberMemory();
-  }
-  if (out != Block()) state.SkipWithError("decoded bytes differ from the block");
-  Report(state, enc.Stream.size());
+  DecodeBenchmark<msgtest::Ls11ReferenceDecoder>(state);
 }
 BENCHMARK(BM_Ls11DecodeReference);
 

@@ -81,6 +81,14 @@ MsgBlock ParseMsgBlock(std::span<const uint8_t> Data) {
   return block;
 }
 
+MsgBlock ParseMsgBlock(std::span<const uint8_t> Data, const std::string& path) {
+  try {
+    return ParseMsgBlock(Data);
+  } catch (const MsgError& e) {
+    throw MsgError("文件 " + path + " 的消息块无效：" + e.what());
+  }
+}
+
 uint32_t BlockSize(const std::vector<std::string>& MsgList) {
   if (MsgList.size() > kMaxMessages) {
     throw MsgError("消息太多：" + std::to_string(MsgList.size()) + " 条，最多 " +

@@ -37,6 +37,8 @@ struct MsgBlock {
 // before its terminator)
 // is refused whole: MsgError names the first bad message and what is wrong with it.
 MsgBlock ParseMsgBlock(std::span<const uint8_t> Data);
+// The same for the block of the file `path`, whose name the refusal then carries.
+MsgBlock ParseMsgBlock(std::span<const uint8_t> Data, const std::string& path);
 
 // The text of one span, as the parser reads it.
 std::string SpanText(std::span<const uint8_t> span);

@@ -7,24 +7,12 @@
 #include "msgcore/MsgError.h"
 
 namespace msg {
-namespace {
-
-MsgBlock ParseNamingFile(const std::string& path, std::span<const uint8_t> data) {
-  try {
-    return ParseMsgBlock(data);
-  } catch (const MsgError& e) {
-    throw MsgError("文件 " + path + " 的消息块无效：" + e.what());
-  }
-}
-
-}  // namespace
-
 void MsgDocument::LoadMsgFile(const std::string& path) {
   if (path.empty()) throw MsgError("没有选择文件");
   MsgFileContent content = ReadMsgFile(path);
   const bool stored = content.IsStored();
   MsgBlock block;
-  if (stored) block = ParseNamingFile(path, content.Data);
+  if (stored) block = msg::ParseMsgBlock(content.Data, path);
 
   // Everything is checked; from here on nothing throws.
   FileName = path;
@@ -46,7 +34,7 @@ void MsgDocument::LoadMsgFile(const std::string& path) {
 
 void MsgDocument::ParseMsgBlock() {
   const size_t size = std::min<size_t>(PackedSize, Data.size());
-  ShowBlock(ParseNamingFile(FileName, std::span<const uint8_t>(Data).first(size)));
+  ShowBlock(msg::ParseMsgBlock(std::span<const uint8_t>(Data).first(size), FileName));
 }
 
 void MsgDocument::ShowBlock(MsgBlock&& block) {

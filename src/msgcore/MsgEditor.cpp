@@ -133,14 +133,10 @@ bool MsgEditor::Write() {
 }
 
 void MsgEditor::Close() {
-  doc_.Data.clear();
-  doc_.Data.shrink_to_fit();
-  doc_.Unpacked.clear();
-  doc_.Unpacked.shrink_to_fit();
-  doc_.MsgOffsets.clear();
-  doc_.MsgOffsets.shrink_to_fit();
-  doc_.MsgList.clear();
-  doc_.MsgList.shrink_to_fit();
+  doc_.Data = {};
+  doc_.Unpacked = {};
+  doc_.MsgOffsets = {};
+  doc_.MsgList = {};
 }
 
 bool MsgEditor::MemoHasUnsavedEdit() const { return view_.MemoText() != keptMemo_; }

@@ -31,11 +31,7 @@ msg::MsgBlock ReadBlock(const std::string& path) {
     msg::TLs11Decoder decoder;
     file.Data = msg::UnpackDataRegion(path, decoder, file.Dict, file.Data, file.UnpackedSize);
   }
-  try {
-    return msg::ParseMsgBlock(file.Data);
-  } catch (const msg::MsgError& e) {
-    throw msg::MsgError("文件 " + path + " 的消息块无效：" + e.what());
-  }
+  return msg::ParseMsgBlock(file.Data, path);
 }
 
 }  // namespace

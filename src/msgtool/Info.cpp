@@ -1,7 +1,6 @@
 #include <ostream>
 
 #include "msgcore/MsgBlock.h"
-#include "msgcore/MsgError.h"
 #include "msgcore/MsgFile.h"
 #include "msgtool/ToolCommands.h"
 
@@ -10,13 +9,7 @@ namespace msgtool {
 int Info(const std::string& path, std::ostream& out) {
   const msg::MsgFileContent file = msg::ReadMsgFile(path);
   std::size_t messages = 0;
-  if (file.IsStored()) {
-    try {
-      messages = msg::ParseMsgBlock(file.Data).MsgCount;
-    } catch (const msg::MsgError& e) {
-      throw msg::MsgError("文件 " + path + " 的消息块无效：" + e.what());
-    }
-  }
+  if (file.IsStored()) messages = msg::ParseMsgBlock(file.Data, path).MsgCount;
   out << "state: " << (file.IsStored() ? "stored" : "compressed") << '\n'
       << "packed-size: " << file.PackedSize << '\n'
       << "unpacked-size: " << file.UnpackedSize << '\n';

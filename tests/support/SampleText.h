@@ -155,6 +155,17 @@ inline constexpr uint8_t kBig5Punctuation[] = {
     0x75, 0xA1, 0x76, 0xA1, 0x79, 0xA1, 0x7A, 0xA1, 0x5D, 0xA1, 0x5E, 0xA1, 0x4B, 0xA1, 0x40,
 };
 
+// Cuts `text` to at most `maxBytes` bytes without splitting a two-byte character.
+inline void CutAtCharacter(std::string& text, size_t maxBytes) {
+  size_t end = 0;
+  while (end < text.size()) {
+    const size_t step = static_cast<unsigned char>(text[end]) >= 0x80 ? 2 : 1;
+    if (end + step > maxBytes) break;
+    end += step;
+  }
+  text.resize(end);
+}
+
 class SampleText {
  public:
   explicit SampleText(uint32_t seed) : rng_(seed) {
@@ -191,13 +202,7 @@ class SampleText {
     all.reserve(count);
     for (size_t i = 0; i < count; ++i) {
       std::string m = Message(4 + Below(maxBytes - 7));
-      size_t end = 0;
-      while (end < m.size()) {
-        const size_t step = static_cast<unsigned char>(m[end]) >= 0x80 ? 2 : 1;
-        if (end + step > maxBytes) break;
-        end += step;
-      }
-      m.resize(end);
+      CutAtCharacter(m, maxBytes);
       all.push_back(std::move(m));
     }
     return all;
