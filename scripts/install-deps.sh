@@ -8,7 +8,9 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev clang-format
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
-  libicu-dev zlib1g-dev
+  libicu-dev zlib1g-dev libdeflate-dev
+  # the peers that bench/compare_commands.py runs beside msgtool
+  libdeflate-tools
   # the editor
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # the code-table generator's inputs

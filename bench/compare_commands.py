@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""Whole msgtool commands beside the tools a user would pick instead, as processes.
+
+Makes its inputs deterministically (make_sample with fixed seeds), then runs each of
+our commands and its peer interleaved, round after round, on the same input, and
+prints the medians of CPU time (user + system of the whole process), wall time and
+peak resident memory, and the ratio ours / peer. Not part of the test command: run it
+on an otherwise idle machine after `cmake --build --preset release`.
+
+    python3 bench/compare_commands.py [--build build/release] [--rounds 7]
+"""
+
+import argparse
+import gzip
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+MEASURE = None  # the measure_process launcher, set in main()
+
+
+def run(argv, stdin=None, stdout=None, cwd=None):
+    """Runs one process to its end; returns (cpu seconds, wall seconds, peak KiB)."""
+    fin = open(stdin, "rb") if stdin else subprocess.DEVNULL
+    fout = open(stdout, "wb") if stdout else subprocess.DEVNULL
+    try:
+        proc = subprocess.run([MEASURE] + argv, stdin=fin, stdout=fout, stderr=subprocess.PIPE,
+                              cwd=cwd)
+    finally:
+        if stdin:
+            fin.close()
+        if stdout:
+            fout.close()
+    err = proc.stderr.decode(errors="replace")
+    if proc.returncode != 0:
+        sys.exit(f"{' '.join(argv)} exited {proc.returncode}: {err.strip()}")
+    cpu, wall, peak = err.rsplit("measure_process: ", 1)[1].split()
+    return float(cpu), float(wall), int(peak)
+
+
+class Pair:
+    """One of our commands and its peer; `prepare` runs untimed before each run."""
+
+    def __init__(self, name, ours, peer, prepare=None):
+        self.name, self.ours, self.peer, self.prepare = name, ours, peer, prepare
+        self.results = {"ours": [], "peer": []}
+
+
+def make_inputs(build, work, messages, max_bytes):
+    sample = os.path.join(build, "tools", "make_sample")
+    msgtool = os.path.join(build, "src", "msgtool", "msgtool")
+    packed = os.path.join(work, "packed.msg")
+    stored = os.path.join(work, "stored.msg")
+    for path, extra in ((packed, []), (stored, ["--stored"])):
+        if not os.path.exists(path):
+            subprocess.run([sample, path, "--messages", str(messages), "--max-bytes",
+                            str(max_bytes), "--seed", "11"] + extra, check=True,
+                           stdout=subprocess.DEVNULL)
+    with open(stored, "rb") as f:
+        data = f.read()
+    size = int.from_bytes(data[272:276], "big")
+    block = data[288:288 + size]
+    with open(os.path.join(work, "block.gz"), "wb") as f:
+        f.write(gzip.compress(block, compresslevel=6, mtime=0))
+
+    dump = subprocess.run([msgtool, "dump", stored, "--format", "json"], check=True,
+                          capture_output=True).stdout
+    messages_json = json.loads(dump)
+    texts = [bytes.fromhex(m["hex"]) for m in messages_json]
+    with open(os.path.join(work, "texts.big5"), "wb") as f:
+        f.write(b"\n".join(texts))
+    # Every message changed: each text gets one more character at its end.
+    changed = [{"id": m["id"], "text": m["text"] + "改"} for m in messages_json]
+    with open(os.path.join(work, "changed.json"), "w", encoding="utf-8") as f:
+        json.dump(changed, f, ensure_ascii=False)
+    return len(block)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(REPO, "build", "release"))
+    parser.add_argument("--work", help="folder for the inputs (kept; default: a temporary one)")
+    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--messages", type=int, default=65535)
+    parser.add_argument("--max-bytes", type=int, default=150)
+    parser.add_argument("--only", help="comma-separated command names to run")
+    args = parser.parse_args()
+
+    build = os.path.abspath(args.build)
+    msgtool = os.path.join(build, "src", "msgtool", "msgtool")
+    zinflate = os.path.join(build, "bench", "zlib_inflate")
+    global MEASURE
+    MEASURE = os.path.join(build, "bench", "measure_process")
+    work = args.work or tempfile.mkdtemp(prefix="msg-compare-")
+    os.makedirs(work, exist_ok=True)
+    w = lambda name: os.path.join(work, name)
+    block_size = make_inputs(build, work, args.messages, args.max_bytes)
+
+    def fresh(name, source):
+        def prepare():
+            shutil.copyfile(w(source), w(name))
+            for suffix in (".old", ".bak"):
+                if os.path.exists(w(name) + suffix):
+                    os.remove(w(name) + suffix)
+        return prepare
+
+    pairs = [
+        Pair("extract",
+             lambda: run([msgtool, "extract", w("x.msg")]),
+             lambda: run([zinflate, w("block.gz")], stdout=w("block.out")),
+             fresh("x.msg", "packed.msg")),
+        Pair("convert",
+             lambda: run([msgtool, "convert", "--to", "display"], stdin=w("texts.big5"),
+                         stdout=w("texts.gbk")),
+             lambda: run(["iconv", "-f", "BIG5", "-t", "GBK"], stdin=w("texts.big5"),
+                         stdout=w("texts.iconv"))),
+        Pair("dump",
+             lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json"],
+                         stdout=w("dump.json")),
+             lambda: run(["iconv", "-f", "BIG5", "-t", "UTF-8"], stdin=w("texts.big5"),
+                         stdout=w("texts.utf8"))),
+        Pair("import",
+             lambda: run([msgtool, "import", w("i.msg"), w("changed.json")]),
+             lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json"],
+                         stdout=w("dump2.json")),
+             fresh("i.msg", "stored.msg")),
+    ]
+    if shutil.which("libdeflate-gunzip"):
+        pairs.insert(1, Pair("extract/libdeflate",
+                             lambda: run([msgtool, "extract", w("y.msg")]),
+                             lambda: run(["libdeflate-gunzip", "-c", w("block.gz")],
+                                         stdout=w("block.out2")),
+                             fresh("y.msg", "packed.msg")))
+    if args.only:
+        wanted = set(args.only.split(","))
+        pairs = [p for p in pairs if p.name in wanted]
+
+    for r in range(args.rounds):
+        for pair in pairs:
+            order = ("ours", "peer") if r % 2 == 0 else ("peer", "ours")
+            for side in order:
+                if pair.prepare:
+                    pair.prepare()
+                pair.results[side].append((pair.ours if side == "ours" else pair.peer)())
+
+    print(f"inputs: {args.messages} messages, a block of {block_size} bytes; "
+          f"{args.rounds} interleaved rounds; medians")
+    print(f"{'command':20} {'ours cpu':>9} {'peer cpu':>9} {'ratio':>6} "
+          f"{'ours wall':>9} {'peer wall':>9} {'ours peak':>10} {'peer peak':>10}")
+    peers = {"extract": "zlib_inflate", "extract/libdeflate": "libdeflate-gunzip",
+             "convert": "iconv BIG5>GBK", "dump": "iconv BIG5>UTF-8", "import": "msgtool dump"}
+    for pair in pairs:
+        med = {side: [statistics.median(x[i] for x in pair.results[side]) for i in range(3)]
+               for side in ("ours", "peer")}
+        o, p = med["ours"], med["peer"]
+        print(f"{pair.name:20} {o[0]*1000:7.1f}ms {p[0]*1000:7.1f}ms {o[0]/p[0]:6.2f} "
+              f"{o[1]*1000:7.1f}ms {p[1]*1000:7.1f}ms {o[2]/1024:8.1f}MB {p[2]/1024:8.1f}MB"
+              f"   (peer: {peers[pair.name]})")
+    if not args.work:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()
