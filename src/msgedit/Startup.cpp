@@ -15,6 +15,24 @@
 #include "msgedit/AppIcon.h"
 #include "msgedit/main_form.h"
 
+namespace {
+
+// The few texts of Qt's dialogs that Qt's own simplified Chinese translation lacks:
+// the type the file dialog gives a folder or a drive.
+class MissingQtTexts : public QTranslator {
+ public:
+  using QTranslator::QTranslator;
+  bool isEmpty() const override { return false; }
+  QString translate(const char* context, const char* sourceText, const char*, int) const override {
+    if (std::strcmp(context, "QAbstractFileIconProvider") != 0) return {};
+    if (std::strcmp(sourceText, "Folder") == 0) return QStringLiteral("文件夹");
+    if (std::strcmp(sourceText, "Drive") == 0) return QStringLiteral("驱动器");
+    return {};
+  }
+};
+
+}  // namespace
+
 void LoadBuiltInTables() { msg::TJisTable tables; }
 
 bool UseWindowLanguage(QCoreApplication& app) {
@@ -26,7 +44,8 @@ bool UseWindowLanguage(QCoreApplication& app) {
     delete translator;
     return false;
   }
-  return QCoreApplication::installTranslator(translator);
+  return QCoreApplication::installTranslator(translator) &&
+         QCoreApplication::installTranslator(new MissingQtTexts(&app));
 }
 
 void DescribeCommandLine(QCommandLineParser& parser) {

@@ -2,6 +2,7 @@
 // loaded, the open dialog's labels and buttons and the message boxes' buttons are in
 // Chinese, and a file that cannot be read is reported with a Chinese reason.
 #include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -60,15 +61,22 @@ class LanguageTest : public QObject {
         else
           texts << QStringLiteral("(no %1)").arg(QLatin1String(name));
       }
+      // The type column's text for a folder.
+      if (auto* model = dialog->findChild<QFileSystemModel*>())
+        texts << model->type(model->index(QDir::tempPath()));
       auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
       if (box != nullptr) {
         for (QAbstractButton* button : box->buttons()) texts << button->text();
       }
+      // A picture for a person to look at, beside the main window's.
+      const QString out = QStringLiteral(MSG_BINARY_DIR "/screenshots/open_dialog.png");
+      QDir().mkpath(QFileInfo(out).path());
+      dialog->grab().save(out);
       dialog->reject();
     });
     QTest::mouseClick(form.Btn_Load, Qt::LeftButton);
     QVERIFY(shown);
-    QCOMPARE(texts.size(), 5);  // three labels, Open and Cancel
+    QCOMPARE(texts.size(), 6);  // three labels, a folder's type, Open and Cancel
     for (const QString& text : texts) QVERIFY2(IsChinese(text), qPrintable(text));
   }
 
