@@ -19,7 +19,8 @@ void LoadBuiltInTables();
 // The window's language for Qt's own texts too: the file dialog's labels and buttons,
 // the message boxes' buttons and the editors' context menus take Qt's simplified
 // Chinese translation (qtbase_zh_CN in Qt's translations folder, from Debian's
-// qt6-translations-l10n), and numbers and dates the Chinese locale. Returns false
+// qt6-translations-l10n), with the few texts it lacks added, and QLocale() is the
+// Chinese locale (the file dialog still shows dates in the system's). Returns false
 // when the translation is not installed; those texts then stay in English.
 bool UseWindowLanguage(QCoreApplication& app);
 
