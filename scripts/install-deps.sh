@@ -15,8 +15,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # the code-table generator's inputs
   python3 unicode-data opencc libopencc1.1 icu-devtools
-  # running the window and looking at it
-  xvfb xauth fonts-wqy-microhei
+  # running the window and looking at it; Qt's own texts in Chinese
+  xvfb xauth fonts-wqy-microhei qt6-translations-l10n
+  # the Debian package and its checks
+  dpkg-dev fakeroot lintian desktop-file-utils appstream
 )
 
 missing=()

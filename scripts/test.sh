@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a formatting check, then the suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang, with short fuzzing runs),
-# then as a release build (gcc). Exits non-zero on the first failure.
+# then as a release build (gcc), from which the Debian package is made and checked.
+# Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,3 +38,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$jobs"
 echo "== release tests"
 ctest --preset release -j "$jobs"
+
+echo "== Debian package"
+bash scripts/package.sh
+bash scripts/check-package.sh

@@ -7,15 +7,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
 #include "msgcore/MsgError.h"
+#include "msgcore/SystemErrorText.h"
 
 namespace msg {
 namespace {
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) { return SystemErrorText(err); }
 
 // Owns a file descriptor and closes it on every path out.
 class Fd {

@@ -12,6 +12,7 @@
 #include "msgcore/ByteOrder.h"
 #include "msgcore/FileRewrite.h"
 #include "msgcore/MsgError.h"
+#include "msgcore/SystemErrorText.h"
 
 namespace msg {
 namespace {
@@ -53,7 +54,7 @@ class ReadOnlyFile {
   [[noreturn]] void Fail(int err) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    throw MsgError("无法读取文件 " + path_ + "：" + std::strerror(err));
+    throw MsgError("无法读取文件 " + path_ + "：" + SystemErrorText(err));
   }
 
   std::string path_;

@@ -4,9 +4,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-namespace {
-
-QPixmap Draw(int size) {
+QPixmap AppIconPixmap(int size) {
   QPixmap pixmap(size, size);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
@@ -47,10 +45,8 @@ QPixmap Draw(int size) {
   return pixmap;
 }
 
-}  // namespace
-
 QIcon MakeAppIcon() {
   QIcon icon;
-  for (int size : {32, 48, 64, 128, 256}) icon.addPixmap(Draw(size));
+  for (int size : {32, 48, 64, 128, 256}) icon.addPixmap(AppIconPixmap(size));
   return icon;
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "msgcore/MsgError.h"
+#include "msgcore/SystemErrorText.h"
 #include "support/MsgFixtures.h"
 
 using msg::MsgError;
@@ -68,8 +70,8 @@ TEST(MsgFileRead, RefusesWhatCannotBeReadWithPathAndReason) {
     std::vector<std::string> pieces;
   };
   const Case cases[] = {
-      {dir.File("missing"), {dir.File("missing"), "No such file or directory"}},
-      {dir.File("folder"), {dir.File("folder"), "Is a directory"}},
+      {dir.File("missing"), {dir.File("missing"), msg::SystemErrorText(ENOENT)}},
+      {dir.File("folder"), {dir.File("folder"), msg::SystemErrorText(EISDIR)}},
       {dir.File("short"), {dir.File("short"), "288", "287"}},
       {dir.File("cut"), {dir.File("cut"), "388", "387"}},
   };
