@@ -197,6 +197,20 @@ TEST_F(Jislib, ConversionEdgeCases) {
        msg::DisplayToGame,
        {0xA8, 0xA4, 0xBE},
        {0x41, 0xBE}},
+      // GBK has no lead byte 80 or FF: each is one display character, and never the
+      // first of two. In place the text cannot grow to hold the game's € (A3 E1).
+      {"display € is one character; in place it becomes ?",
+       msg::DisplayToGame,
+       {0x80, 0x41, 0xBE, 0xD9},
+       {0x3F, 0x41, 0xC1, 0x7C}},
+      {"display FF is one character with no game code",
+       msg::DisplayToGame,
+       {0xFF, 0xBE, 0xD9},
+       {0x3F, 0xC1, 0x7C}},
+      {"after a shortening the € still becomes ?",
+       msg::DisplayToGame,
+       {0xA8, 0xA4, 0x80, 0x80},
+       {0x41, 0x3F, 0x3F}},
   };
   for (const Case& c : cases) EXPECT_EQ(ConvertInPlace(c.convert, c.in), c.out) << c.name;
 }
@@ -220,6 +234,23 @@ TEST_F(Jislib, StringOverloadsEndAtTheFirstZero) {
   const std::string game("\xC1\x7C\x41\0\xC1\x7C", 6);
   EXPECT_EQ(msg::GameToDisplay(game), "\xBE\xD9\x41");
   EXPECT_EQ(msg::DisplayToGame(std::string_view("\xA8\xA4\xBE\xD9")), "\x41\xC1\x7C");
+}
+
+// The string forms may grow: a display € becomes the game's € whole, and never the
+// lone byte 80 that would take the next byte as its second.
+TEST_F(Jislib, StringOverloadsWriteTheGamesEuroSign) {
+  struct Case {
+    const char* name;
+    std::string display, game;
+  };
+  const Case cases[] = {
+      {"€A", "\x80\x41", "\xA3\xE1\x41"},
+      {"€ last", "\xBE\xD9\x80", "\xC1\x7C\xA3\xE1"},
+      {"€€ after a one-byte counterpart", "\xA8\xA4\x80\x80", "\x41\xA3\xE1\xA3\xE1"},
+      {"FF has no game code: two question marks", "\xFF\x41", "\x3F\x3F\x41"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(msg::DisplayToGame(c.display), c.game) << c.name;
+  EXPECT_EQ(msg::GameToDisplay(std::string_view("\xA3\xE1\x41")), "\x80\x41");
 }
 
 // What a reader of the commonest text sees, and what typing it saves.
