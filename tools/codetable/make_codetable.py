@@ -8,6 +8,13 @@ one of the admitted form, else the code of the first variant that has one, else 
 filler 3F 3F. Every rule below says which codes a column admits and in which order
 variants are tried; docs/codetable.md explains each and what it does to the figures.
 
+Over all of that stands the reading rule (Builder.settle): a character that both
+code pages hold converts to itself. The lookups take the first usable row holding a
+code, so a display or game entry that would make an earlier row capture a code that
+a later row holds exactly, with another counterpart, gives way to the row's next
+candidate or the filler. The generator prints the figures before and after that
+rule, and a quality report of what a reader sees.
+
 Layout: u32 row count, then the three columns, each row count x u16, all
 little-endian; a two-byte code is stored lead byte first (lead + 256 * trail).
 
@@ -519,20 +526,22 @@ class Builder:
         game = [next(c, FILLER) for c in game_choices]
         jis = [entry(self.jis_code(u)) for u in rows]
         before = Table(rows, display, game, jis)
-        exceptions = self.settle(rows, display, game, display_choices, game_choices)
+        exceptions = self.settle(rows, display, game, display_choices, game_choices,
+                                 {r for r, *_ in EXAMPLE_ROWS})
         return before, Table(rows, display, game, jis), exceptions
 
-    def settle(self, rows, display, game, display_choices, game_choices):
+    def settle(self, rows, display, game, display_choices, game_choices, fixed):
         """The reading rule: a character that both code pages hold converts to itself.
 
         A lookup takes the first usable row holding a code, so an entry that is not its
         row's exact code must not make its row the first usable holder of a code that a
         later row holds exactly, with another counterpart. Such an entry gives way to the
-        row's next candidate, or to the filler, until no entry does; entries that only
-        fill a filler, or that agree with the exact row, stay. The example rows keep
-        their entries whatever they capture: those come back as exceptions, each as
-        (column, code, capturing row, exact row). Codes are ints here, lead byte high."""
-        fixed = {r for r, *_ in EXAMPLE_ROWS}
+        row's next candidate (the rest of its iterator in display_choices or
+        game_choices), or to the filler, until no entry does; entries that only fill a
+        filler, or that agree with the exact row, stay. The rows in `fixed` keep their
+        entries whatever they capture: those come back as exceptions, each as (column,
+        code, capturing row, exact row). Codes are ints here, lead byte high; display
+        and game are changed in place."""
         checks = []
         for column, exact_of, key, value, choices in (
                 ("game", self.game_exact, game, display, game_choices),
@@ -810,7 +819,8 @@ def main():
     parser.add_argument("--out", default=os.path.join(REPO, "resources", "codetable.bin"))
     parser.add_argument("--check", metavar="FILE",
                         help="write nothing; exit 1 unless FILE holds exactly the table built")
-    parser.add_argument("--quiet", action="store_true", help="do not print the figures")
+    parser.add_argument("--quiet", action="store_true",
+                        help="do not print the figures and the quality report")
     args = parser.parse_args()
 
     try:
