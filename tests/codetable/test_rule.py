@@ -56,8 +56,8 @@ class Rule(unittest.TestCase):
 
     def test_a_code_held_exactly_converts_to_its_rows_counterpart(self):
         for column, cp, keys, values, lookup, at_least in (
-                ("game", self.cp950, self.game, self.display, self.to_display, 8000),
-                ("display", self.cp936, self.display, self.game, self.to_game, 7500)):
+                ("game", self.cp950, self.game, self.display, self.to_display, 7000),
+                ("display", self.cp936, self.display, self.game, self.to_game, 7000)):
             with self.subTest(column):
                 checked = 0
                 broken = []

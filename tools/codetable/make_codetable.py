@@ -428,16 +428,23 @@ class Builder:
             return big5_extension_meaning(self.cp950.encode.get(u, 0))
         return None
 
+    def weak_variants(self, u, order):
+        """Variants of u from `order`, each with whether only "any" links it to u."""
+        strong = self.variants(u, [source for source in order if source != "any"])
+        found = self.variants(u, order)
+        return [(v, k >= len(strong)) for k, v in enumerate(found)]
+
     def display_candidates(self, u):
-        """The display codes u may take, best first, no repeats."""
+        """The display codes u may take, best first, no repeats, each as (code, weak):
+        weak where only the "any" relation links it to u."""
         seen = set()
         meaning = self.extension_meaning(u)
-        firsts = [] if meaning is None else [meaning]
-        for v in firsts + [u] + self.variants(u, self.DISPLAY_ORDER):
+        firsts = [] if meaning is None else [(meaning, False)]
+        for v, weak in firsts + [(u, False)] + self.weak_variants(u, self.DISPLAY_ORDER):
             code = self.display_own(v)
             if code is not None and code not in seen:
                 seen.add(code)
-                yield code
+                yield code, weak
 
     def display_exact(self, u):
         """u's display code where code page 936 maps u and that code to each other."""
@@ -469,16 +476,16 @@ class Builder:
     ]
 
     def game_candidates(self, u):
-        """The game codes u may take, best first, no repeats."""
+        """The game codes u may take, best first, no repeats, each as (code, weak)."""
         seen = set()
-        own = self.game_own(u)
-        found = [] if own is None else [own]
-        found += [self.game_own(v, fallback=False) for v in self.variants(u, self.GAME_ORDER)]
-        found.append(big5_extension_code(u))
-        for code in found:
+        found = [(self.game_own(u), False)]
+        found += [(self.game_own(v, fallback=False), weak)
+                  for v, weak in self.weak_variants(u, self.GAME_ORDER)]
+        found.append((big5_extension_code(u), False))
+        for code, weak in found:
             if code is not None and code not in seen:
                 seen.add(code)
-                yield code
+                yield code, weak
 
     def game_exact(self, u):
         """u's game code where code page 950 maps u and that code to each other."""
@@ -522,8 +529,8 @@ class Builder:
         rows = self.rows()
         display_choices = [self.display_candidates(u) for u in rows]
         game_choices = [self.game_candidates(u) for u in rows]
-        display = [next(c, FILLER) for c in display_choices]
-        game = [next(c, FILLER) for c in game_choices]
+        display = [next(c, (FILLER, False))[0] for c in display_choices]
+        game = [next(c, (FILLER, False))[0] for c in game_choices]
         jis = [entry(self.jis_code(u)) for u in rows]
         before = Table(rows, display, game, jis)
         exceptions = self.settle(rows, display, game, display_choices, game_choices,
@@ -536,8 +543,10 @@ class Builder:
         A lookup takes the first usable row holding a code, so an entry that is not its
         row's exact code must not make its row the first usable holder of a code that a
         later row holds exactly, with another counterpart. Such an entry gives way to the
-        row's next candidate (the rest of its iterator in display_choices or
-        game_choices), or to the filler, until no entry does; entries that only fill a
+        row's next candidate that is not weak (the rest of its iterator of (code, weak)
+        in display_choices or game_choices), or to the filler, until no entry does: a
+        row that loses the form a reader expects does not fall back on a character
+        linked to it only through "any" (縴 would become 砌). Entries that only fill a
         filler, or that agree with the exact row, stay. The rows in `fixed` keep their
         entries whatever they capture: those come back as exceptions, each as (column,
         code, capturing row, exact row). Codes are ints here, lead byte high; display
@@ -567,7 +576,7 @@ class Builder:
                     if r in fixed:
                         exceptions.add((column, code, r, s))
                         continue
-                    key[r] = next(choices[r], FILLER)
+                    key[r] = next((c for c, weak in choices[r] if not weak), FILLER)
                     moved = True
             if not moved:
                 return sorted(exceptions)
