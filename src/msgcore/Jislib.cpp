@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bitset>
-#include <cstring>
 
 #include "msgcore/ByteOrder.h"
 #include "msgcore/MsgError.h"
@@ -53,44 +52,67 @@ uint16_t Scan(const uint16_t* keys, const uint16_t* values, uint16_t code) {
   return result;
 }
 
+// One character of a text at p and its counterpart. In a display text the bytes 80
+// and FF are characters by themselves (GBK has no such lead byte: 80 is the euro
+// sign); every other byte of 0x80 or more takes the next byte as its second, except
+// the terminating zero. `result` is 0 where the character stays as it is.
+struct Step {
+  size_t length;
+  uint16_t result;
+};
+
+Step NextCharacter(const unsigned char* p, const uint16_t* index, bool displayText) {
+  const unsigned char first = p[0];
+  if (first < 0x80) return {1, 0};
+  if (displayText && (first == 0x80 || first == 0xFF)) return {1, index[first]};
+  if (p[1] == 0) return {1, 0};  // a lead byte just before the end stays
+  return {2, index[first | (p[1] << 8)]};
+}
+
+size_t CounterpartLength(uint16_t result) { return (result >> 8) != 0 ? 2 : 1; }
+
 // In place, with a read position r and a write position w <= r: a counterpart of
-// one byte leaves w a byte behind r, and the rest of the text follows it up.
-char* Convert(char* text, const uint16_t* index) {
+// one byte leaves w a byte behind r, and the rest of the text follows it up. The
+// text cannot grow here, so a one-byte character whose counterpart takes two (the
+// euro sign in a display text) becomes one question mark.
+char* Convert(char* text, const uint16_t* index, bool displayText) {
   auto* p = reinterpret_cast<unsigned char*>(text);
   size_t r = 0;
   size_t w = 0;
   while (p[r] != 0) {
-    const unsigned char first = p[r];
-    if (first < 0x80) {
-      p[w++] = first;
-      r += 1;
-      continue;
-    }
-    const unsigned char second = p[r + 1];
-    if (second == 0) {  // a lead byte just before the end stays
-      p[w++] = first;
-      r += 1;
-      break;
-    }
-    const uint16_t result = index[first | (second << 8)];
-    if (result == 0) {
-      p[w++] = first;
-      p[w++] = second;
+    const Step step = NextCharacter(p + r, index, displayText);
+    if (step.result == 0) {
+      for (size_t k = 0; k < step.length; ++k) p[w++] = p[r + k];
+    } else if (CounterpartLength(step.result) > step.length) {
+      p[w++] = '?';
     } else {
-      p[w++] = static_cast<unsigned char>(result);
-      if ((result >> 8) != 0) p[w++] = static_cast<unsigned char>(result >> 8);
+      p[w++] = static_cast<unsigned char>(step.result);
+      if ((step.result >> 8) != 0) p[w++] = static_cast<unsigned char>(step.result >> 8);
     }
-    r += 2;
+    r += step.length;
   }
   if (w != r) p[w] = 0;
   return text;
 }
 
-std::string ConvertCopy(std::string_view text, const uint16_t* index) {
-  std::string copy(text.substr(0, text.find('\0')));
-  Convert(copy.data(), index);
-  copy.resize(std::strlen(copy.c_str()));
-  return copy;
+// The same into a new string, which may grow.
+std::string ConvertCopy(std::string_view text, const uint16_t* index, bool displayText) {
+  const std::string source(text.substr(0, text.find('\0')));
+  const auto* p = reinterpret_cast<const unsigned char*>(source.c_str());
+  std::string out;
+  out.reserve(source.size() + 8);
+  size_t r = 0;
+  while (p[r] != 0) {
+    const Step step = NextCharacter(p + r, index, displayText);
+    if (step.result == 0) {
+      out.append(source, r, step.length);
+    } else {
+      out.push_back(static_cast<char>(step.result & 0xFF));
+      if ((step.result >> 8) != 0) out.push_back(static_cast<char>(step.result >> 8));
+    }
+    r += step.length;
+  }
+  return out;
 }
 
 }  // namespace
@@ -131,10 +153,10 @@ uint16_t LookupGameCode(uint16_t displayCode) { return GameOfDisplay[displayCode
 uint16_t ScanDisplayCode(uint16_t gameCode) { return Scan(GameCodes, DisplayCodes, gameCode); }
 uint16_t ScanGameCode(uint16_t displayCode) { return Scan(DisplayCodes, GameCodes, displayCode); }
 
-char* GameToDisplay(char* text) { return Convert(text, DisplayOfGame); }
-char* DisplayToGame(char* text) { return Convert(text, GameOfDisplay); }
+char* GameToDisplay(char* text) { return Convert(text, DisplayOfGame, false); }
+char* DisplayToGame(char* text) { return Convert(text, GameOfDisplay, true); }
 
-std::string GameToDisplay(std::string_view text) { return ConvertCopy(text, DisplayOfGame); }
-std::string DisplayToGame(std::string_view text) { return ConvertCopy(text, GameOfDisplay); }
+std::string GameToDisplay(std::string_view text) { return ConvertCopy(text, DisplayOfGame, false); }
+std::string DisplayToGame(std::string_view text) { return ConvertCopy(text, GameOfDisplay, true); }
 
 }  // namespace msg

@@ -59,15 +59,21 @@ uint16_t ScanDisplayCode(uint16_t gameCode);
 uint16_t ScanGameCode(uint16_t displayCode);
 
 // Convert a zero-terminated text in place and return it. A byte below 0x80 stands
-// alone; a byte of 0x80 or more takes the next byte, whatever it is, as its second
-// byte, except the terminating zero: a lead byte just before it stays as it is.
-// A code with no row stays as it is; a counterpart of one byte is written as that
-// byte and the rest of the text moves up by one. Nothing past the terminating zero
-// is read or written, and the text never grows. Linear in the text's length.
+// alone; so do the bytes 80 (the euro sign) and FF of a display text, which GBK has
+// as no lead byte, and whose codes are the single bytes. Any other byte of 0x80 or
+// more takes the next byte, whatever it is, as its second byte, except the
+// terminating zero: a lead byte just before it stays as it is. A code with no row
+// stays as it is; a counterpart of one byte is written as that byte and the rest of
+// the text moves up by one. Nothing past the terminating zero is read or written,
+// and the text never grows: a one-byte character whose counterpart takes two bytes
+// (a display €, game A3 E1) becomes one question mark here. Linear in the text's
+// length.
 char* GameToDisplay(char* text);
 char* DisplayToGame(char* text);
 
-// The same on a copy; the text ends at its first zero byte, if any.
+// The same on a copy, which grows where a counterpart is longer than its character
+// (a display € becomes the game's A3 E1); the text ends at its first zero byte, if
+// any.
 std::string GameToDisplay(std::string_view text);
 std::string DisplayToGame(std::string_view text);
 

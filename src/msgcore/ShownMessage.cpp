@@ -191,11 +191,13 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
     } else {
       displayBytes += display->size();
       const auto lead = static_cast<unsigned char>((*display)[0]);
-      if (lead < 0x80 || display->size() < 2) {
+      if (lead < 0x80) {
         game += *display;
       } else {
-        const auto code =
-            static_cast<uint16_t>(lead | (static_cast<unsigned char>((*display)[1]) << 8));
+        // A one-byte display code of 0x80 or more (€ is 80) is looked up as that byte;
+        // written alone into a game text it would take the next byte as its second.
+        const auto code = static_cast<uint16_t>(
+            display->size() < 2 ? lead : lead | (static_cast<unsigned char>((*display)[1]) << 8));
         const uint16_t found = LookupGameCode(code);
         if (found == 0 || found == FillerCode) {
           refuse(cp, j, "在游戏的编码中没有对应的字");

@@ -134,10 +134,11 @@ TEST_F(Jislib, LookupsFollowTheFirstUsableRow) {
 }
 
 TEST_F(Jislib, PinyinVowelsHaveSingleByteGameCodes) {
-  // à á è é ê ì í ò ó ù ú ü: their first usable rows are capital Latin letters.
+  // á è é ê ì í ò ó ù ú ü fall back to their own letters; à is taken by À, the
+  // example row 21, whose entries are fixed (display à, game A).
   const uint8_t seconds[] = {0xA4, 0xA2, 0xA8, 0xA6, 0xBA, 0xAC,
                              0xAA, 0xB0, 0xAE, 0xB4, 0xB2, 0xB9};
-  const char letters[] = "AAEEEIIOOUUU";
+  const char letters[] = "Aaeeeiioouuu";
   for (size_t k = 0; k < sizeof seconds; ++k) {
     EXPECT_EQ(msg::LookupGameCode(Code(0xA8, seconds[k])), static_cast<uint16_t>(letters[k]))
         << "A8 " << std::hex << int{seconds[k]};
@@ -191,11 +192,25 @@ TEST_F(Jislib, ConversionEdgeCases) {
       {"one-byte counterparts in a row and last",
        msg::DisplayToGame,
        {0xA8, 0xA6, 0xA8, 0xB9, 0x0A, 0xA8, 0xAC},
-       {0x45, 0x55, 0x0A, 0x49}},
+       {0x65, 0x75, 0x0A, 0x69}},
       {"moved-up lead byte before the zero stays",
        msg::DisplayToGame,
        {0xA8, 0xA4, 0xBE},
        {0x41, 0xBE}},
+      // GBK has no lead byte 80 or FF: each is one display character, and never the
+      // first of two. In place the text cannot grow to hold the game's € (A3 E1).
+      {"display € is one character; in place it becomes ?",
+       msg::DisplayToGame,
+       {0x80, 0x41, 0xBE, 0xD9},
+       {0x3F, 0x41, 0xC1, 0x7C}},
+      {"display FF is one character with no game code",
+       msg::DisplayToGame,
+       {0xFF, 0xBE, 0xD9},
+       {0x3F, 0xC1, 0x7C}},
+      {"after a shortening the € still becomes ?",
+       msg::DisplayToGame,
+       {0xA8, 0xA4, 0x80, 0x80},
+       {0x41, 0x3F, 0x3F}},
   };
   for (const Case& c : cases) EXPECT_EQ(ConvertInPlace(c.convert, c.in), c.out) << c.name;
 }
@@ -219,6 +234,34 @@ TEST_F(Jislib, StringOverloadsEndAtTheFirstZero) {
   const std::string game("\xC1\x7C\x41\0\xC1\x7C", 6);
   EXPECT_EQ(msg::GameToDisplay(game), "\xBE\xD9\x41");
   EXPECT_EQ(msg::DisplayToGame(std::string_view("\xA8\xA4\xBE\xD9")), "\x41\xC1\x7C");
+}
+
+// The string forms may grow: a display € becomes the game's € whole, and never the
+// lone byte 80 that would take the next byte as its second.
+TEST_F(Jislib, StringOverloadsWriteTheGamesEuroSign) {
+  struct Case {
+    const char* name;
+    std::string display, game;
+  };
+  const Case cases[] = {
+      {"€A", "\x80\x41", "\xA3\xE1\x41"},
+      {"€ last", "\xBE\xD9\x80", "\xC1\x7C\xA3\xE1"},
+      {"€€ after a one-byte counterpart", "\xA8\xA4\x80\x80", "\x41\xA3\xE1\xA3\xE1"},
+      {"FF has no game code: two question marks", "\xFF\x41", "\x3F\x3F\x41"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(msg::DisplayToGame(c.display), c.game) << c.name;
+  EXPECT_EQ(msg::GameToDisplay(std::string_view("\xA3\xE1\x41")), "\x80\x41");
+}
+
+// What a reader of the commonest text sees, and what typing it saves.
+TEST_F(Jislib, CommonTextShowsAndSavesAsItself) {
+  // 七點，你好！（測試） in Big5 and 七点，你好！（测试） in GBK.
+  const std::string big5 =
+      "\xA4\x43\xC2\x49\xA1\x41\xA7\x41\xA6\x6E\xA1\x49\xA1\x5D\xB4\xFA\xB8\xD5\xA1\x5E";
+  const std::string gbk =
+      "\xC6\xDF\xB5\xE3\xA3\xAC\xC4\xE3\xBA\xC3\xA3\xA1\xA3\xA8\xB2\xE2\xCA\xD4\xA3\xA9";
+  EXPECT_EQ(msg::GameToDisplay(big5), gbk);
+  EXPECT_EQ(msg::DisplayToGame(gbk), big5);
 }
 
 TEST_F(Jislib, SecondConstructionReadsNothing) {

@@ -286,6 +286,26 @@ TEST_F(EditorTest, ShowThenSaveKeepsUntouchedCharacters) {
   EXPECT_TRUE(editor.HasUnwrittenEdits());
 }
 
+// The commonest text shows as the reader expects and typing it saves the game's own
+// characters; the euro sign, one byte in the display code, is saved as the game's
+// two-byte € and never as a lone byte that would swallow the next character.
+TEST_F(EditorTest, CommonTextAndTheEuroSignShowAndSaveAsThemselves) {
+  const std::string big5 =
+      "\xA4\x43\xC2\x49\xA1\x41\xA7\x41\xA6\x6E\xA1\x49"
+      "\xA1\x5D\xB4\xFA\xB8\xD5\xA1\x5E";  // 七點，你好！（測試）
+  const std::string euro = "\xA3\xE1";
+  Load(Make("s", msgtest::StoredFile({big5 + euro + "A", "x"})));
+  Select(0);
+  EXPECT_EQ(view.memo, "七点，你好！（测试）€A");
+  ASSERT_TRUE(editor.Save());
+  EXPECT_EQ(List()[0], big5 + euro + "A");
+
+  Select(1);
+  view.memo = "€A七点，你好！（测试）€";
+  ASSERT_TRUE(editor.Save());
+  EXPECT_EQ(List()[1], euro + "A" + big5 + euro);
+}
+
 TEST_F(EditorTest, LineBreakShownAsPairGoesBackAsItWasAndTypedOnesArePairs) {
   Load(Make("s", msgtest::StoredFile({"a\nb", "xy"})));
   Select(0);

@@ -59,12 +59,13 @@ TEST(MsgToolImport, ReplacesTextsKeepingUntouchedCharacters) {
   const std::string path = dir.File("game.msg");
   const Bytes original = msgtest::StoredFile({"keep", kHair + "a", "x\ny"});
   msgtest::WriteFile(path, original);
-  // Message 1 keeps 髮 (shown as 发) while 'a' becomes 举; message 2 is given back as
+  // Message 1 keeps 髮 (shown as 发) while 'a' becomes 举 and a typed €A follows (the
+  // game's € is A3 E1: a lone 80 would swallow the A); message 2 is given back as
   // dumped; message 0 is not named.
   const std::string json = dir.File("in.json");
   {
     nlohmann::json in = nlohmann::json::array();
-    in.push_back({{"id", 1}, {"text", "发举"}});
+    in.push_back({{"id", 1}, {"text", "发举€A"}});
     in.push_back({{"id", 2}, {"text", "x\ny"}});
     const std::string s = in.dump();
     msgtest::WriteFile(json, Bytes(s.begin(), s.end()));
@@ -75,7 +76,7 @@ TEST(MsgToolImport, ReplacesTextsKeepingUntouchedCharacters) {
 
   auto dump = nlohmann::json::parse(RunTool("dump " + ShellQuote(path)).out);
   EXPECT_EQ(dump[0]["hex"], "6b656570");
-  EXPECT_EQ(dump[1]["hex"], "be76c17c");
+  EXPECT_EQ(dump[1]["hex"], "be76c17ca3e141");
   EXPECT_EQ(dump[2]["hex"], "780a79");
 }
 

@@ -58,6 +58,11 @@ TEST_F(MsgtoolText, ConvertTakesOneTextEndingAtItsFirstZero) {
       {"display to game", "game", "\xBE\xD9\xB7\xA2", "\xC1\x7C\xB5\x6F"},
       {"ends at the first zero", "display", std::string("\xC1\x7C\0\xC1\x7C", 5), "\xBE\xD9"},
       {"one-byte counterpart keeps the rest", "game", "\xA8\xA4\xBE\xD9!", "A\xC1\x7C!"},
+      {"display € is the game's €, not a lead byte", "game",
+       "\x80"
+       "A",
+       "\xA3\xE1"
+       "A"},
       {"lead byte at the end stays", "display", "A\xC1", "A\xC1"},
       {"empty input", "game", "", ""},
   };

@@ -8,6 +8,13 @@ one of the admitted form, else the code of the first variant that has one, else 
 filler 3F 3F. Every rule below says which codes a column admits and in which order
 variants are tried; docs/codetable.md explains each and what it does to the figures.
 
+Over all of that stands the reading rule (Builder.settle): a character that both
+code pages hold converts to itself. The lookups take the first usable row holding a
+code, so a display or game entry that would make an earlier row capture a code that
+a later row holds exactly, with another counterpart, gives way to the row's next
+candidate or the filler. The generator prints the figures before and after that
+rule, and a quality report of what a reader sees.
+
 Layout: u32 row count, then the three columns, each row count x u16, all
 little-endian; a two-byte code is stored lead byte first (lead + 256 * trail).
 
@@ -421,20 +428,28 @@ class Builder:
             return big5_extension_meaning(self.cp950.encode.get(u, 0))
         return None
 
-    def display_code(self, u):
+    def weak_variants(self, u, order):
+        """Variants of u from `order`, each with whether only "any" links it to u."""
+        strong = self.variants(u, [source for source in order if source != "any"])
+        found = self.variants(u, order)
+        return [(v, k >= len(strong)) for k, v in enumerate(found)]
+
+    def display_candidates(self, u):
+        """The display codes u may take, best first, no repeats, each as (code, weak):
+        weak where only the "any" relation links it to u."""
+        seen = set()
         meaning = self.extension_meaning(u)
-        if meaning is not None:
-            code = self.display_own(meaning)
-            if code is not None:
-                return code
-        code = self.display_own(u)
-        if code is not None:
-            return code
-        for v in self.variants(u, self.DISPLAY_ORDER):
+        firsts = [] if meaning is None else [(meaning, False)]
+        for v, weak in firsts + [(u, False)] + self.weak_variants(u, self.DISPLAY_ORDER):
             code = self.display_own(v)
-            if code is not None:
-                return code
-        return FILLER
+            if code is not None and code not in seen:
+                seen.add(code)
+                yield code, weak
+
+    def display_exact(self, u):
+        """u's display code where code page 936 maps u and that code to each other."""
+        code = self.display_own(u)
+        return code if code is not None and self.cp936.decode.get(code) == u else None
 
     def game_own(self, u, fallback=True):
         code = self.cp950.encode.get(u)
@@ -460,18 +475,22 @@ class Builder:
         "icu:Simplified-Traditional", "any",
     ]
 
-    def game_code(self, u):
+    def game_candidates(self, u):
+        """The game codes u may take, best first, no repeats, each as (code, weak)."""
+        seen = set()
+        found = [(self.game_own(u), False)]
+        found += [(self.game_own(v, fallback=False), weak)
+                  for v, weak in self.weak_variants(u, self.GAME_ORDER)]
+        found.append((big5_extension_code(u), False))
+        for code, weak in found:
+            if code is not None and code not in seen:
+                seen.add(code)
+                yield code, weak
+
+    def game_exact(self, u):
+        """u's game code where code page 950 maps u and that code to each other."""
         code = self.game_own(u)
-        if code is not None:
-            return code
-        for v in self.variants(u, self.GAME_ORDER):
-            code = self.game_own(v, fallback=False)
-            if code is not None:
-                return code
-        code = big5_extension_code(u)
-        if code is not None:
-            return code
-        return FILLER
+        return code if code is not None and self.cp950.decode.get(code) == u else None
 
     def jis_own(self, u, fallback=True):
         code = self.cp932.encode.get(u)
@@ -505,11 +524,78 @@ class Builder:
         return FILLER
 
     def build(self):
+        """The table as the candidates alone give it, the table after the reading rule,
+        and the rule's exceptions."""
         rows = self.rows()
-        display = [entry(self.display_code(u)) for u in rows]
-        game = [entry(self.game_code(u)) for u in rows]
+        display_choices = [self.display_candidates(u) for u in rows]
+        game_choices = [self.game_candidates(u) for u in rows]
+        display = [next(c, (FILLER, False))[0] for c in display_choices]
+        game = [next(c, (FILLER, False))[0] for c in game_choices]
         jis = [entry(self.jis_code(u)) for u in rows]
-        return rows, display, game, jis
+        before = Table(rows, display, game, jis)
+        exceptions = self.settle(rows, display, game, display_choices, game_choices,
+                                 {r for r, *_ in EXAMPLE_ROWS})
+        return before, Table(rows, display, game, jis), exceptions
+
+    def settle(self, rows, display, game, display_choices, game_choices, fixed):
+        """The reading rule: a character that both code pages hold converts to itself.
+
+        A lookup takes the first usable row holding a code, so an entry that is not its
+        row's exact code must not make its row the first usable holder of a code that a
+        later row holds exactly, with another counterpart. Such an entry gives way to the
+        row's next candidate that is not weak (the rest of its iterator of (code, weak)
+        in display_choices or game_choices), or to the filler, until no entry does: a
+        row that loses the form a reader expects does not fall back on a character
+        linked to it only through "any" (縴 would become 砌). Entries that only fill a
+        filler, or that agree with the exact row, stay. The rows in `fixed` keep their
+        entries whatever they capture: those come back as exceptions, each as (column,
+        code, capturing row, exact row). Codes are ints here, lead byte high; display
+        and game are changed in place."""
+        checks = []
+        for column, exact_of, key, value, choices in (
+                ("game", self.game_exact, game, display, game_choices),
+                ("display", self.display_exact, display, game, display_choices)):
+            holders = {}
+            for s, u in enumerate(rows):
+                code = exact_of(u)
+                if code is not None:
+                    holders[code] = s
+            checks.append((column, holders, key, value, choices))
+        exceptions = set()
+        while True:
+            moved = False
+            for column, holders, key, value, choices in checks:
+                first = {}
+                for r, k in enumerate(key):
+                    if value[r] != FILLER and k not in first:
+                        first[k] = r
+                for code, s in holders.items():
+                    r = first.get(code)
+                    if r is None or r >= s or value[s] == FILLER or value[r] == value[s]:
+                        continue
+                    if r in fixed:
+                        exceptions.add((column, code, r, s))
+                        continue
+                    key[r] = next((c for c, weak in choices[r] if not weak), FILLER)
+                    moved = True
+            if not moved:
+                return sorted(exceptions)
+
+
+class Table:
+    """Rows and the three columns as stored: each entry lead byte low."""
+
+    def __init__(self, rows, display, game, jis):
+        self.rows = rows
+        self.display = [entry(c) for c in display]
+        self.game = [entry(c) for c in game]
+        self.jis = list(jis)
+
+    def to_bytes(self):
+        data = struct.pack("<I", len(self.rows))
+        for column in (self.display, self.game, self.jis):
+            data += struct.pack(f"<{len(column)}H", *column)
+        return data
 
 
 # ---------------------------------------------------------------------------
@@ -525,7 +611,8 @@ def first_usable(keys, values):
     return result
 
 
-def figures(rows, display, game, jis):
+def figures(table):
+    rows, display, game, jis = table.rows, table.display, table.game, table.jis
     def single(col):
         return sum(1 for e in col if e != FILLER and e >> 8 == 0)
 
@@ -590,8 +677,9 @@ EXAMPLE_ROWS = [
 ]
 
 
-def fixed_properties_broken(rows, display, game, jis):
+def fixed_properties_broken(table):
     """What the table must hold whatever the column rules; a list of what does not."""
+    rows, display, game, jis = table.rows, table.display, table.game, table.jis
     broken = []
     if len(rows) != ROW_COUNT or rows[0] != 0x80 or rows[-1] != 0xFFE5:
         broken.append(f"{len(rows)} rows from U+{rows[0]:04X} to U+{rows[-1]:04X}")
@@ -611,15 +699,111 @@ def fixed_properties_broken(rows, display, game, jis):
     first = next(r for r in range(ROW_COUNT) if display[r] == 0xA2B7 and game[r] != FILLER)
     if first != 2088:
         broken.append(f"the first usable row of display B7 A2 is {first}")
+    # A byte of 80 or more alone in a game text would take the next byte as its second.
+    # Only codes whose first byte is 80 or more are ever looked up (not the filler).
+    for code, found in first_usable(display, game).items():
+        if code & 0xFF >= 0x80 and 0x80 <= found <= 0xFF:
+            broken.append(f"display {code:04X} converts to the lone byte {found:02X}")
     return broken
 
 
-def print_figures(ours, out):
+def print_figures(before, after, out):
     width = max(len(k) for k in TARGET)
-    print(f"{'figure':<{width}}  {'target':>7}  {'ours':>7}  {'diff':>6}", file=out)
+    print(f"{'figure':<{width}}  {'target':>7}  {'before':>7}  {'after':>7}  {'diff':>6}",
+          file=out)
     for key, target in TARGET.items():
-        value = ours[key]
-        print(f"{key:<{width}}  {target:>7}  {value:>7}  {value - target:>+6}", file=out)
+        print(f"{key:<{width}}  {target:>7}  {before[key]:>7}  {after[key]:>7}"
+              f"  {after[key] - target:>+6}", file=out)
+
+
+# ---------------------------------------------------------------------------
+# Quality: what a reader sees
+
+
+def character(cp, e):
+    """The character that a stored entry stands for in code page cp, or None."""
+    code = trail_first(e)
+    return cp.decode.get(code)
+
+
+def trail_first(e):
+    """A stored entry (lead byte low) as a code (lead byte high)."""
+    return (e & 0xFF) << 8 | e >> 8 if e >> 8 else e
+
+
+def quality(table, cp936, cp950, simplified, traditional):
+    """How Big5's ideographs show and GB2312's hanzi are saved, and which round trips
+    come back exact. simplified / traditional: code point -> set of standard forms."""
+    to_display = first_usable(table.game, table.display)
+    to_game = first_usable(table.display, table.game)
+    report = []
+
+    def tally(name, codes, own, other, lookup, back, forms):
+        same = another = filler = unheld = exact = 0
+        for code in codes:
+            u = own.decode.get(code)
+            found = lookup.get(entry(code))
+            if found is None:
+                unheld += 1
+                continue
+            if found == FILLER:
+                filler += 1
+                continue
+            v = character(other, found)
+            if v == u or v in forms.get(u, ()):
+                same += 1
+            else:
+                another += 1
+            if back.get(found) == entry(code):
+                exact += 1
+        report.append((name, len(codes), same, another, filler, unheld, exact))
+
+    def block(cp, first, last, trails=range(0x40, 0xFF)):
+        return [c for c in sorted(cp.decode) if first <= c <= last and trail(c) in trails]
+
+    tally("Big5 level 1 (A440-C67E) shown", block(cp950, 0xA440, 0xC67E), cp950, cp936,
+          to_display, to_game, simplified)
+    tally("Big5 level 2 (C940-F9D5) shown", block(cp950, 0xC940, 0xF9D5), cp950, cp936,
+          to_display, to_game, simplified)
+    tally("GB2312 level 1 (B0A1-D7F9) saved", block(cp936, 0xB0A1, 0xD7F9, range(0xA1, 0xFF)), cp936, cp950,
+          to_game, to_display, traditional)
+    tally("GB2312 level 2 (D8A1-F7FE) saved", block(cp936, 0xD8A1, 0xF7FE, range(0xA1, 0xFF)), cp936, cp950,
+          to_game, to_display, traditional)
+
+    both = shown = saved = 0
+    for u in table.rows:
+        g, d = cp950.encode.get(u), cp936.encode.get(u)
+        if is_pua(u) or g is None or d is None or not is_double(g) or not in_gb2312_layout(d):
+            continue
+        if cp950.decode.get(g) != u or cp936.decode.get(d) != u:
+            continue
+        both += 1
+        shown += to_display.get(entry(g)) == entry(d)
+        saved += to_game.get(entry(d)) == entry(g)
+    return report, (both, shown, saved)
+
+
+def print_quality(before, after, out):
+    print("\nquality: each ideograph shown (or hanzi saved) as itself or its standard "
+          "simplified (traditional) form / as another character / as filler / held by no "
+          "row; exact = its round trip comes back as the same code", file=out)
+    width = max(len(line[0]) for line in after[0])
+    print(f"{'':<{width}}  {'codes':>5}  {'':>6}{'itself':>7}  {'other':>6}  {'filler':>6}"
+          f"  {'no row':>6}  {'exact':>6}", file=out)
+    for label, report in (("before", before[0]), ("after", after[0])):
+        for name, total, same, another, filler, unheld, exact in report:
+            print(f"{name:<{width}}  {total:>5}  {label:>6}{same:>7}  {another:>6}  {filler:>6}"
+                  f"  {unheld:>6}  {exact:>6}", file=out)
+    for label, (both, shown, saved) in (("before", before[1]), ("after", after[1])):
+        print(f"characters both code pages hold exactly: {both}; {label}: {both - shown} do "
+              f"not show as themselves, {both - saved} are not saved as themselves", file=out)
+
+
+def print_exceptions(exceptions, rows, out):
+    for column, code, r, s in exceptions:
+        print(f"exception: {column} {code >> 8:02X} {code & 0xFF:02X} is held exactly by "
+              f"U+{rows[s]:04X} (row {s}) and taken by U+{rows[r]:04X} (row {r}), an "
+              f"example row", file=out)
 
 
 # ---------------------------------------------------------------------------
@@ -644,7 +828,8 @@ def main():
     parser.add_argument("--out", default=os.path.join(REPO, "resources", "codetable.bin"))
     parser.add_argument("--check", metavar="FILE",
                         help="write nothing; exit 1 unless FILE holds exactly the table built")
-    parser.add_argument("--quiet", action="store_true", help="do not print the figures")
+    parser.add_argument("--quiet", action="store_true",
+                        help="do not print the figures and the quality report")
     args = parser.parse_args()
 
     try:
@@ -674,23 +859,35 @@ def main():
         print("make_codetable: input missing: Python's big5hkscs codec", file=sys.stderr)
         return SKIP_EXIT
 
-    rows, display, game, jis = Builder(cp932, cp936, cp950, variants).build()
-    broken = fixed_properties_broken(rows, display, game, jis)
+    before, after, exceptions = Builder(cp932, cp936, cp950, variants).build()
+    broken = fixed_properties_broken(after)
     if broken:
         for line in broken:
             print(f"make_codetable: {line}", file=sys.stderr)
         return 1
-    data = struct.pack("<I", len(rows))
-    for column in (display, game, jis):
-        data += struct.pack(f"<{len(column)}H", *column)
+    data = after.to_bytes()
     if not args.quiet:
-        print_figures(figures(rows, display, game, jis), sys.stdout)
+        print_figures(figures(before), figures(after), sys.stdout)
+        forms = [standard_forms(variants, "TSCharacters", "kSimplifiedVariant"),
+                 standard_forms(variants, "STCharacters", "kTraditionalVariant")]
+        print_quality(quality(before, cp936, cp950, *forms),
+                      quality(after, cp936, cp950, *forms), sys.stdout)
+        print_exceptions(exceptions, after.rows, sys.stdout)
     if args.check:
-        return check(args.check, data, rows)
+        return check(args.check, data, after.rows)
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "wb") as f:
         f.write(data)
     return 0
+
+
+def standard_forms(variants, *sources):
+    """code point -> the forms that the given sources name for it."""
+    forms = {}
+    for source in sources:
+        for u, targets in variants[source].items():
+            forms.setdefault(u, set()).update(targets)
+    return forms
 
 
 def check(path, data, rows):
