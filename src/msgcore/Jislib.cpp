@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "msgcore/ByteOrder.h"
+#include "msgcore/CharacterCode.h"
 #include "msgcore/MsgError.h"
 
 extern "C" const uint8_t msg_codetable_begin[];
@@ -61,7 +62,7 @@ char* Convert(char* text, const uint16_t* index) {
   size_t w = 0;
   while (p[r] != 0) {
     const unsigned char first = p[r];
-    if (first < 0x80) {
+    if (!IsLeadByte(first)) {
       p[w++] = first;
       r += 1;
       continue;
@@ -72,7 +73,7 @@ char* Convert(char* text, const uint16_t* index) {
       r += 1;
       break;
     }
-    const uint16_t result = index[first | (second << 8)];
+    const uint16_t result = index[CharacterCode(first, second)];
     if (result == 0) {
       p[w++] = first;
       p[w++] = second;
@@ -109,11 +110,11 @@ TJisTable::TJisTable() : TJisTable(EmbeddedCodeTable()) {}
 TJisTable::TJisTable(std::span<const uint8_t> resource) {
   if (TablesLoaded) return;
   if (resource.empty()) {
-    throw MsgError("找不到代码表 SRC1：程序里没有编入代码表，无法启动");
+    throw MsgError(ErrorKind::CodeTableMissing);
   }
   if (resource.size() < CodeTableBytes) {
-    throw MsgError("代码表 SRC1 只有 " + std::to_string(resource.size()) + " 字节，应有 " +
-                   std::to_string(CodeTableBytes) + " 字节，无法启动");
+    throw MsgError(ErrorKind::CodeTableShort,
+                   ErrorDetails().Have(resource.size()).Need(CodeTableBytes));
   }
   // The stored row count is not consulted: the layout is fixed by CodeRowCount.
   const uint8_t* column = resource.data() + 4;

@@ -239,12 +239,12 @@ TEST_F(Jislib, MissingOrShortTableStopsStartUp) {
   struct Case {
     const char* name;
     size_t size;
-    const char* expected;
+    msg::ErrorKind kind;
   };
   const Case cases[] = {
-      {"missing", 0, "找不到代码表 SRC1"},
-      {"short by one byte", msg::CodeTableBytes - 1, "代码表 SRC1 只有 121755 字节"},
-      {"row count only", 4, "只有 4 字节"},
+      {"missing", 0, msg::ErrorKind::CodeTableMissing},
+      {"short by one byte", msg::CodeTableBytes - 1, msg::ErrorKind::CodeTableShort},
+      {"row count only", 4, msg::ErrorKind::CodeTableShort},
   };
   const Bytes zeros(msg::CodeTableBytes, 0);
   for (const Case& c : cases) {
@@ -252,8 +252,10 @@ TEST_F(Jislib, MissingOrShortTableStopsStartUp) {
       msg::TJisTable table(std::span<const uint8_t>(zeros.data(), c.size));
       ADD_FAILURE() << c.name << ": no error";
     } catch (const msg::MsgError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
-          << c.name << ": " << e.what();
+      EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.what();
+      if (c.kind == msg::ErrorKind::CodeTableShort) {
+        EXPECT_EQ(e.details().have, c.size);
+      }
     }
     EXPECT_FALSE(msg::TablesLoaded) << c.name;
   }

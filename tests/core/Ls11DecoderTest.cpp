@@ -9,6 +9,8 @@
 #include <random>
 #include <set>
 
+#include "msgcore/ErrorText.h"
+
 #include "support/Ls11Reference.h"
 #include "support/TestFiles.h"
 

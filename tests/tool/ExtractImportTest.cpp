@@ -40,12 +40,11 @@ TEST(MsgToolExtract, UnpacksInPlaceKeepingTheOriginal) {
 TEST(MsgToolExtract, DamagedStreamIsRefusedWithTheFileUntouched) {
   msgtest::TempDir dir;
   const std::string path = dir.File("bad.msg");
-  Bytes block = msg::BuildMsgBlock({"one message", "two messages"});
-  block.pop_back();
+  const Bytes block = msg::BuildMsgBlock({"one message", "two messages"});
   msg::Ls11Encoded packed = msg::Ls11Encode(block);
   packed.Stream.resize(packed.Stream.size() - 4);  // the stream's end is lost
-  const Bytes file = msg::BuildMsgFile(packed.Dict, static_cast<uint32_t>(packed.Stream.size()),
-                                       static_cast<uint32_t>(block.size()), packed.Stream);
+  const Bytes file = msgtest::BuildMsgFile(packed.Dict, static_cast<uint32_t>(packed.Stream.size()),
+                                           static_cast<uint32_t>(block.size()), packed.Stream);
   msgtest::WriteFile(path, file);
   auto run = RunTool("extract " + ShellQuote(path));
   EXPECT_EQ(run.exitCode, 1);
