@@ -26,9 +26,9 @@ constexpr size_t kCodeSpace = 65536;
 uint16_t DisplayOfGame[kCodeSpace];
 uint16_t GameOfDisplay[kCodeSpace];
 
-// The scan's rule, one row at a time in row order: a code stays open until a row
-// gives it a counterpart other than the filler, and the last counterpart seen is
-// the answer. An open code left holding the filler is what the scan returns too.
+// The lookup's rule, one row at a time in row order: a code stays open until a row
+// gives it a counterpart other than the filler, which is then its answer; a code
+// that no row closes keeps the filler, or 0 when no row holds it.
 void BuildIndex(const uint16_t* keys, const uint16_t* values, uint16_t* index) {
   std::bitset<kCodeSpace> decided;
   std::fill(index, index + kCodeSpace, uint16_t{0});
@@ -42,16 +42,6 @@ void BuildIndex(const uint16_t* keys, const uint16_t* values, uint16_t* index) {
 
 void ReadColumn(const uint8_t* from, uint16_t* to) {
   for (size_t row = 0; row < CodeRowCount; ++row) to[row] = ReadLe16(from + 2 * row);
-}
-
-uint16_t Scan(const uint16_t* keys, const uint16_t* values, uint16_t code) {
-  uint16_t result = 0;
-  for (size_t row = 0; row < CodeRowCount; ++row) {
-    if (keys[row] != code) continue;
-    result = values[row];
-    if (result != FillerCode) break;
-  }
-  return result;
 }
 
 // In place, with a read position r and a write position w <= r: a counterpart of
@@ -100,11 +90,6 @@ std::span<const uint8_t> EmbeddedCodeTable() {
   return {msg_codetable_begin, static_cast<size_t>(msg_codetable_end - msg_codetable_begin)};
 }
 
-size_t LoadedTableBytes() {
-  return sizeof DisplayCodes + sizeof GameCodes + sizeof JisCodes + sizeof DisplayOfGame +
-         sizeof GameOfDisplay;
-}
-
 TJisTable::TJisTable() : TJisTable(EmbeddedCodeTable()) {}
 
 TJisTable::TJisTable(std::span<const uint8_t> resource) {
@@ -128,9 +113,6 @@ TJisTable::TJisTable(std::span<const uint8_t> resource) {
 
 uint16_t LookupDisplayCode(uint16_t gameCode) { return DisplayOfGame[gameCode]; }
 uint16_t LookupGameCode(uint16_t displayCode) { return GameOfDisplay[displayCode]; }
-
-uint16_t ScanDisplayCode(uint16_t gameCode) { return Scan(GameCodes, DisplayCodes, gameCode); }
-uint16_t ScanGameCode(uint16_t displayCode) { return Scan(DisplayCodes, GameCodes, displayCode); }
 
 char* GameToDisplay(char* text) { return Convert(text, DisplayOfGame); }
 char* DisplayToGame(char* text) { return Convert(text, GameOfDisplay); }

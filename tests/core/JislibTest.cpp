@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "msgcore/MsgError.h"
+#include "support/CodeTableScan.h"
 #include "support/TestFiles.h"
 
 using msg::CodeRowCount;
@@ -147,8 +148,8 @@ TEST_F(Jislib, PinyinVowelsHaveSingleByteGameCodes) {
 TEST_F(Jislib, IndexAgreesWithTheScanForEveryCode) {
   for (uint32_t code = 0; code < 65536; ++code) {
     const auto c = static_cast<uint16_t>(code);
-    ASSERT_EQ(msg::LookupDisplayCode(c), msg::ScanDisplayCode(c)) << std::hex << code;
-    ASSERT_EQ(msg::LookupGameCode(c), msg::ScanGameCode(c)) << std::hex << code;
+    ASSERT_EQ(msg::LookupDisplayCode(c), msgtest::ScanDisplayCode(c)) << std::hex << code;
+    ASSERT_EQ(msg::LookupGameCode(c), msgtest::ScanGameCode(c)) << std::hex << code;
   }
 }
 
