@@ -67,6 +67,4 @@ std::vector<uint8_t> ReadOnlyFile::ReadAll() {
   return out;
 }
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) { return ReadOnlyFile(path).ReadAll(); }
-
 }  // namespace msg

@@ -45,7 +45,4 @@ class ReadOnlyFile {
   mode_t mode_ = 0;
 };
 
-// The whole content of the regular file `path`.
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
-
 }  // namespace msg
