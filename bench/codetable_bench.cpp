@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "msgcore/Jislib.h"
+#include "support/CodeTableScan.h"
 #include "support/SampleText.h"
 
 namespace {
@@ -133,7 +134,7 @@ void BM_LoadTable(benchmark::State& state) {
     benchmark::DoNotOptimize(msg::DisplayCodes);
   }
   state.counters["table_bytes"] = static_cast<double>(msg::CodeTableBytes);
-  state.counters["static_bytes"] = static_cast<double>(msg::LoadedTableBytes());
+  state.counters["static_bytes"] = static_cast<double>(msgtest::LoadedTableBytes());
 }
 
 BENCHMARK(BM_LoadTable)->Unit(benchmark::kMicrosecond);

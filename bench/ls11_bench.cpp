@@ -20,9 +20,7 @@ using Bytes = std::vector<uint8_t>;
 
 const Bytes& Block() {
   static const Bytes block = [] {
-    Bytes b = msg::BuildMsgBlock(msgtest::SampleText(2024).Messages(5200, 400));
-    b.pop_back();  // the end marker lies outside the block
-    return b;
+    return msg::BuildMsgBlock(msgtest::SampleText(2024).Messages(5200, 400));
   }();
   return block;
 }

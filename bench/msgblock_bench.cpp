@@ -7,7 +7,7 @@
 #include "msgcore/MsgBlock.h"
 #include "msgcore/MsgDocument.h"
 #include "msgcore/MsgFile.h"
-#include "support/RecordingView.h"
+#include "support/MsgFixtures.h"
 #include "support/SampleText.h"
 
 namespace {
@@ -20,9 +20,8 @@ const std::vector<std::string>& Texts() {
 struct BenchFile {
   BenchFile() {
     path = (std::filesystem::temp_directory_path() / "msgblock_bench.msg").string();
-    const std::vector<uint8_t> block = msg::BuildMsgBlock(Texts());
-    const uint32_t size = msg::BlockSize(Texts());
-    const std::vector<uint8_t> file = msg::BuildMsgFile(msg::Dictionary{}, size, size, block);
+    const std::vector<uint8_t> file = msgtest::StoredFile(Texts());
+    const uint32_t size = static_cast<uint32_t>(file.size() - msg::kHeaderSize - 1);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));
@@ -39,8 +38,7 @@ BenchFile& File() {
 }
 
 void BM_LoadStoredFile(benchmark::State& state) {
-  msgtest::RecordingView view;
-  msg::MsgDocument doc(view);
+  msg::MsgDocument doc;
   for (auto _ : state) {
     doc.LoadMsgFile(File().path);
     benchmark::DoNotOptimize(doc.MsgList.data());
@@ -51,8 +49,7 @@ void BM_LoadStoredFile(benchmark::State& state) {
 BENCHMARK(BM_LoadStoredFile)->Unit(benchmark::kMillisecond);
 
 void BM_ParseBlock(benchmark::State& state) {
-  std::vector<uint8_t> block = msg::BuildMsgBlock(Texts());
-  block.pop_back();
+  const std::vector<uint8_t> block = msg::BuildMsgBlock(Texts());
   for (auto _ : state) {
     msg::MsgBlock parsed = msg::ParseMsgBlock(block);
     benchmark::DoNotOptimize(parsed.MsgList.data());
@@ -72,8 +69,7 @@ BENCHMARK(BM_BuildBlock)->Unit(benchmark::kMillisecond);
 
 // The whole write: block, temporary file, flush to disk, rename.
 void BM_WriteMsgBlock(benchmark::State& state) {
-  msgtest::RecordingView view;
-  msg::MsgDocument doc(view);
+  msg::MsgDocument doc;
   doc.LoadMsgFile(File().path);
   for (auto _ : state) {
     if (!doc.WriteMsgBlock()) state.SkipWithError("cannot open the file for update");

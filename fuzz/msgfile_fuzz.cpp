@@ -11,7 +11,6 @@
 #include "msgcore/MsgBlock.h"
 #include "msgcore/MsgDocument.h"
 #include "msgcore/MsgError.h"
-#include "support/RecordingView.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An in-memory file, so the real load path (open, fstat, pread) runs.
@@ -26,19 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
-  msgtest::RecordingView view;
-  msg::MsgDocument doc(view);
+  msg::MsgDocument doc;
   try {
     doc.LoadMsgFile(path);
   } catch (const msg::MsgError&) {
-    if (!doc.FileName.empty() || view.listRebuilds != 0)
+    if (!doc.FileName.empty() || doc.ListVersion() != 0)
       std::abort();  // a failed load changes nothing
     return 0;
   }
   if (doc.state() == msg::MsgDocument::State::Stored) {
-    if (doc.MsgList.size() != doc.MsgCount || view.numbers != doc.MsgCount) std::abort();
-    std::vector<uint8_t> block = msg::BuildMsgBlock(doc.MsgList);
-    block.pop_back();  // the end marker
+    if (doc.MsgList.size() != doc.MsgCount || doc.ListVersion() != 1) std::abort();
+    const std::vector<uint8_t> block = msg::BuildMsgBlock(doc.MsgList);
     if (msg::ParseMsgBlock(block).MsgList != doc.MsgList) std::abort();
   }
   return 0;

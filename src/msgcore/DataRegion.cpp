@@ -13,15 +13,14 @@ std::vector<uint8_t> UnpackDataRegion(const std::string& path, TLs11Decoder& dec
   try {
     unpacked.resize(UnpackedSize);
   } catch (const std::bad_alloc&) {
-    throw MsgError("文件 " + path + " 解压后有 " + std::to_string(UnpackedSize) +
-                   " 字节，内存不足");
+    throw MsgError(ErrorKind::UnpackedTooLarge, ErrorDetails().Path(path).Need(UnpackedSize));
   }
   const Ls11Result result = decoder.Decode(Dict, Data.data(), static_cast<uint32_t>(Data.size()),
                                            unpacked.data(), UnpackedSize);
   if (!result.Complete()) {
-    throw MsgError("文件 " + path + " 的压缩数据损坏：" + Ls11EndText(result.end) + "（解出 " +
-                   std::to_string(result.produced) + " / " + std::to_string(UnpackedSize) +
-                   " 字节）");
+    throw MsgError(
+        ErrorKind::StreamDamaged,
+        ErrorDetails().Path(path).End(result.end).Have(result.produced).Need(UnpackedSize));
   }
   return unpacked;
 }

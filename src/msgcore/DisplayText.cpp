@@ -6,11 +6,11 @@
 #include <unicode/ustring.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "msgcore/MsgError.h"
+#include "msgcore/Utf8.h"
 
 namespace msg {
 namespace {
@@ -30,76 +30,12 @@ UConverter* DisplayConverter() {
     UErrorCode status = U_ZERO_ERROR;
     Converter opened(ucnv_open(kDisplayCodePage, &status));
     if (U_FAILURE(status)) {
-      throw MsgError(std::string("无法打开 ICU 的 ") + kDisplayCodePage + " 转换器：" +
-                     u_errorName(status));
+      throw MsgError(ErrorKind::ConverterUnavailable, ErrorDetails().Text(u_errorName(status)));
     }
     return opened;
   }();
   ucnv_reset(converter.get());
   return converter.get();
-}
-
-std::string CodePointName(char32_t c) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));
-  return name;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The code point of the well-formed UTF-8 sequence at s[i], advancing i past it;
-// -1, with i unchanged, where the bytes are not well-formed UTF-8.
-int32_t NextCodePoint(std::string_view s, size_t& i) {
-  const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-  const uint8_t b0 = byte(i);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  size_t length = 0;
-  int32_t c = 0;
-  uint8_t low = 0x80;
-  uint8_t high = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-    c = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    c = b0 & 0x0F;
-    if (b0 == 0xE0) low = 0xA0;   // no overlong forms
-    if (b0 == 0xED) high = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    c = b0 & 0x07;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  } else {
-    return -1;
-  }
-  if (i + length > s.size()) return -1;
-  for (size_t k = 1; k < length; ++k) {
-    const uint8_t b = byte(i + k);
-    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return -1;
-    c = (c << 6) | (b & 0x3F);
-  }
-  i += length;
-  return c;
 }
 
 void AppendUtf16(std::vector<UChar>& out, int32_t c) {
@@ -150,15 +86,10 @@ std::string Utf8ToGbk(std::string_view utf8) {
     const size_t position = codePoints.size() + 1;
     const int32_t c = NextCodePoint(utf8, i);
     if (c < 0) {
-      char byte[8];
-      std::snprintf(byte, sizeof byte, "%02X",
-                    static_cast<unsigned>(static_cast<uint8_t>(utf8[i])));
-      throw MsgError("第 " + std::to_string(position) + " 个字符不是有效的 UTF-8（字节 " + byte +
-                     "）");
+      throw MsgError(ErrorKind::NotUtf8,
+                     ErrorDetails().Position(position).Offset(static_cast<uint8_t>(utf8[i])));
     }
-    if (c == 0) {
-      throw MsgError("第 " + std::to_string(position) + " 个字符是 U+0000，文字里不能有零字符");
-    }
+    if (c == 0) throw MsgError(ErrorKind::ZeroCharacter, ErrorDetails().Position(position));
     codePoints.push_back(c);
     AppendUtf16(text, c);
   }
@@ -174,12 +105,11 @@ std::string Utf8ToGbk(std::string_view utf8) {
     if (!FromUnicode(converter, one, ignored)) {
       std::string shown;
       AppendUtf8(shown, static_cast<char32_t>(codePoints[k]));
-      throw MsgError("第 " + std::to_string(k + 1) + " 个字符“" + shown + "”（" +
-                     CodePointName(static_cast<char32_t>(codePoints[k])) +
-                     "）在 GBK 中没有编码，不能写入消息");
+      throw MsgError(ErrorKind::NoGbkCode, ErrorDetails().Position(k + 1).Text(shown).CodePoint(
+                                               static_cast<uint32_t>(codePoints[k])));
     }
   }
-  throw MsgError("文字无法转换为 GBK");
+  throw MsgError(ErrorKind::NotGbkConvertible);
 }
 
 std::string GbkToUtf8(std::string_view gbk, size_t* replaced) {
@@ -195,13 +125,13 @@ std::string GbkToUtf8(std::string_view gbk, size_t* replaced) {
   const int32_t units = ucnv_toUChars(converter, text.data(), static_cast<int32_t>(text.size()),
                                       gbk.data(), static_cast<int32_t>(gbk.size()), &status);
   if (U_FAILURE(status)) {
-    throw MsgError(std::string("GBK 文字无法转换：") + u_errorName(status));
+    throw MsgError(ErrorKind::GbkConversionFailed, ErrorDetails().Text(u_errorName(status)));
   }
   std::string utf8(3 * static_cast<size_t>(units) + 1, '\0');
   int32_t length = 0;
   u_strToUTF8(utf8.data(), static_cast<int32_t>(utf8.size()), &length, text.data(), units, &status);
   if (U_FAILURE(status)) {
-    throw MsgError(std::string("GBK 文字无法转换：") + u_errorName(status));
+    throw MsgError(ErrorKind::GbkConversionFailed, ErrorDetails().Text(u_errorName(status)));
   }
   utf8.resize(static_cast<size_t>(length));
   if (replaced != nullptr) *replaced = count;

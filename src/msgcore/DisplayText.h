@@ -9,9 +9,10 @@
 // and the user-defined areas are the private-use characters that code page 936 gives.
 namespace msg {
 
-// Refuses rather than replaces: a text with a character that GBK cannot hold, a
-// zero character or bytes that are not UTF-8 throws MsgError naming the first such
-// character (as itself and as U+XXXX) and its position, counted in characters from 1.
+// Refuses rather than replaces, naming the first offending character's position,
+// counted in characters from 1: bytes that are not UTF-8 throw NotUtf8 (with the first
+// such byte), a zero character ZeroCharacter, a character that GBK cannot hold
+// NoGbkCode (with the character itself and its code point).
 std::string Utf8ToGbk(std::string_view utf8);
 
 // Every byte sequence that is no GBK character becomes U+FFFD; `replaced`, when

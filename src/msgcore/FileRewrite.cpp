@@ -7,15 +7,18 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "msgcore/MsgError.h"
-#include "msgcore/SystemErrorText.h"
+#include "msgcore/ReadOnlyFile.h"
 
 namespace msg {
 namespace {
 
-std::string Reason(int err) { return SystemErrorText(err); }
+[[noreturn]] void Throw(ErrorKind kind, const std::string& path, int err) {
+  throw MsgError(kind, ErrorDetails().Path(path).System(err));
+}
 
 // Owns a file descriptor and closes it on every path out.
 class Fd {
@@ -39,29 +42,12 @@ class Fd {
   int fd_;
 };
 
-void ReadAll(int fd, const std::string& path, std::vector<uint8_t>& out) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw MsgError("无法读取文件 " + path + "：" + Reason(errno));
-  if (S_ISDIR(st.st_mode)) throw MsgError("无法读取文件 " + path + "：" + Reason(EISDIR));
-  if (!S_ISREG(st.st_mode)) throw MsgError("无法读取文件 " + path + "：不是普通文件");
-  out.resize(static_cast<size_t>(st.st_size));
-  size_t got = 0;
-  while (got < out.size()) {
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw MsgError("无法读取文件 " + path + "：" + Reason(errno));
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  out.resize(got);
-}
-
 void WriteAll(int fd, const std::string& path, const std::vector<uint8_t>& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw MsgError("写入文件 " + path + " 失败：" + Reason(n < 0 ? errno : EIO));
+    if (n <= 0) Throw(ErrorKind::WriteFailed, path, n < 0 ? errno : EIO);
     done += static_cast<size_t>(n);
   }
 }
@@ -81,19 +67,15 @@ void ReplaceContent(const std::string& target, const std::string& shown,
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   Fd tmp(::mkstemp(name.data()));
-  if (tmp.get() < 0) {
-    throw MsgError("无法在 " + dir.string() + " 中建立临时文件：" + Reason(errno));
-  }
+  if (tmp.get() < 0) Throw(ErrorKind::CannotCreateTemp, dir.string(), errno);
   std::string tmpPath(name.data());
   try {
     WriteAll(tmp.get(), shown, bytes);
-    if (::fchmod(tmp.get(), mode & 07777) != 0) {
-      throw MsgError("无法设置 " + shown + " 的权限：" + Reason(errno));
-    }
-    if (::fsync(tmp.get()) != 0) throw MsgError("写入文件 " + shown + " 失败：" + Reason(errno));
-    if (!tmp.Close()) throw MsgError("写入文件 " + shown + " 失败：" + Reason(errno));
+    if (::fchmod(tmp.get(), mode & 07777) != 0) Throw(ErrorKind::CannotSetMode, shown, errno);
+    if (::fsync(tmp.get()) != 0) Throw(ErrorKind::WriteFailed, shown, errno);
+    if (!tmp.Close()) Throw(ErrorKind::WriteFailed, shown, errno);
     if (::rename(tmpPath.c_str(), target.c_str()) != 0) {
-      throw MsgError("无法替换文件 " + shown + "：" + Reason(errno));
+      Throw(ErrorKind::CannotReplace, shown, errno);
     }
   } catch (...) {
     ::unlink(tmpPath.c_str());
@@ -103,7 +85,7 @@ void ReplaceContent(const std::string& target, const std::string& shown,
   // opened (no read permission) still has the new content in place.
   Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() >= 0 && ::fsync(dirFd.get()) != 0 && errno != EINVAL) {
-    throw MsgError("写入文件 " + shown + " 失败：" + Reason(errno));
+    Throw(ErrorKind::WriteFailed, shown, errno);
   }
 }
 
@@ -119,14 +101,12 @@ bool RewriteFile(const std::string& path, const std::function<void(std::vector<u
   if (path.empty()) return false;
   Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   if (fd.get() < 0) return false;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw MsgError("无法读取文件 " + path + "：" + Reason(errno));
-  std::vector<uint8_t> content;
-  ReadAll(fd.get(), path, content);
+  ReadOnlyFile file(fd.get(), path);
+  std::vector<uint8_t> content = file.ReadAll();
   const size_t oldSize = content.size();
   edit(content);
   if (content.size() < oldSize) content.resize(oldSize);  // never shortened
-  ReplaceContent(ResolveLinks(path), path, content, st.st_mode);
+  ReplaceContent(ResolveLinks(path), path, content, file.mode());
   return true;
 }
 
@@ -138,24 +118,14 @@ bool CanOpenForUpdate(const std::string& path) {
 
 void CopyFileReplacing(const std::string& source, const std::string& target) {
   std::vector<uint8_t> bytes;
-  mode_t mode = 0644;
+  mode_t mode = 0;
   {
-    Fd fd(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) throw MsgError("无法读取文件 " + source + "：" + Reason(errno));
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0) mode = st.st_mode;
-    ReadAll(fd.get(), source, bytes);
+    ReadOnlyFile file(source);
+    mode = file.mode();
+    bytes = file.ReadAll();
   }
   // A link at the backup path is replaced by the copy, never written through.
   ReplaceContent(target, target, bytes, mode);
-}
-
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) throw MsgError("无法读取文件 " + path + "：" + Reason(errno));
-  std::vector<uint8_t> bytes;
-  ReadAll(fd.get(), path, bytes);
-  return bytes;
 }
 
 }  // namespace msg

@@ -9,8 +9,8 @@ namespace msg {
 
 // Rewrites an existing file so that it is never left half-written.
 //
-// The file is opened for update first: when that fails (read-only, missing, empty
-// name) the result is false and nothing has been written. Otherwise its bytes are
+// The file is opened for update first: when that fails (read-only, missing, a folder,
+// empty name) the result is false and nothing has been written. Otherwise its bytes are
 // read, handed to `edit`, and the edited bytes go to a temporary file in the same
 // folder, which is flushed to disk and renamed over the original. The edit may only
 // grow the content: bytes past what it touches stay, and the file is never
@@ -18,17 +18,16 @@ namespace msg {
 // symbolic link, the file it points to is replaced and the link stays.
 //
 // Any failure after the open (read, write, flush, rename) throws MsgError naming the
-// file; the original is then untouched and the temporary file removed.
+// file (CannotRead, WriteFailed, CannotCreateTemp, CannotSetMode, CannotReplace, or
+// whatever `edit` throws); the original is then untouched and the temporary file
+// removed.
 bool RewriteFile(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit);
 
 // True when `path` names an existing file that can be opened for reading and writing.
 bool CanOpenForUpdate(const std::string& path);
 
 // Copies a whole file to `target`, replacing a file of that name, through the same
-// write-flush-rename path. Throws MsgError naming both paths when anything fails.
+// write-flush-rename path. Throws MsgError naming the path that failed.
 void CopyFileReplacing(const std::string& source, const std::string& target);
-
-// Reads a whole regular file. Throws MsgError with the path and the system's reason.
-std::vector<uint8_t> ReadWholeFile(const std::string& path);
 
 }  // namespace msg

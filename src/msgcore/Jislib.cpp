@@ -4,6 +4,7 @@
 #include <bitset>
 
 #include "msgcore/ByteOrder.h"
+#include "msgcore/CharacterCode.h"
 #include "msgcore/MsgError.h"
 
 extern "C" const uint8_t msg_codetable_begin[];
@@ -24,9 +25,9 @@ constexpr size_t kCodeSpace = 65536;
 uint16_t DisplayOfGame[kCodeSpace];
 uint16_t GameOfDisplay[kCodeSpace];
 
-// The scan's rule, one row at a time in row order: a code stays open until a row
-// gives it a counterpart other than the filler, and the last counterpart seen is
-// the answer. An open code left holding the filler is what the scan returns too.
+// The lookup's rule, one row at a time in row order: a code stays open until a row
+// gives it a counterpart other than the filler, which is then its answer; a code
+// that no row closes keeps the filler, or 0 when no row holds it.
 void BuildIndex(const uint16_t* keys, const uint16_t* values, uint16_t* index) {
   std::bitset<kCodeSpace> decided;
   std::fill(index, index + kCodeSpace, uint16_t{0});
@@ -42,16 +43,6 @@ void ReadColumn(const uint8_t* from, uint16_t* to) {
   for (size_t row = 0; row < CodeRowCount; ++row) to[row] = ReadLe16(from + 2 * row);
 }
 
-uint16_t Scan(const uint16_t* keys, const uint16_t* values, uint16_t code) {
-  uint16_t result = 0;
-  for (size_t row = 0; row < CodeRowCount; ++row) {
-    if (keys[row] != code) continue;
-    result = values[row];
-    if (result != FillerCode) break;
-  }
-  return result;
-}
-
 // One character of a text at p and its counterpart. In a display text the bytes 80
 // and FF are characters by themselves (GBK has no such lead byte: 80 is the euro
 // sign); every other byte of 0x80 or more takes the next byte as its second, except
@@ -63,10 +54,10 @@ struct Step {
 
 Step NextCharacter(const unsigned char* p, const uint16_t* index, bool displayText) {
   const unsigned char first = p[0];
-  if (first < 0x80) return {1, 0};
+  if (!IsLeadByte(first)) return {1, 0};
   if (displayText && (first == 0x80 || first == 0xFF)) return {1, index[first]};
   if (p[1] == 0) return {1, 0};  // a lead byte just before the end stays
-  return {2, index[first | (p[1] << 8)]};
+  return {2, index[CharacterCode(first, p[1])]};
 }
 
 size_t CounterpartLength(uint16_t result) { return (result >> 8) != 0 ? 2 : 1; }
@@ -107,8 +98,7 @@ std::string ConvertCopy(std::string_view text, const uint16_t* index, bool displ
     if (step.result == 0) {
       out.append(source, r, step.length);
     } else {
-      out.push_back(static_cast<char>(step.result & 0xFF));
-      if ((step.result >> 8) != 0) out.push_back(static_cast<char>(step.result >> 8));
+      AppendCharacter(out, step.result);
     }
     r += step.length;
   }
@@ -121,21 +111,16 @@ std::span<const uint8_t> EmbeddedCodeTable() {
   return {msg_codetable_begin, static_cast<size_t>(msg_codetable_end - msg_codetable_begin)};
 }
 
-size_t LoadedTableBytes() {
-  return sizeof DisplayCodes + sizeof GameCodes + sizeof JisCodes + sizeof DisplayOfGame +
-         sizeof GameOfDisplay;
-}
-
 TJisTable::TJisTable() : TJisTable(EmbeddedCodeTable()) {}
 
 TJisTable::TJisTable(std::span<const uint8_t> resource) {
   if (TablesLoaded) return;
   if (resource.empty()) {
-    throw MsgError("找不到代码表 SRC1：程序里没有编入代码表，无法启动");
+    throw MsgError(ErrorKind::CodeTableMissing);
   }
   if (resource.size() < CodeTableBytes) {
-    throw MsgError("代码表 SRC1 只有 " + std::to_string(resource.size()) + " 字节，应有 " +
-                   std::to_string(CodeTableBytes) + " 字节，无法启动");
+    throw MsgError(ErrorKind::CodeTableShort,
+                   ErrorDetails().Have(resource.size()).Need(CodeTableBytes));
   }
   // The stored row count is not consulted: the layout is fixed by CodeRowCount.
   const uint8_t* column = resource.data() + 4;
@@ -149,9 +134,6 @@ TJisTable::TJisTable(std::span<const uint8_t> resource) {
 
 uint16_t LookupDisplayCode(uint16_t gameCode) { return DisplayOfGame[gameCode]; }
 uint16_t LookupGameCode(uint16_t displayCode) { return GameOfDisplay[displayCode]; }
-
-uint16_t ScanDisplayCode(uint16_t gameCode) { return Scan(GameCodes, DisplayCodes, gameCode); }
-uint16_t ScanGameCode(uint16_t displayCode) { return Scan(DisplayCodes, GameCodes, displayCode); }
 
 char* GameToDisplay(char* text) { return Convert(text, DisplayOfGame, false); }
 char* DisplayToGame(char* text) { return Convert(text, GameOfDisplay, true); }

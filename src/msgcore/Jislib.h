@@ -45,18 +45,11 @@ class TJisTable {
 // The compiled-in table's bytes.
 std::span<const uint8_t> EmbeddedCodeTable();
 
-// The static storage that the loaded tables and their index take, in bytes.
-size_t LoadedTableBytes();
-
 // The counterpart of one code: the first row holding `code` whose counterpart is
 // not FillerCode wins; FillerCode when every such row holds it; 0 when no row holds
 // the code. Both read an index built at load.
 uint16_t LookupDisplayCode(uint16_t gameCode);
 uint16_t LookupGameCode(uint16_t displayCode);
-
-// The same by scanning the rows in order, as the index must agree with.
-uint16_t ScanDisplayCode(uint16_t gameCode);
-uint16_t ScanGameCode(uint16_t displayCode);
 
 // Convert a zero-terminated text in place and return it. A byte below 0x80 stands
 // alone; so do the bytes 80 (the euro sign) and FF of a display text, which GBK has

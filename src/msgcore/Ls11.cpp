@@ -2,22 +2,22 @@
 
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
-// The fast path gains from BMI2's shifts and LZCNT where the processor has them; the
-// choice is made once, when the program loads. Clang and unoptimised builds (the
-// sanitizer build among them) keep the one portable version.
+// The fast path gains from BMI2's shifts and LZCNT where the processor has them: it is
+// built twice, and the x86-64-v3 build is chosen once, at the first decode, unless the
+// environment sets MSG_LS11_PORTABLE (so that the portable build is tested on machines
+// that have the other). Clang and unoptimised builds (the sanitizer build among them)
+// keep the one portable build.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
-#define MSG_LS11_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
+#define MSG_LS11_V3 1
 #else
-#define MSG_LS11_CLONES
+#define MSG_LS11_V3 0
 #endif
 
 namespace msg {
 namespace {
-
-// 31 one bits make a prefix of at least 32 bits, whose value no longer fits 32 bits.
-constexpr uint32_t kMaxPrefixOnes = 31;
 
 // The fast path takes codes of at most 27 one bits from the bit register: 2 * 28 = 56
 // bits, which one refill always provides.
@@ -129,9 +129,10 @@ inline uint32_t CodeValue(uint64_t bits, uint32_t ones) {
 // has codes of at most kFastMaxOnes one bits. Stops either with the decode ended
 // (`end` set, `pos` just past what was read) or before a token that must go through
 // ReadCode (`pos` at its first bit). Needs at least kFastMargin + 8 bytes from pos / 8.
-MSG_LS11_CLONES FastStop RunFast(const Dictionary& dict, const uint8_t* src, uint32_t size,
-                                 uint64_t& pos, const uint8_t* base, uint8_t*& outRef,
-                                 uint8_t* const outEnd, Ls11End& end) {
+[[gnu::always_inline]] inline FastStop RunFastBody(const Dictionary& dict, const uint8_t* src,
+                                                   uint32_t size, uint64_t& pos,
+                                                   const uint8_t* base, uint8_t*& outRef,
+                                                   uint8_t* const outEnd, Ls11End& end) {
   const uint8_t* const lastStart = src + size - kFastMargin;
   BitRegister r{src + (pos >> 3), 0, 0};
   r.Refill();
@@ -201,6 +202,39 @@ MSG_LS11_CLONES FastStop RunFast(const Dictionary& dict, const uint8_t* src, uin
   return stop;
 }
 
+FastStop RunFastPortable(const Dictionary& dict, const uint8_t* src, uint32_t size, uint64_t& pos,
+                         const uint8_t* base, uint8_t*& out, uint8_t* outEnd, Ls11End& end) {
+  return RunFastBody(dict, src, size, pos, base, out, outEnd, end);
+}
+
+#if MSG_LS11_V3
+__attribute__((target("arch=x86-64-v3"))) FastStop RunFastV3(const Dictionary& dict,
+                                                             const uint8_t* src, uint32_t size,
+                                                             uint64_t& pos, const uint8_t* base,
+                                                             uint8_t*& out, uint8_t* outEnd,
+                                                             Ls11End& end) {
+  return RunFastBody(dict, src, size, pos, base, out, outEnd, end);
+}
+#endif
+
+bool UseV3() {
+#if MSG_LS11_V3
+  static const bool use =
+      std::getenv("MSG_LS11_PORTABLE") == nullptr && __builtin_cpu_supports("x86-64-v3");
+  return use;
+#else
+  return false;
+#endif
+}
+
+FastStop RunFast(const Dictionary& dict, const uint8_t* src, uint32_t size, uint64_t& pos,
+                 const uint8_t* base, uint8_t*& out, uint8_t* outEnd, Ls11End& end) {
+#if MSG_LS11_V3
+  if (UseV3()) return RunFastV3(dict, src, size, pos, base, out, outEnd, end);
+#endif
+  return RunFastPortable(dict, src, size, pos, base, out, outEnd, end);
+}
+
 // Decodes one token through ReadCode from the decoder's position.
 std::optional<Ls11End> CarefulToken(TLs11Decoder& decoder, const Dictionary& dict,
                                     const uint8_t* base, uint8_t*& out, uint8_t* outEnd) {
@@ -220,21 +254,7 @@ std::optional<Ls11End> CarefulToken(TLs11Decoder& decoder, const Dictionary& dic
 
 }  // namespace
 
-std::string Ls11EndText(Ls11End end) {
-  switch (end) {
-    case Ls11End::OutputFull:
-      return "解压完成";
-    case Ls11End::BitsUsedUp:
-      return "数据已读完，解压出的字节仍不足";
-    case Ls11End::CodeCutOff:
-      return "最后一个编码被数据末尾截断";
-    case Ls11End::DistanceTooFar:
-      return "回溯引用指向输出开头之前";
-    case Ls11End::PrefixTooLong:
-      return "编码前缀长达 32 位以上";
-  }
-  return "未知的结束方式";
-}
+const char* Ls11FastPathBuild() { return UseV3() ? "x86-64-v3" : "portable"; }
 
 Ls11Code TLs11Decoder::ReadCode() {
   const uint64_t endBit = 8 * uint64_t{Size};
@@ -249,8 +269,8 @@ Ls11Code TLs11Decoder::ReadCode() {
   // so a run of ones in it never runs past the block.
   const uint64_t w = PeekBits(Src, Size, pos);
   const uint32_t ones = static_cast<uint32_t>(std::countl_one(w));
-  if (ones >= kMaxPrefixOnes) {
-    moveTo(pos + kMaxPrefixOnes);
+  if (ones >= kLs11MaxPrefixOnes) {
+    moveTo(pos + kLs11MaxPrefixOnes);
     return {0, Ls11End::PrefixTooLong};
   }
   const uint32_t i = ones + 1;

@@ -1,10 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-
-#include "msgcore/MsgFile.h"
 
 // The LS11 bit stream: a compressed data region, decoded against the file's dictionary.
 //
@@ -16,6 +15,14 @@
 // output when the distance is shorter than the length. There is no header and no end
 // marker; the stream ends when the output is full or when the block's bits run out.
 namespace msg {
+
+// The format's constants.
+inline constexpr size_t kDictSize = 256;            // literals: code values 0 to 255
+inline constexpr uint32_t kLs11MinMatch = 3;        // a length code's value + 3 is the length
+inline constexpr uint32_t kLs11MaxPrefixOnes = 31;  // one more makes a value past 32 bits
+
+// The literal table: code value v < 256 stands for the byte Dict[v].
+using Dictionary = std::array<uint8_t, kDictSize>;
 
 // How a decode ended. Only OutputFull means the block decoded whole.
 enum class Ls11End : uint8_t {
@@ -33,8 +40,10 @@ struct Ls11Result {
   bool Complete() const { return end == Ls11End::OutputFull; }
 };
 
-// A short description for messages to the user, such as "压缩数据损坏：" + text.
-std::string Ls11EndText(Ls11End end);
+// Which build of the decoder's fast path runs: "x86-64-v3" where the processor has it
+// and the program was built for it, else "portable". Setting MSG_LS11_PORTABLE in the
+// environment forces "portable".
+const char* Ls11FastPathBuild();
 
 // One code read by ReadCode: its value, or why there is none (CodeCutOff or
 // PrefixTooLong).

@@ -13,7 +13,7 @@
 namespace msg {
 namespace {
 
-constexpr uint32_t kMinMatch = 3;
+constexpr uint32_t kMinMatch = kLs11MinMatch;
 constexpr uint32_t kNoPos = std::numeric_limits<uint32_t>::max();
 // A block must leave every distance and length code within a prefix of 31 bits.
 constexpr size_t kMaxBlock = std::numeric_limits<uint32_t>::max() - 512;
@@ -326,7 +326,7 @@ Ls11Encoded Emit(std::span<const uint8_t> block, const Parse& parse, const Dicti
 
 void CheckSize(std::span<const uint8_t> block) {
   if (block.size() > kMaxBlock) {
-    throw MsgError("数据块有 " + std::to_string(block.size()) + " 字节，超出了 LS11 压缩的上限");
+    throw MsgError(ErrorKind::Ls11BlockTooLarge, ErrorDetails().Have(block.size()));
   }
 }
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "msgcore/MsgFile.h"
+#include "msgcore/Ls11.h"
 
 // Compression into an LS11 stream (see Ls11.h for the format). The stream decodes, with
 // an output size of block.size(), to exactly the block's bytes and ends there: the last

@@ -5,17 +5,15 @@ namespace msg {
 std::string ToMemoLineBreaks(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r') {
-      out += "\r\n";
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else if (c == '\n') {
-      out += "\r\n";
-    } else {
-      out += c;
-    }
-  }
+  size_t done = 0;
+  ForEachLoneLineBreak(
+      text.size(), [&](size_t k) { return text[k]; },
+      [&](size_t k) {
+        out.append(text.substr(done, k - done));
+        out += "\r\n";
+        done = k + 1;
+      });
+  out.append(text.substr(done));
   return out;
 }
 

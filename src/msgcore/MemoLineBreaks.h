@@ -1,13 +1,28 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace msg {
 
-// The memo keeps its lines separated by CR LF: setting its text turns each CR or LF
-// that is not part of a CR LF pair into CR LF. Every memo implementation (the window,
-// msgtool's, the tests') goes through this one function.
+// The memo's line-break rule: it keeps its lines separated by CR LF, so each CR or LF
+// that is not part of a CR LF pair shows as CR LF. For a sequence of `count`
+// characters, where at(k) gives the k-th ('\r', '\n' or anything else), calls
+// lone(k) for each CR or LF that the memo turns into CR LF.
+template <typename At, typename Lone>
+void ForEachLoneLineBreak(size_t count, At at, Lone lone) {
+  for (size_t k = 0; k < count; ++k) {
+    const char c = at(k);
+    if (c == '\r' && k + 1 < count && at(k + 1) == '\n') {
+      ++k;
+    } else if (c == '\r' || c == '\n') {
+      lone(k);
+    }
+  }
+}
+
+// A text as the memo holds it once it is set: the rule above on its bytes.
 std::string ToMemoLineBreaks(std::string_view text);
 
 }  // namespace msg

@@ -32,21 +32,22 @@ struct MsgBlock {
 // three bytes, any other span its final byte; the text then ends at its first zero
 // byte. So a written block reads back with exactly the texts that were written.
 //
-// A block outside the limits (fewer than 2 bytes, an offset table past the block,
-// offsets that do not rise strictly and stay inside it, a text over 65,535 bytes
-// before its terminator)
-// is refused whole: MsgError names the first bad message and what is wrong with it.
+// A block outside the limits is refused whole, naming the first bad message: fewer
+// than 2 bytes (BlockTooShort), an offset table past the block (OffsetTableCut),
+// offsets that do not stay inside it (OffsetPastBlock) or do not rise strictly
+// (OffsetsNotRising), a text over 65,535 bytes before its terminator (SpanTooLong).
 MsgBlock ParseMsgBlock(std::span<const uint8_t> Data);
-// The same for the block of the file `path`, whose name the refusal then carries.
+// The same for the block of the file `path`: a refusal is BlockInvalid naming the
+// file, with the block's own refusal as its cause.
 MsgBlock ParseMsgBlock(std::span<const uint8_t> Data, const std::string& path);
 
 // The text of one span, as the parser reads it.
 std::string SpanText(std::span<const uint8_t> span);
 
-// The bytes a write puts at offset 288: count, offsets, each text with 05 05 05,
-// and the FF end marker. The block's own size (without the marker) is
-// BlockSize(texts). Throws MsgError when the texts do not fit the format.
+// The block as the size fields count it: count, offsets, each text with 05 05 05.
+// The FF end marker is no part of it; WriteStoredBlock puts it after the block.
+// Throws TooManyMessages, MessageTooLong or BlockTooLarge when the texts do not fit
+// the format.
 std::vector<uint8_t> BuildMsgBlock(const std::vector<std::string>& MsgList);
-uint32_t BlockSize(const std::vector<std::string>& MsgList);
 
 }  // namespace msg

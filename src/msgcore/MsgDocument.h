@@ -6,12 +6,11 @@
 
 #include "msgcore/MsgBlock.h"
 #include "msgcore/MsgFile.h"
-#include "msgcore/MsgView.h"
 
 namespace msg {
 
-// The editor's document: the loaded file, its data and the parsed messages. It lives
-// in the core; the window only shows it through MsgView.
+// The editor's document: the loaded file, its data and the parsed messages. It knows
+// no window: whoever shows it reads state() and ListVersion() after each operation.
 //
 // Every operation either completes or throws MsgError having changed nothing, in
 // memory or on disk.
@@ -24,8 +23,6 @@ class MsgDocument {
     Compressed,  // a compressed file loaded: Data holds its stream, MsgList is older
     Extracted,   // the stream was unpacked and written back: MsgList holds its messages
   };
-
-  explicit MsgDocument(MsgView& view) : view_(view) {}
 
   std::string FileName;  // the file loaded last; empty until the first load
   Dictionary Dict{};
@@ -40,14 +37,17 @@ class MsgDocument {
   State state() const { return state_; }
   // True while MsgList holds the messages of the file named by FileName.
   bool ListMatchesFile() const { return state_ == State::Stored || state_ == State::Extracted; }
+  // Goes up each time a parse replaces MsgList (a stored load, an Extract): a view's
+  // number list is out of date while it has shown an older version.
+  uint64_t ListVersion() const { return listVersion_; }
 
-  // Loads `path`. A stored block is parsed at once and the list rebuilt; a compressed
-  // one is kept for Extract. Sets the buttons' availability. On failure FileName, the
-  // data, the lists and the buttons stay as they were.
+  // Loads `path`. A stored block is parsed at once; a compressed one is kept for
+  // Extract and MsgList stays as it was. An empty path throws NoFileChosen. On
+  // failure FileName, the data and the lists stay as they were.
   void LoadMsgFile(const std::string& path);
 
-  // Parses Data (PackedSize bytes) into MsgCount, MsgOffsets and MsgList and rebuilds
-  // the number list. Refuses an invalid block whole, naming the file.
+  // Parses Data (PackedSize bytes) into MsgCount, MsgOffsets and MsgList. Refuses an
+  // invalid block whole as BlockInvalid, naming the file.
   void ParseMsgBlock();
 
   // Writes MsgList as the file's data region with both size fields; on success sets
@@ -64,10 +64,10 @@ class MsgDocument {
   void AdoptUnpacked(MsgBlock parsed);
 
  private:
-  void ShowBlock(MsgBlock&& block);
+  void TakeBlock(MsgBlock&& block);
 
-  MsgView& view_;
   State state_ = State::Empty;
+  uint64_t listVersion_ = 0;
 };
 
 }  // namespace msg

@@ -1,135 +1,108 @@
 #include "msgcore/MsgEditor.h"
 
 #include "msgcore/DataRegion.h"
+#include "msgcore/ErrorText.h"
 #include "msgcore/FileRewrite.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/MemoLineBreaks.h"
 
 namespace msg {
 namespace {
 
-const std::string kCannotWrite = "无法写入文件";
-
 // The list entry at `index`; an index outside the list throws, as the list itself does.
-std::string& Entry(std::vector<std::string>& list, int index) {
-  if (index < 0 || static_cast<size_t>(index) >= list.size()) throw ListIndexError(index);
+template <typename List>
+auto& Entry(List& list, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) {
+    throw MsgError(ErrorKind::ListIndexOutOfBounds, ErrorDetails().Number(index));
+  }
   return list[static_cast<size_t>(index)];
 }
 
-}  // namespace
+CommandResult Refused(MsgError why) { return {std::move(why), {}}; }
 
-void MsgEditor::Load() {
-  std::string path;
-  if (!view_.ChooseFileToOpen(path)) return;
-  if (path.empty()) return;
-  LoadFile(path);
-}
+}  // namespace
 
 void MsgEditor::LoadFile(const std::string& path) {
   doc_.LoadMsgFile(path);  // throws, having changed nothing, when the file is refused
   unwritten_ = false;
-  shownIndex_ = -1;
 }
 
 // Extract and Write need a file that can be rewritten; the same words as the
 // rewrite's own refusal, before any backup is made.
-bool MsgEditor::RefuseWithoutFile() {
-  if (CanOpenForUpdate(doc_.FileName)) return false;
-  view_.ShowMessage(kCannotWrite + doc_.FileName);
-  return true;
+std::optional<MsgError> MsgEditor::RefuseWithoutFile() const {
+  if (CanOpenForUpdate(doc_.FileName)) return std::nullopt;
+  return MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName));
 }
 
-bool MsgEditor::BackUp(const std::string& suffix) {
+std::optional<MsgError> MsgEditor::BackUp(const std::string& suffix) const {
   try {
     CopyFileReplacing(doc_.FileName, doc_.FileName + suffix);
-    return true;
+    return std::nullopt;
   } catch (const MsgError& e) {
-    view_.ShowMessage("无法建立备份文件 " + doc_.FileName + suffix + "，文件没有改动：" + e.what());
-    return false;
+    return MsgError(ErrorKind::BackupFailed, ErrorDetails().Path(doc_.FileName + suffix), e);
   }
 }
 
-bool MsgEditor::Extract() {
-  if (RefuseWithoutFile()) return false;
+CommandResult MsgEditor::Extract() {
+  if (auto refusal = RefuseWithoutFile()) return Refused(std::move(*refusal));
+  const std::string& path = doc_.FileName;
   if (doc_.state() != MsgDocument::State::Compressed) {
-    view_.ShowMessage("文件 " + doc_.FileName + " 载入的数据没有压缩，无需解压");
-    return false;
+    return Refused(MsgError(ErrorKind::NotCompressed, ErrorDetails().Path(path)));
   }
 
   std::vector<uint8_t> unpacked;
   try {
-    unpacked = UnpackDataRegion(doc_.FileName, Decoder, doc_.Dict, doc_.Data, doc_.UnpackedSize);
+    unpacked = UnpackDataRegion(path, Decoder, doc_.Dict, doc_.Data, doc_.UnpackedSize);
   } catch (const MsgError& e) {
-    view_.ShowMessage(std::string(e.what()) + "，文件没有改动");
-    return false;
+    return Refused(MsgError(ErrorKind::UnpackRefused, {}, e));
   }
   MsgBlock block;
   try {
     block = ParseMsgBlock(unpacked);
   } catch (const MsgError& e) {
-    view_.ShowMessage("文件 " + doc_.FileName + " 解压后不是有效的消息块，文件没有改动：" +
-                      e.what());
-    return false;
+    return Refused(MsgError(ErrorKind::ExtractedNotABlock, ErrorDetails().Path(path), e));
   }
 
-  if (!BackUp(".old")) return false;
+  if (auto refusal = BackUp(".old")) return Refused(std::move(*refusal));
   doc_.Unpacked = std::move(unpacked);
   if (!doc_.WriteBackUnpacked()) {
-    view_.ShowMessage(kCannotWrite + doc_.FileName);
-    return false;
+    return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
   }
-  view_.ShowMessage("成功解压" + doc_.FileName + "，原文件保存为" + doc_.FileName + ".old");
+  CommandResult done{std::nullopt, ExtractDoneText(path)};
   doc_.AdoptUnpacked(std::move(block));
   unwritten_ = false;
-  shownIndex_ = -1;
-  return true;
+  return done;
 }
 
-void MsgEditor::Show() {
-  const int index = view_.SelectedIndex();
-  const std::string& game = Entry(doc_.MsgList, index);
-  shown_ = ShownMessage::FromGame(game);
-  shownIndex_ = index;
-  view_.SetMemoText(shown_.MemoText());
-  keptMemo_ = view_.MemoText();
+ShownMessage MsgEditor::Show(int index) const {
+  return ShownMessage::FromGame(Entry(doc_.MsgList, index));
 }
 
-bool MsgEditor::Save() {
-  const int index = view_.SelectedIndex();
+CommandResult MsgEditor::Save(int index, std::string_view memo, const ShownMessage& shown) {
+  static const ShownMessage kNothingShown;
   std::string& entry = Entry(doc_.MsgList, index);
-  const std::string memo = view_.MemoText();
-  // The memo is compared with what Show put there only while it still stands for
-  // the same message; otherwise every character counts as typed.
-  const bool sameMessage = shownIndex_ == index && shown_.GameText() == entry;
-  const ShownMessage& base = sameMessage ? shown_ : ShownMessage();
+  const ShownMessage& base = shown.GameText() == entry ? shown : kNothingShown;
   std::string game;
   try {
     game = base.ToGame(memo);
   } catch (const MsgError& e) {
-    view_.ShowMessage(e.what());
-    return false;
+    return Refused(e);
   }
   if (game != entry) unwritten_ = true;
   entry = std::move(game);
-  shown_ = ShownMessage::FromGame(entry);
-  shownIndex_ = index;
-  keptMemo_ = memo;
-  return true;
+  return {};
 }
 
-bool MsgEditor::Write() {
-  if (RefuseWithoutFile()) return false;
+CommandResult MsgEditor::Write() {
+  if (auto refusal = RefuseWithoutFile()) return Refused(std::move(*refusal));
   if (!doc_.ListMatchesFile()) {
-    view_.ShowMessage("文件 " + doc_.FileName +
-                      " 是压缩的，消息列表不是它的内容：请先解压，再写入");
-    return false;
+    return Refused(MsgError(ErrorKind::ListNotTheFiles, ErrorDetails().Path(doc_.FileName)));
   }
-  if (!BackUp(".bak")) return false;
+  if (auto refusal = BackUp(".bak")) return Refused(std::move(*refusal));
   if (!doc_.WriteMsgBlock()) {
-    view_.ShowMessage(kCannotWrite + doc_.FileName);
-    return false;
+    return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
   }
   unwritten_ = false;
-  return true;
+  return {};
 }
 
 void MsgEditor::Close() {
@@ -139,6 +112,35 @@ void MsgEditor::Close() {
   doc_.MsgList = {};
 }
 
-bool MsgEditor::MemoHasUnsavedEdit() const { return view_.MemoText() != keptMemo_; }
+size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements) {
+  if (!doc_.ListMatchesFile()) {
+    throw MsgError(ErrorKind::ImportCompressed, ErrorDetails().Path(doc_.FileName));
+  }
+  const size_t count = doc_.MsgList.size();
+  for (const TextReplacement& r : replacements) {
+    if (r.id < 0 || static_cast<size_t>(r.id) >= count) {
+      throw MsgError(ErrorKind::NoSuchMessage,
+                     ErrorDetails().Path(doc_.FileName).Number(r.id).Have(count));
+    }
+  }
+  std::vector<std::string> games;
+  games.reserve(replacements.size());
+  for (const TextReplacement& r : replacements) {
+    try {
+      games.push_back(Show(r.id).ToGame(ToMemoLineBreaks(r.text)));
+    } catch (const MsgError& e) {
+      throw MsgError(ErrorKind::ImportTextRefused, ErrorDetails().Number(r.id), e);
+    }
+  }
+  size_t changed = 0;
+  for (size_t k = 0; k < replacements.size(); ++k) {
+    std::string& entry = doc_.MsgList[static_cast<size_t>(replacements[k].id)];
+    if (games[k] == entry) continue;
+    entry = std::move(games[k]);
+    ++changed;
+  }
+  if (changed != 0) unwritten_ = true;
+  return changed;
+}
 
 }  // namespace msg

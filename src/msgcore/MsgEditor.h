@@ -1,58 +1,75 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "msgcore/Ls11.h"
 #include "msgcore/MsgDocument.h"
-#include "msgcore/MsgView.h"
+#include "msgcore/MsgError.h"
 #include "msgcore/ShownMessage.h"
 
 namespace msg {
 
-// The editor's six commands over the document, reaching the window only through
-// MsgView. Each command either completes or stops with one message to the user,
-// leaving the file and the editor's state as they were. Refusals are shown with
-// MsgView::ShowMessage; an index outside the message list throws ListIndexError, and
-// a failing disk operation throws MsgError, for the window's exception display.
-//
-// Extract, Save and Write return true when they did their work and false when they
-// stopped with a message; the window ignores this, msgtool turns it into its exit code.
+// How a command that can be refused ended. A refused command changed nothing, in
+// memory or on disk; its refusal is shown to the user as a message, not as an error.
+struct CommandResult {
+  std::optional<MsgError> refusal;  // why the command stopped
+  std::string report;               // on success, what to tell the user (may be empty)
+
+  bool Done() const { return !refusal.has_value(); }
+};
+
+// One text for the message numbered `id`, as an import gives it.
+struct TextReplacement {
+  int id = 0;
+  std::string text;
+};
+
+// The editor's commands over the document, with explicit arguments and no window:
+// the Qt window and msgtool both drive them. A command that can be refused returns a
+// CommandResult; an index outside the message list throws ListIndexOutOfBounds, and
+// a disk operation that fails after its checks throws MsgError, for the window's
+// exception display. Either way the file and the editor's state stay as they were.
 class MsgEditor {
  public:
-  explicit MsgEditor(MsgView& view) : view_(view), doc_(view) {}
-
-  // Load: the open dialog, then the file. A cancelled dialog changes nothing.
-  void Load();
-  // Load without the dialog, for a file named on the command line or dropped.
+  // Load: the file at `path` (throws as MsgDocument::LoadMsgFile).
   void LoadFile(const std::string& path);
   // Extract: unpacks a compressed data region and rewrites the file stored, after
-  // copying it to FileName + ".old".
-  bool Extract();
-  // Show: the selected message's display text into the memo.
-  void Show();
-  // Save: the memo's text back into the selected message (in memory only).
-  bool Save();
+  // copying it to FileName + ".old"; the report says so.
+  CommandResult Extract();
+  // Show: message `index` as the memo shows it.
+  ShownMessage Show(int index) const;
+  // Save: `memo`, a (possibly edited) copy of shown.MemoText(), back into message
+  // `index` (in memory only). Characters still as `shown` showed them keep their game
+  // bytes while `shown` still stands for the message; otherwise every character counts
+  // as typed. A text that cannot be stored is refused (SaveRefused, NotUtf8,
+  // DisplayTextTooLong).
+  CommandResult Save(int index, std::string_view memo, const ShownMessage& shown);
   // Write: every message into the file, after copying it to FileName + ".bak".
-  bool Write();
+  CommandResult Write();
   // Close: releases the document's buffers.
   void Close();
 
+  // Replaces several messages' texts, each as if typed over the message as Show shows
+  // it, so that untouched characters keep their bytes. Everything is checked before
+  // anything changes: a list that is not the file's throws ImportCompressed, an id
+  // outside the list NoSuchMessage, a text that cannot be stored ImportTextRefused
+  // with the refusal as its cause. Returns how many messages changed.
+  size_t ReplaceTexts(const std::vector<TextReplacement>& replacements);
+
   const MsgDocument& document() const { return doc_; }
-  // True while the memo holds text that differs from what Show put there or Save kept.
-  bool MemoHasUnsavedEdit() const;
   // True while edits kept by Save have not been written to the file.
   bool HasUnwrittenEdits() const { return unwritten_; }
 
  private:
-  bool RefuseWithoutFile();
-  bool BackUp(const std::string& suffix);
+  std::optional<MsgError> RefuseWithoutFile() const;
+  std::optional<MsgError> BackUp(const std::string& suffix) const;
 
-  MsgView& view_;
   MsgDocument doc_;
   TLs11Decoder Decoder;
-  ShownMessage shown_;    // what Show put into the memo
-  int shownIndex_ = -1;   // the message it came from, -1 when none
-  std::string keptMemo_;  // the memo text as Show or Save left it
   bool unwritten_ = false;
 };
 

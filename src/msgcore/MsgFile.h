@@ -1,11 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "msgcore/Ls11.h"
 
 // The message file: a 288-byte header and one data region.
 //
@@ -22,12 +23,9 @@
 namespace msg {
 
 inline constexpr size_t kDictOffset = 16;
-inline constexpr size_t kDictSize = 256;
 inline constexpr size_t kPackedSizeOffset = 272;
 inline constexpr size_t kUnpackedSizeOffset = 276;
 inline constexpr size_t kHeaderSize = 288;
-
-using Dictionary = std::array<uint8_t, kDictSize>;
 
 // What a load takes from a message file.
 struct MsgFileContent {
@@ -40,22 +38,29 @@ struct MsgFileContent {
 };
 
 // Reads the header and the data region of `path`. Throws MsgError naming the file
-// when it cannot be read, is shorter than its header promises, or is too large to
-// hold in memory; no buffer is sized from a header value the file does not back.
+// when it cannot be read (CannotRead, NotRegularFile, FileShrank), is shorter than
+// its header promises (HeaderCut, RegionCut), or is too large to hold in memory
+// (RegionTooLarge); no buffer is sized from a header value the file does not back.
 MsgFileContent ReadMsgFile(const std::string& path);
+
+// The message block of `path`: the data region as stored, or unpacked in memory when
+// it is compressed (failing as UnpackDataRegion does). The file is only read.
+std::vector<uint8_t> ReadMessageBlock(const std::string& path);
 
 // Writes both sizes big-endian at offsets 272..279 of a whole file's bytes.
 void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t UnpackedSize);
 
+// Rewrites `path` as a stored file holding `block` (as BuildMsgBlock makes it): both
+// size fields take its size, and the data region from 288 holds it and one byte FF
+// after it. Returns false, having written nothing, when the file cannot be opened for
+// update; throws MsgError when a later step fails.
+bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block);
+
 // Rewrites `path` as a stored file holding `Unpacked`: the packed-size field takes
 // the bytes of the unpacked-size field as they stand in the file, and the data region
 // from 288 holds `Unpacked`. Returns false, having written nothing, when the file
-// cannot be opened for update; throws MsgError when a later step fails.
+// cannot be opened for update; throws MsgError when a later step fails (HeaderCut
+// for a file that has shrunk below its header).
 bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked);
-
-// Builds the bytes of a whole message file (header with zeros where nothing is
-// interpreted, then `data`); for tests, samples and tools that make files.
-std::vector<uint8_t> BuildMsgFile(const Dictionary& dict, uint32_t PackedSize,
-                                  uint32_t UnpackedSize, std::span<const uint8_t> data);
 
 }  // namespace msg

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <optional>
 
+#include "msgcore/CharacterCode.h"
 #include "msgcore/DisplayText.h"
 #include "msgcore/Jislib.h"
+#include "msgcore/MemoLineBreaks.h"
 #include "msgcore/MsgBlock.h"
 #include "msgcore/MsgError.h"
 #include "msgcore/TextDiff.h"
+#include "msgcore/Utf8.h"
 
 namespace msg {
 namespace {
@@ -20,39 +23,23 @@ struct CodePoint {
   size_t end;
 };
 
-// Splits valid UTF-8 into code points; anything else is refused.
+// Splits UTF-8 into code points; bytes that are not UTF-8 are refused as Utf8ToGbk
+// refuses them.
 std::vector<CodePoint> DecodeUtf8(std::string_view text) {
   std::vector<CodePoint> out;
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    size_t len = b < 0x80           ? 1
-                 : (b >> 5) == 0x6  ? 2
-                 : (b >> 4) == 0xE  ? 3
-                 : (b >> 3) == 0x1E ? 4
-                                    : 0;
-    if (len == 0 || i + len > text.size()) {
-      throw MsgError("文字不是有效的 UTF-8（第 " + std::to_string(i + 1) + " 字节）");
+    const size_t begin = i;
+    const int32_t value = NextCodePoint(text, i);
+    if (value < 0) {
+      throw MsgError(
+          ErrorKind::NotUtf8,
+          ErrorDetails().Position(out.size() + 1).Offset(static_cast<unsigned char>(text[i])));
     }
-    uint32_t value = len == 1 ? b : b & (0x7Fu >> len);
-    for (size_t k = 1; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) {
-        throw MsgError("文字不是有效的 UTF-8（第 " + std::to_string(i + 1) + " 字节）");
-      }
-      value = (value << 6) | (c & 0x3Fu);
-    }
-    out.push_back({value, i, i + len});
-    i += len;
+    out.push_back({static_cast<uint32_t>(value), begin, i});
   }
   return out;
-}
-
-std::string DescribeCharacter(std::string_view utf8, uint32_t value) {
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(value));
-  return "“" + std::string(utf8) + "”（" + code + "）";
 }
 
 // One changed character in the display code, or nothing when GBK has no code for it.
@@ -67,12 +54,11 @@ std::optional<std::string> Utf8ToGbkChar(std::string_view utf8) {
 // The display bytes of one game character, as GameToDisplay writes them.
 std::string DisplayBytesOf(std::string_view gameChar) {
   if (gameChar.size() < 2) return std::string(gameChar);
-  const auto code = static_cast<uint16_t>(static_cast<unsigned char>(gameChar[0]) |
-                                          (static_cast<unsigned char>(gameChar[1]) << 8));
-  const uint16_t found = LookupDisplayCode(code);
+  const uint16_t found = LookupDisplayCode(CharacterCode(static_cast<unsigned char>(gameChar[0]),
+                                                         static_cast<unsigned char>(gameChar[1])));
   if (found == 0) return std::string(gameChar);
-  std::string out(1, static_cast<char>(found & 0xFF));
-  if ((found >> 8) != 0) out.push_back(static_cast<char>(found >> 8));
+  std::string out;
+  AppendCharacter(out, found);
   return out;
 }
 
@@ -80,7 +66,7 @@ std::string DisplayBytesOf(std::string_view gameChar) {
 // filler shows as its two question marks), or nothing when they are no GBK text. A
 // control character out of a two-byte code would read as a line break or worse.
 std::optional<std::string> ShowDisplayBytes(std::string_view display) {
-  if (display.size() == 1 && static_cast<unsigned char>(display[0]) < 0x80) {
+  if (display.size() == 1 && !IsLeadByte(static_cast<unsigned char>(display[0]))) {
     return std::string(display);
   }
   size_t replaced = 0;
@@ -100,9 +86,7 @@ ShownMessage ShownMessage::FromGame(std::string_view game) {
   shown.game_ = std::string(game);
   size_t i = 0;
   while (i < game.size()) {
-    // A byte of 0x80 or more takes the next byte with it, whatever it is; a lead
-    // byte that ends the text stands alone and stays as it is.
-    const size_t len = static_cast<unsigned char>(game[i]) >= 0x80 && i + 1 < game.size() ? 2 : 1;
+    const size_t len = CharacterLength(game, i);
     Piece piece;
     piece.game = std::string(game.substr(i, len));
     const std::string display = DisplayBytesOf(piece.game);
@@ -119,15 +103,13 @@ ShownMessage ShownMessage::FromGame(std::string_view game) {
 
   for (const Piece& piece : shown.pieces_) shown.text_ += piece.memo;
 
-  // The memo's line breaks: a CR or LF that is not part of a CR LF pair shows as CR LF.
-  for (size_t k = 0; k < shown.pieces_.size(); ++k) {
-    std::string& memo = shown.pieces_[k].memo;
-    if (memo == "\r" && k + 1 < shown.pieces_.size() && shown.pieces_[k + 1].memo == "\n") {
-      ++k;
-    } else if (memo == "\r" || memo == "\n") {
-      memo = "\r\n";
-    }
-  }
+  // The memo's line breaks, character by character: a piece that shows as one byte is
+  // that character, any other is no line break.
+  std::vector<Piece>& pieces = shown.pieces_;
+  ForEachLoneLineBreak(
+      pieces.size(),
+      [&](size_t k) { return pieces[k].memo.size() == 1 ? pieces[k].memo[0] : '\0'; },
+      [&](size_t k) { pieces[k].memo = "\r\n"; });
   for (const Piece& piece : shown.pieces_) shown.memo_ += piece.memo;
   return shown;
 }
@@ -162,13 +144,14 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
 
   std::string game;
   size_t displayBytes = 0;
-  std::vector<std::string> refused;
-  size_t refusedCount = 0;
-  auto refuse = [&](const CodePoint& cp, size_t position, const char* why) {
-    if (refusedCount++ < 10) {
-      refused.push_back("第 " + std::to_string(position + 1) + " 个字符" +
-                        DescribeCharacter(memo.substr(cp.begin, cp.end - cp.begin), cp.value) +
-                        why);
+  ErrorDetails refused;  // the first ten characters refused, and how many more
+  auto refuse = [&](const CodePoint& cp, size_t position, bool hasGbkCode) {
+    if (refused.characters.size() < 10) {
+      refused.characters.push_back({position + 1,
+                                    std::string(memo.substr(cp.begin, cp.end - cp.begin)), cp.value,
+                                    hasGbkCode});
+    } else {
+      ++refused.more;
     }
   };
 
@@ -187,40 +170,32 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
     const std::string_view utf8 = memo.substr(cp.begin, cp.end - cp.begin);
     std::optional<std::string> display = Utf8ToGbkChar(utf8);
     if (!display) {
-      refuse(cp, j, "没有 GBK 编码");
+      refuse(cp, j, false);
     } else {
       displayBytes += display->size();
       const auto lead = static_cast<unsigned char>((*display)[0]);
-      if (lead < 0x80) {
+      if (!IsLeadByte(lead)) {
         game += *display;
       } else {
         // A one-byte display code of 0x80 or more (€ is 80) is looked up as that byte;
         // written alone into a game text it would take the next byte as its second.
-        const auto code = static_cast<uint16_t>(
-            display->size() < 2 ? lead : lead | (static_cast<unsigned char>((*display)[1]) << 8));
+        const uint16_t code =
+            display->size() < 2 ? lead
+                                : CharacterCode(lead, static_cast<unsigned char>((*display)[1]));
         const uint16_t found = LookupGameCode(code);
         if (found == 0 || found == FillerCode) {
-          refuse(cp, j, "在游戏的编码中没有对应的字");
+          refuse(cp, j, true);
         } else {
-          game.push_back(static_cast<char>(found & 0xFF));
-          if ((found >> 8) != 0) game.push_back(static_cast<char>(found >> 8));
+          AppendCharacter(game, found);
         }
       }
     }
     ++j;
   }
 
-  if (refusedCount != 0) {
-    std::string message = "无法保存：";
-    for (size_t k = 0; k < refused.size(); ++k) message += (k ? "；" : "") + refused[k];
-    if (refusedCount > refused.size()) {
-      message += "；另有 " + std::to_string(refusedCount - refused.size()) + " 个字符";
-    }
-    throw MsgError(message);
-  }
+  if (!refused.characters.empty()) throw MsgError(ErrorKind::SaveRefused, refused);
   if (displayBytes > kMaxTextLength) {
-    throw MsgError("无法保存：文字在显示编码中有 " + std::to_string(displayBytes) +
-                   " 字节，超过了 " + std::to_string(kMaxTextLength) + " 字节");
+    throw MsgError(ErrorKind::DisplayTextTooLong, ErrorDetails().Have(displayBytes));
   }
   return game;
 }

@@ -20,9 +20,10 @@ class ShownMessage {
  public:
   ShownMessage() = default;
 
-  // The display text of `game`, converted character by character exactly as
-  // GameToDisplay converts it, as UTF-8 with the memo's line breaks. A character
-  // whose display bytes are no GBK character shows as U+FFFD.
+  // The display text of `game` (up to its first zero byte), converted character by
+  // character exactly as GameToDisplay converts it, as UTF-8 with the memo's line
+  // breaks. A character whose display bytes are no GBK character, or are a control
+  // character out of a two-byte code, shows as U+FFFD.
   static ShownMessage FromGame(std::string_view game);
 
   const std::string& MemoText() const { return memo_; }
@@ -37,9 +38,10 @@ class ShownMessage {
   // characters keep their bytes; changed and inserted ones go through the display
   // code and DisplayToGame. The text ends at its first U+0000.
   //
-  // Throws MsgError, naming the characters and their positions, when a changed
-  // character has no GBK code or no counterpart in the game's code, and when the
-  // text would take more than 65,535 bytes in the display code.
+  // Throws MsgError: NotUtf8 for bytes that are not UTF-8; SaveRefused, naming the
+  // first ten characters and their positions, when changed characters have no GBK
+  // code or no counterpart in the game's code; DisplayTextTooLong when the text would
+  // take more than 65,535 bytes in the display code.
   std::string ToGame(std::string_view memo) const;
 
  private:

@@ -58,7 +58,7 @@ QString FromUtf8(const std::string& text) {
 
 }  // namespace
 
-TForm_Msg::TForm_Msg(QWidget* parent) : QMainWindow(parent), editor_(*this) {
+TForm_Msg::TForm_Msg(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(kCaption);
   setWindowIcon(MakeAppIcon());
   setAcceptDrops(true);
@@ -150,12 +150,20 @@ void TForm_Msg::BuildMenu() {
 
 void TForm_Msg::Btn_LoadClick() {
   if (!MayDropWork()) return;
-  Run([this] { editor_.Load(); });
+  Run([this] {
+    std::string path;
+    if (ChooseFileToOpen(path) && !path.empty()) LoadFile(path);
+  });
   UpdateTitle();
 }
 
 void TForm_Msg::Btn_ExtractClick() {
-  Run([this] { editor_.Extract(); });
+  Run([this] {
+    const msg::CommandResult result = editor_.Extract();
+    ShowResult(result);
+    if (result.Done()) shown_ = {};
+    SyncWithDocument();
+  });
   UpdateTitle();
 }
 
@@ -171,17 +179,17 @@ void TForm_Msg::ListBox_MsgClick() {
     }
     return;
   }
-  if (Run([this] { editor_.Show(); })) shownRow_ = row;
+  Run([this, row] { ShowRow(row); });
   UpdateTitle();
 }
 
 void TForm_Msg::Btn_SaveClick() {
-  Run([this] { editor_.Save(); });
+  Run([this] { SaveMemo(SelectedIndex()); });
   UpdateTitle();
 }
 
 void TForm_Msg::Btn_WriteClick() {
-  Run([this] { editor_.Write(); });
+  Run([this] { WriteFile(); });
   UpdateTitle();
 }
 
@@ -205,8 +213,68 @@ void TForm_Msg::FormClose() { editor_.Close(); }
 
 void TForm_Msg::OpenFile(const QString& path) {
   if (!MayDropWork()) return;
-  Run([this, &path] { editor_.LoadFile(QFile::encodeName(path).toStdString()); });
+  Run([this, &path] { LoadFile(QFile::encodeName(path).toStdString()); });
   UpdateTitle();
+}
+
+// ---- the commands with the window's arguments
+
+void TForm_Msg::LoadFile(const std::string& path) {
+  editor_.LoadFile(path);  // throws, having changed nothing, when the file is refused
+  shown_ = {};
+  SyncWithDocument();
+}
+
+void TForm_Msg::ShowRow(int row) {
+  shown_ = editor_.Show(row);
+  shownRow_ = row;
+  SetMemoText(shown_.MemoText());
+  keptMemo_ = MemoText();
+}
+
+bool TForm_Msg::SaveMemo(int row) {
+  static const msg::ShownMessage kNothingShown;
+  const std::string memo = MemoText();
+  const msg::CommandResult result =
+      editor_.Save(row, memo, row == shownRow_ ? shown_ : kNothingShown);
+  ShowResult(result);
+  if (!result.Done()) return false;
+  shown_ = editor_.Show(row);
+  keptMemo_ = memo;
+  return true;
+}
+
+bool TForm_Msg::WriteFile() {
+  const msg::CommandResult result = editor_.Write();
+  ShowResult(result);
+  return result.Done();
+}
+
+void TForm_Msg::ShowResult(const msg::CommandResult& result) {
+  if (result.refusal) {
+    ShowMessage(result.refusal->what());
+  } else if (!result.report.empty()) {
+    ShowMessage(result.report);
+  }
+}
+
+void TForm_Msg::SyncWithDocument() {
+  const msg::MsgDocument& doc = editor_.document();
+  const auto state = doc.state();
+  using State = msg::MsgDocument::State;
+  Btn_Extract->setEnabled(state == State::Compressed || state == State::Extracted);
+  Btn_Save->setEnabled(state != State::Empty);
+  Btn_Write->setEnabled(state != State::Empty);
+  if (doc.ListVersion() == listedVersion_) return;
+  listedVersion_ = doc.ListVersion();
+  const QSignalBlocker blocker(ListBox_Msg);
+  ListBox_Msg->clear();
+  QStringList numbers;
+  numbers.reserve(doc.MsgCount);
+  for (int n = 0; n < doc.MsgCount; ++n) numbers.append(QString::number(n));
+  ListBox_Msg->addItems(numbers);
+  ListBox_Msg->setCurrentRow(-1);
+  shownRow_ = -1;
 }
 
 // ---- keeping the user's work
@@ -239,16 +307,14 @@ Answer AskAboutWork(QWidget* parent, const QString& question, const QString& kee
 bool TForm_Msg::MayLeaveMemo() {
   // Text typed while no message is shown belongs to none; only an edit of a shown
   // message can be kept.
-  if (shownRow_ < 0 || !editor_.MemoHasUnsavedEdit()) return true;
+  if (shownRow_ < 0 || MemoText() == keptMemo_) return true;
   const Answer answer =
       AskAboutWork(this, QStringLiteral("消息 %1 的修改还没有保存。要保存吗？").arg(shownRow_),
                    QStringLiteral("保存"));
   if (answer != Answer::Keep) return answer == Answer::Drop;
   // The edit goes to the message it was made in, not to a newly selected one.
-  selectionOverride_ = shownRow_;
   bool saved = false;
-  Run([this, &saved] { saved = editor_.Save(); });
-  selectionOverride_ = -2;
+  Run([this, &saved] { saved = SaveMemo(shownRow_); });
   UpdateTitle();
   return saved;
 }
@@ -262,7 +328,7 @@ bool TForm_Msg::MayDropWork() {
                                      QStringLiteral("写入"));
   if (answer != Answer::Keep) return answer == Answer::Drop;
   bool written = false;
-  Run([this, &written] { written = editor_.Write(); });
+  Run([this, &written] { written = WriteFile(); });
   UpdateTitle();
   return written;
 }
@@ -298,37 +364,11 @@ void TForm_Msg::ShowException(const std::string& message) {
   box.exec();
 }
 
-// ---- msg::MsgView
-
-void TForm_Msg::SetMessageNumbers(int count) {
-  const QSignalBlocker blocker(ListBox_Msg);
-  ListBox_Msg->clear();
-  QStringList numbers;
-  numbers.reserve(count);
-  for (int n = 0; n < count; ++n) numbers.append(QString::number(n));
-  ListBox_Msg->addItems(numbers);
-  ListBox_Msg->setCurrentRow(-1);
-  shownRow_ = -1;
-}
+// ---- the controls
 
 int TForm_Msg::SelectedIndex() const {
-  if (selectionOverride_ != -2) return selectionOverride_;
   const QList<QListWidgetItem*> selected = ListBox_Msg->selectedItems();
   return selected.isEmpty() ? -1 : ListBox_Msg->row(selected.first());
-}
-
-void TForm_Msg::SetButtonEnabled(Button button, bool enabled) {
-  switch (button) {
-    case Button::Extract:
-      Btn_Extract->setEnabled(enabled);
-      break;
-    case Button::Save:
-      Btn_Save->setEnabled(enabled);
-      break;
-    case Button::Write:
-      Btn_Write->setEnabled(enabled);
-      break;
-  }
 }
 
 std::string TForm_Msg::MemoText() const {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "msgcore/MsgEditor.h"
-#include "msgcore/MsgView.h"
+#include "msgcore/ShownMessage.h"
 
 class QAction;
 class QFileDialog;
@@ -16,9 +16,10 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The editor's one window. It lays out the controls, routes each button and menu
-// item to its command, and is the view the commands reach the controls through; the
-// document and the commands themselves live in msgcore.
-class TForm_Msg : public QMainWindow, public msg::MsgView {
+// item to its command with the selection and the memo's text, and updates its
+// controls from what the command left in the document; the document and the commands
+// themselves live in msgcore.
+class TForm_Msg : public QMainWindow {
   Q_OBJECT
 
  public:
@@ -54,15 +55,6 @@ class TForm_Msg : public QMainWindow, public msg::MsgView {
 
   const msg::MsgEditor& editor() const { return editor_; }
 
-  // msg::MsgView
-  void SetMessageNumbers(int count) override;
-  int SelectedIndex() const override;
-  void SetButtonEnabled(Button button, bool enabled) override;
-  std::string MemoText() const override;
-  void SetMemoText(const std::string& text) override;
-  bool ChooseFileToOpen(std::string& path) override;
-  void ShowMessage(const std::string& text) override;
-
  public slots:
   void N5Click();
   void N2Click();
@@ -96,9 +88,27 @@ class TForm_Msg : public QMainWindow, public msg::MsgView {
   bool MayLeaveMemo();
   void UpdateTitle();
 
+  // The commands with the window's arguments; each shows its own refusal.
+  void LoadFile(const std::string& path);
+  void ShowRow(int row);
+  bool SaveMemo(int row);
+  bool WriteFile();
+  void ShowResult(const msg::CommandResult& result);
+  // The buttons and the number list as the document now stands.
+  void SyncWithDocument();
+
+  // The controls, as the commands use them.
+  int SelectedIndex() const;
+  std::string MemoText() const;
+  void SetMemoText(const std::string& text);
+  bool ChooseFileToOpen(std::string& path);
+  void ShowMessage(const std::string& text);
+
   msg::MsgEditor editor_;
   int shownRow_ = -1;           // the row whose message the memo holds, as far as the list knows
-  int selectionOverride_ = -2;  // while a kept edit goes to the row it came from
+  msg::ShownMessage shown_;     // what the memo was filled from, while it stands for shownRow_
+  std::string keptMemo_;        // the memo's text as Show or Save left it
+  uint64_t listedVersion_ = 0;  // the document's list that the number list shows
   bool placed_ = false;
 };
 

@@ -1,9 +1,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "msgcore/DataRegion.h"
 #include "msgcore/MsgBlock.h"
-#include "msgcore/MsgError.h"
 #include "msgcore/MsgFile.h"
 #include "msgcore/ShownMessage.h"
 #include "msgtool/ToolCommands.h"
@@ -23,21 +21,10 @@ std::string Hex(const std::string& bytes) {
   return hex;
 }
 
-// The message block of `path`: the data region as stored, or unpacked in memory; the
-// file is only read.
-msg::MsgBlock ReadBlock(const std::string& path) {
-  msg::MsgFileContent file = msg::ReadMsgFile(path);
-  if (!file.IsStored()) {
-    msg::TLs11Decoder decoder;
-    file.Data = msg::UnpackDataRegion(path, decoder, file.Dict, file.Data, file.UnpackedSize);
-  }
-  return msg::ParseMsgBlock(file.Data, path);
-}
-
 }  // namespace
 
 int Dump(const std::string& path, std::ostream& out, std::ostream& err) {
-  const msg::MsgBlock block = ReadBlock(path);
+  const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
   nlohmann::ordered_json messages = nlohmann::ordered_json::array();
   for (std::size_t id = 0; id < block.MsgList.size(); ++id) {
     // Character by character as the editor shows it, so that a dumped text imported

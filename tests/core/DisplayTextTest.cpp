@@ -35,29 +35,34 @@ TEST(DisplayText, RoundTripsThroughGbk) {
 }
 
 TEST(DisplayText, RefusesNamingTheFirstBadCharacterAndItsPosition) {
+  using msg::ErrorKind;
   struct Case {
     const char* name;
     std::string utf8;
-    std::vector<std::string> expected;  // pieces of the message
+    ErrorKind kind;
+    size_t position;
+    uint32_t codePoint;  // NoGbkCode: the character; NotUtf8: the first bad byte
   };
   const Case cases[] = {
-      {"emoji", "ab😀c", {"第 3 个字符", "😀", "U+1F600", "GBK"}},
-      {"Hangul syllable after CJK", "发한국", {"第 2 个字符", "한", "U+D55C"}},
-      {"first of two", "\u0100x\u0101", {"第 1 个字符", "U+0100"}},
-      {"invalid UTF-8", "ab\xFF", {"第 3 个字符", "UTF-8", "FF"}},
-      {"truncated UTF-8", "发\xE5\x8F", {"第 2 个字符", "UTF-8"}},
-      {"surrogate in UTF-8", "\xED\xA0\x80", {"第 1 个字符", "UTF-8"}},
-      {"zero character", std::string("a\0b", 3), {"第 2 个字符", "U+0000"}},
+      {"emoji", "ab😀c", ErrorKind::NoGbkCode, 3, 0x1F600},
+      {"Hangul syllable after CJK", "发한국", ErrorKind::NoGbkCode, 2, 0xD55C},
+      {"first of two", "\u0100x\u0101", ErrorKind::NoGbkCode, 1, 0x100},
+      {"invalid UTF-8", "ab\xFF", ErrorKind::NotUtf8, 3, 0xFF},
+      {"truncated UTF-8", "发\xE5\x8F", ErrorKind::NotUtf8, 2, 0xE5},
+      {"surrogate in UTF-8", "\xED\xA0\x80", ErrorKind::NotUtf8, 1, 0xED},
+      {"overlong NUL", "a\xC0\x80", ErrorKind::NotUtf8, 2, 0xC0},
+      {"zero character", std::string("a\0b", 3), ErrorKind::ZeroCharacter, 2, 0},
   };
   for (const Case& c : cases) {
     try {
       msg::Utf8ToGbk(c.utf8);
       ADD_FAILURE() << c.name << ": converted";
     } catch (const msg::MsgError& e) {
-      for (const std::string& piece : c.expected) {
-        EXPECT_NE(std::string(e.what()).find(piece), std::string::npos)
-            << c.name << ": " << e.what() << " lacks " << piece;
-      }
+      EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.what();
+      EXPECT_EQ(e.details().position, c.position) << c.name;
+      const uint64_t named =
+          c.kind == ErrorKind::NotUtf8 ? e.details().offset : e.details().codePoint;
+      EXPECT_EQ(named, c.codePoint) << c.name;
     }
   }
 }

@@ -7,7 +7,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "msgcore/MsgError.h"
 #include "support/TestFiles.h"
@@ -76,16 +78,19 @@ TEST(FileRewrite, FailedWriteIsReportedAndLeavesTheOriginal) {
   struct rlimit small = old;
   small.rlim_cur = 1024;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  std::string error;
+  std::optional<msg::MsgError> error;
   try {
     msg::RewriteFile(dir.File("f"), Append);
   } catch (const msg::MsgError& e) {
-    error = e.what();
+    error = e;
   }
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldHandler);
 
-  EXPECT_NE(error.find(dir.File("f")), std::string::npos) << error;
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->kind(), msg::ErrorKind::WriteFailed) << error->what();
+  EXPECT_EQ(error->details().path, dir.File("f"));
+  EXPECT_EQ(error->details().systemError, EFBIG);
   EXPECT_EQ(msgtest::ReadFile(dir.File("f")), original);
   EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
@@ -96,8 +101,13 @@ TEST(FileRewrite, CopyReplacesAnExistingTarget) {
   msgtest::WriteFile(dir.File("a.bak"), {7, 7, 7, 7, 7});
   msg::CopyFileReplacing(dir.File("a"), dir.File("a.bak"));
   EXPECT_EQ(msgtest::ReadFile(dir.File("a.bak")), (Bytes{1, 2, 3}));
-  EXPECT_THROW(msg::CopyFileReplacing(dir.File("a"), dir.File("no/such/folder/a.bak")),
-               msg::MsgError);
+  try {
+    msg::CopyFileReplacing(dir.File("a"), dir.File("no/such/folder/a.bak"));
+    ADD_FAILURE() << "copied";
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), msg::ErrorKind::CannotCreateTemp);
+    EXPECT_EQ(e.details().systemError, ENOENT);
+  }
 }
 
 }  // namespace

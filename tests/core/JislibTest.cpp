@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "msgcore/MsgError.h"
+#include "support/CodeTableScan.h"
 #include "support/TestFiles.h"
 
 using msg::CodeRowCount;
@@ -148,8 +149,8 @@ TEST_F(Jislib, PinyinVowelsHaveSingleByteGameCodes) {
 TEST_F(Jislib, IndexAgreesWithTheScanForEveryCode) {
   for (uint32_t code = 0; code < 65536; ++code) {
     const auto c = static_cast<uint16_t>(code);
-    ASSERT_EQ(msg::LookupDisplayCode(c), msg::ScanDisplayCode(c)) << std::hex << code;
-    ASSERT_EQ(msg::LookupGameCode(c), msg::ScanGameCode(c)) << std::hex << code;
+    ASSERT_EQ(msg::LookupDisplayCode(c), msgtest::ScanDisplayCode(c)) << std::hex << code;
+    ASSERT_EQ(msg::LookupGameCode(c), msgtest::ScanGameCode(c)) << std::hex << code;
   }
 }
 
@@ -282,12 +283,12 @@ TEST_F(Jislib, MissingOrShortTableStopsStartUp) {
   struct Case {
     const char* name;
     size_t size;
-    const char* expected;
+    msg::ErrorKind kind;
   };
   const Case cases[] = {
-      {"missing", 0, "找不到代码表 SRC1"},
-      {"short by one byte", msg::CodeTableBytes - 1, "代码表 SRC1 只有 121755 字节"},
-      {"row count only", 4, "只有 4 字节"},
+      {"missing", 0, msg::ErrorKind::CodeTableMissing},
+      {"short by one byte", msg::CodeTableBytes - 1, msg::ErrorKind::CodeTableShort},
+      {"row count only", 4, msg::ErrorKind::CodeTableShort},
   };
   const Bytes zeros(msg::CodeTableBytes, 0);
   for (const Case& c : cases) {
@@ -295,8 +296,10 @@ TEST_F(Jislib, MissingOrShortTableStopsStartUp) {
       msg::TJisTable table(std::span<const uint8_t>(zeros.data(), c.size));
       ADD_FAILURE() << c.name << ": no error";
     } catch (const msg::MsgError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
-          << c.name << ": " << e.what();
+      EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.what();
+      if (c.kind == msg::ErrorKind::CodeTableShort) {
+        EXPECT_EQ(e.details().have, c.size);
+      }
     }
     EXPECT_FALSE(msg::TablesLoaded) << c.name;
   }

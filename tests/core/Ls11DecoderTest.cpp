@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
 
+#include "msgcore/ErrorText.h"
 #include "support/Ls11Reference.h"
 #include "support/TestFiles.h"
 
@@ -346,6 +348,13 @@ TEST(Ls11Decode, EveryEndHasItsOwnText) {
 // way), and token streams that are valid up to a point, with short distances that make
 // overlapping copies and outputs that end inside a copy. One decoder object serves every
 // case, so a decode that left a trace in the next would show.
+// The ls11_portable run sets MSG_LS11_PORTABLE: every case above then ran on the
+// portable build of the fast path.
+TEST(Ls11Decode, PortableBuildRunsWhenAsked) {
+  if (std::getenv("MSG_LS11_PORTABLE") == nullptr) GTEST_SKIP() << "runs in ls11_portable";
+  EXPECT_STREQ(msg::Ls11FastPathBuild(), "portable");
+}
+
 TEST(Ls11Decode, FastDecoderMatchesReferenceOnRandomStreams) {
   std::mt19937 rng(20240611);
   const auto below = [&](uint32_t n) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 
+#include "msgcore/ErrorText.h"
 #include "msgcore/Ls11.h"
 #include "msgcore/MsgBlock.h"
 #include "support/Ls11Reference.h"
@@ -20,9 +21,7 @@ using msgtest::Ls11Token;
 namespace {
 
 Bytes SampleBlock(uint32_t seed, size_t count) {
-  Bytes block = msg::BuildMsgBlock(msgtest::SampleText(seed).Messages(count, 400));
-  block.pop_back();  // the end marker lies outside the block
-  return block;
+  return msg::BuildMsgBlock(msgtest::SampleText(seed).Messages(count, 400));
 }
 
 // Decodes `enc` with both decoders into outputs of exactly the block's size; checks that

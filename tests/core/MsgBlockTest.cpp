@@ -8,6 +8,7 @@
 #include "support/TestFiles.h"
 
 using msg::BuildMsgBlock;
+using msg::ErrorKind;
 using msg::MsgError;
 using msg::ParseMsgBlock;
 using msgtest::Bytes;
@@ -66,30 +67,41 @@ TEST(MsgBlockParse, RefusesBlocksOutsideTheLimitsNamingTheMessage) {
   struct Case {
     const char* name;
     Bytes block;
-    const char* expected;  // a piece of the message
+    ErrorKind kind;
+    int64_t number;  // the message named
   };
   Bytes longSpan = Block({6}, Bytes(65537, 'x'));
   Bytes longTerminated = Block({6}, Bytes(65536, 'x'));
   longTerminated.insert(longTerminated.end(), {5, 5, 5});
   const Case cases[] = {
-      {"no count", {}, "0 字节"},
-      {"one byte", {1}, "1 字节"},
-      {"table past the block", Block({10, 11}, {}, 3), "第 2 条消息"},
-      {"offset past the block", Block({10, 40}, {'a', 'b'}), "第 1 条消息：偏移 40"},
-      {"offset equal to the block size", Block({6}, {}), "第 0 条消息：偏移 6"},
-      {"offsets not rising", Block({11, 10}, {'a', 'b', 'c'}), "第 0 条消息"},
-      {"equal offsets", Block({10, 10}, {'a', 'b'}), "第 0 条消息"},
-      {"text over 65535 bytes", longSpan, "65537"},
-      {"terminated text over 65535 bytes", longTerminated, "65539"},
+      {"no count", {}, ErrorKind::BlockTooShort, 0},
+      {"one byte", {1}, ErrorKind::BlockTooShort, 0},
+      {"table past the block", Block({10, 11}, {}, 3), ErrorKind::OffsetTableCut, 2},
+      {"offset past the block", Block({10, 40}, {'a', 'b'}), ErrorKind::OffsetPastBlock, 1},
+      {"offset equal to the block size", Block({6}, {}), ErrorKind::OffsetPastBlock, 0},
+      {"offsets not rising", Block({11, 10}, {'a', 'b', 'c'}), ErrorKind::OffsetsNotRising, 0},
+      {"equal offsets", Block({10, 10}, {'a', 'b'}), ErrorKind::OffsetsNotRising, 0},
+      {"text over 65535 bytes", longSpan, ErrorKind::SpanTooLong, 0},
+      {"terminated text over 65535 bytes", longTerminated, ErrorKind::SpanTooLong, 0},
   };
   for (const Case& c : cases) {
     try {
       ParseMsgBlock(c.block);
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const MsgError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos)
-          << c.name << ": " << e.what();
+      EXPECT_EQ(e.kind(), c.kind) << c.name << ": " << e.what();
+      EXPECT_EQ(e.details().number, c.number) << c.name << ": " << e.what();
     }
+  }
+  // Named through its file, the refusal keeps the block's own as its cause.
+  try {
+    ParseMsgBlock(Bytes{1}, "game.msg");
+    ADD_FAILURE() << "accepted";
+  } catch (const MsgError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::BlockInvalid);
+    EXPECT_EQ(e.details().path, "game.msg");
+    ASSERT_NE(e.cause(), nullptr);
+    EXPECT_EQ(e.cause()->kind(), ErrorKind::BlockTooShort);
   }
 }
 
@@ -105,29 +117,34 @@ TEST(MsgBlockParse, LongestTextsAreAccepted) {
 
 TEST(MsgBlockWrite, OneMessageLayout) {
   EXPECT_EQ(BuildMsgBlock({"AB"}),
-            (Bytes{0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x41, 0x42, 0x05, 0x05, 0x05, 0xFF}));
-  EXPECT_EQ(msg::BlockSize({"AB"}), 11u);
+            (Bytes{0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x41, 0x42, 0x05, 0x05, 0x05}));
 }
 
-TEST(MsgBlockWrite, NoMessagesIsCountAndEndMarker) {
-  EXPECT_EQ(BuildMsgBlock({}), (Bytes{0x00, 0x00, 0xFF}));
-  EXPECT_EQ(msg::BlockSize({}), 2u);
+TEST(MsgBlockWrite, NoMessagesIsTheCountAlone) {
+  EXPECT_EQ(BuildMsgBlock({}), (Bytes{0x00, 0x00}));
 }
 
 TEST(MsgBlockWrite, WrittenBlockParsesBackToTheSameTexts) {
   std::vector<std::string> texts = {"", "A", "\x05", "AB\x05\x05", std::string(65535, '\xA4')};
-  Bytes block = BuildMsgBlock(texts);
-  block.pop_back();  // the end marker lies outside the block
+  const Bytes block = BuildMsgBlock(texts);
   auto parsed = ParseMsgBlock(block);
   EXPECT_EQ(parsed.MsgList, texts);
-  Bytes again = BuildMsgBlock(parsed.MsgList);
-  again.pop_back();
-  EXPECT_EQ(again, block);
+  EXPECT_EQ(BuildMsgBlock(parsed.MsgList), block);
 }
 
 TEST(MsgBlockWrite, RefusesTextsTheFormatCannotHold) {
-  EXPECT_THROW(BuildMsgBlock({std::string(65536, 'x')}), MsgError);
-  EXPECT_THROW(BuildMsgBlock(std::vector<std::string>(65536)), MsgError);
+  const std::pair<std::vector<std::string>, ErrorKind> cases[] = {
+      {{"a", std::string(65536, 'x')}, ErrorKind::MessageTooLong},
+      {std::vector<std::string>(65536), ErrorKind::TooManyMessages},
+  };
+  for (const auto& [texts, kind] : cases) {
+    try {
+      BuildMsgBlock(texts);
+      ADD_FAILURE() << "accepted";
+    } catch (const MsgError& e) {
+      EXPECT_EQ(e.kind(), kind) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -1,40 +1,31 @@
-// The document's load and write through a recording view: which lists and buttons a
-// load touches, that a failed load changes nothing, and the bytes a write leaves.
+// The document's load and write: what a load parses and keeps, that a failed load
+// changes nothing, and the bytes a write leaves.
 #include "msgcore/MsgDocument.h"
 
 #include <gtest/gtest.h>
 
 #include "msgcore/MsgError.h"
 #include "support/MsgFixtures.h"
-#include "support/RecordingView.h"
 
 using msg::MsgDocument;
-using msg::MsgView;
 using msgtest::Bytes;
 
 namespace {
 
 struct DocumentTest : ::testing::Test {
   msgtest::TempDir dir;
-  msgtest::RecordingView view;
-  MsgDocument doc{view};
+  MsgDocument doc;
 };
 
-TEST_F(DocumentTest, StoredLoadParsesAndSetsButtons) {
+TEST_F(DocumentTest, StoredLoadParses) {
   std::vector<std::string> texts;
   for (int i = 0; i < 12; ++i) texts.push_back("text" + std::to_string(i));
   msgtest::WriteFile(dir.File("m"), msgtest::StoredFile(texts));
-  view.memo = "kept";
   doc.LoadMsgFile(dir.File("m"));
   EXPECT_EQ(doc.FileName, dir.File("m"));
   EXPECT_EQ(doc.MsgList, texts);
   EXPECT_EQ(doc.MsgCount, 12);
-  EXPECT_EQ(view.numbers, 12);
-  EXPECT_EQ(view.selected, -1);
-  EXPECT_FALSE(view.Enabled(MsgView::Button::Extract));
-  EXPECT_TRUE(view.Enabled(MsgView::Button::Save));
-  EXPECT_TRUE(view.Enabled(MsgView::Button::Write));
-  EXPECT_EQ(view.memo, "kept");
+  EXPECT_EQ(doc.ListVersion(), 1u);
   EXPECT_EQ(doc.state(), MsgDocument::State::Stored);
 }
 
@@ -44,9 +35,7 @@ TEST_F(DocumentTest, CompressedLoadParsesNothingAndKeepsTheLists) {
   doc.LoadMsgFile(dir.File("stored"));
   doc.LoadMsgFile(dir.File("packed"));
   EXPECT_EQ(doc.MsgList, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(view.listRebuilds, 1);
-  EXPECT_TRUE(view.Enabled(MsgView::Button::Extract));
-  EXPECT_TRUE(view.Enabled(MsgView::Button::Save));
+  EXPECT_EQ(doc.ListVersion(), 1u);
   EXPECT_EQ(doc.Data, (Bytes{1, 2, 3}));
   EXPECT_EQ(doc.UnpackedSize, 40u);
   EXPECT_EQ(doc.state(), MsgDocument::State::Compressed);
@@ -60,13 +49,23 @@ TEST_F(DocumentTest, FailedLoadChangesNothing) {
   msgtest::WriteFile(dir.File("short"), Bytes(100, 0));
   doc.LoadMsgFile(dir.File("good"));
   const Bytes data = doc.Data;
-  for (const char* name : {"bad", "short", "missing"}) {
-    EXPECT_THROW(doc.LoadMsgFile(dir.File(name)), msg::MsgError) << name;
+  const std::pair<const char*, msg::ErrorKind> cases[] = {
+      {"bad", msg::ErrorKind::BlockInvalid},
+      {"short", msg::ErrorKind::HeaderCut},
+      {"missing", msg::ErrorKind::CannotRead},
+  };
+  for (const auto& [name, kind] : cases) {
+    try {
+      doc.LoadMsgFile(dir.File(name));
+      ADD_FAILURE() << name << ": loaded";
+    } catch (const msg::MsgError& e) {
+      EXPECT_EQ(e.kind(), kind) << name;
+    }
     EXPECT_EQ(doc.FileName, dir.File("good")) << name;
     EXPECT_EQ(doc.Data, data) << name;
     EXPECT_EQ(doc.MsgList, (std::vector<std::string>{"a"})) << name;
-    EXPECT_EQ(view.listRebuilds, 1) << name;
-    EXPECT_FALSE(view.Enabled(MsgView::Button::Extract)) << name;
+    EXPECT_EQ(doc.ListVersion(), 1u) << name;
+    EXPECT_EQ(doc.state(), MsgDocument::State::Stored) << name;
   }
 }
 

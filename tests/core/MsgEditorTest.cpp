@@ -1,5 +1,5 @@
-// The editor's commands through a recording view: whole workflows on files made by
-// the tests, the states and buttons, each refusal leaving file and state as they were,
+// The editor's commands with explicit arguments: whole workflows on files made by the
+// tests, the states, each refusal (by its kind) leaving file and state as they were,
 // and Save keeping every character the user did not change.
 #include "msgcore/MsgEditor.h"
 
@@ -8,40 +8,61 @@
 #include <filesystem>
 
 #include "msgcore/Jislib.h"
+#include "msgcore/MemoLineBreaks.h"
 #include "msgcore/MsgError.h"
 #include "support/MsgFixtures.h"
-#include "support/RecordingView.h"
 #include "support/SampleText.h"
 
+using msg::CommandResult;
+using msg::ErrorKind;
 using msg::MsgDocument;
 using msg::MsgEditor;
-using msg::MsgView;
 using msgtest::Bytes;
 namespace fs = std::filesystem;
 
 namespace {
 
+// The kind of a refusal; none when the command was done.
+std::optional<ErrorKind> RefusalOf(const CommandResult& r) {
+  if (r.Done()) return std::nullopt;
+  return r.refusal->kind();
+}
+
+// The editor with a memo as the window keeps it: Show fills it, Save takes it back.
 struct EditorTest : ::testing::Test {
   static void SetUpTestSuite() { msg::TJisTable tables; }
 
   msgtest::TempDir dir;
-  msgtest::RecordingView view;
-  MsgEditor editor{view};
+  MsgEditor editor;
+  msg::ShownMessage shown;
+  int shownIndex = -1;
+  std::string memo;
 
   std::string Make(const std::string& name, const Bytes& bytes) {
     msgtest::WriteFile(dir.File(name), bytes);
     return dir.File(name);
   }
   void Load(const std::string& path) {
-    view.dialogAnswer = path;
-    editor.Load();
+    editor.LoadFile(path);
+    shown = {};
+    shownIndex = -1;
   }
   void Select(int index) {
-    view.selected = index;
-    editor.Show();
+    shown = editor.Show(index);
+    shownIndex = index;
+    memo = msg::ToMemoLineBreaks(shown.MemoText());
+  }
+  CommandResult Save() { return Save(shownIndex); }
+  CommandResult Save(int index) {
+    static const msg::ShownMessage kNothing;
+    CommandResult r = editor.Save(index, memo, index == shownIndex ? shown : kNothing);
+    if (r.Done()) {
+      shown = editor.Show(index);
+      shownIndex = index;
+    }
+    return r;
   }
   const std::vector<std::string>& List() { return editor.document().MsgList; }
-  bool Enabled(MsgView::Button b) { return view.Enabled(b); }
 };
 
 // 举 (C1 7C) shows as 举 (BE D9); 發 (B5 6F) as 发 (B7 A2).
@@ -55,72 +76,71 @@ TEST_F(EditorTest, LoadExtractShowSaveWriteAndReadBack) {
 
   Load(path);
   EXPECT_TRUE(List().empty());  // a compressed load parses nothing
-  EXPECT_TRUE(Enabled(MsgView::Button::Extract));
+  EXPECT_EQ(editor.document().state(), MsgDocument::State::Compressed);
+  const uint64_t listed = editor.document().ListVersion();
 
-  ASSERT_TRUE(editor.Extract());
-  EXPECT_EQ(view.messages.back(), "成功解压" + path + "，原文件保存为" + path + ".old");
+  const CommandResult extracted = editor.Extract();
+  ASSERT_TRUE(extracted.Done()) << extracted.refusal->what();
+  EXPECT_EQ(extracted.report, "成功解压" + path + "，原文件保存为" + path + ".old");
   EXPECT_EQ(msgtest::ReadFile(path + ".old"), original);
   EXPECT_EQ(List(), texts);
-  EXPECT_EQ(view.numbers, 3);
-  EXPECT_EQ(view.selected, -1);
+  EXPECT_GT(editor.document().ListVersion(), listed);
   EXPECT_EQ(editor.document().state(), MsgDocument::State::Extracted);
 
   Select(1);
-  EXPECT_EQ(view.memo, "举\r\n发");
-  view.memo = "举\r\n发X";
-  ASSERT_TRUE(editor.Save());
+  EXPECT_EQ(memo, "举\r\n发");
+  memo = "举\r\n发X";
+  ASSERT_TRUE(Save().Done());
   EXPECT_EQ(List()[1], kJu + "\r\n" + kFa + "X");
   EXPECT_TRUE(editor.HasUnwrittenEdits());
 
   const Bytes beforeWrite = msgtest::ReadFile(path);
-  ASSERT_TRUE(editor.Write());
+  ASSERT_TRUE(editor.Write().Done());
   EXPECT_FALSE(editor.HasUnwrittenEdits());
   EXPECT_EQ(msgtest::ReadFile(path + ".bak"), beforeWrite);
 
-  msgtest::RecordingView otherView;
-  MsgEditor other(otherView);
+  MsgEditor other;
   other.LoadFile(path);
   EXPECT_EQ(other.document().state(), MsgDocument::State::Stored);
   EXPECT_EQ(other.document().MsgList,
             (std::vector<std::string>{"first", kJu + "\r\n" + kFa + "X", "third"}));
 }
 
-TEST_F(EditorTest, ButtonsFollowTheFourStates) {
+TEST_F(EditorTest, StatesFollowLoadsAndExtract) {
   const std::string stored = Make("s", msgtest::StoredFile({"a", "b"}));
   const std::string packed = Make("p", msgtest::CompressedFile({"x"}));
-  auto buttons = [&] {
-    return std::vector<bool>{Enabled(MsgView::Button::Extract), Enabled(MsgView::Button::Save),
-                             Enabled(MsgView::Button::Write)};
-  };
-  EXPECT_EQ(buttons(), (std::vector<bool>{false, false, false}));
+  using State = MsgDocument::State;
+  EXPECT_EQ(editor.document().state(), State::Empty);
   Load(stored);
-  EXPECT_EQ(buttons(), (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(editor.document().state(), State::Stored);
   Load(packed);
-  EXPECT_EQ(buttons(), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(editor.document().state(), State::Compressed);
   EXPECT_EQ(List(), (std::vector<std::string>{"a", "b"}));  // the stored file's, until Extract
-  ASSERT_TRUE(editor.Extract());
-  EXPECT_EQ(buttons(), (std::vector<bool>{true, true, true}));
+  ASSERT_TRUE(editor.Extract().Done());
+  EXPECT_EQ(editor.document().state(), State::Extracted);
   EXPECT_EQ(List(), (std::vector<std::string>{"x"}));
 }
 
-TEST_F(EditorTest, CancelledDialogAndFailedLoadChangeNothing) {
+TEST_F(EditorTest, FailedLoadChangesNothing) {
   const std::string path = Make("s", msgtest::StoredFile({"a"}));
   Load(path);
-  view.memo = "typed";
-  view.dialogAnswer.reset();
-  editor.Load();
-  view.dialogAnswer = dir.File("missing");
-  EXPECT_THROW(editor.Load(), msg::MsgError);
-  EXPECT_EQ(editor.document().FileName, path);
-  EXPECT_EQ(List(), (std::vector<std::string>{"a"}));
-  EXPECT_EQ(view.memo, "typed");
-  EXPECT_EQ(view.listRebuilds, 1);
+  const uint64_t listed = editor.document().ListVersion();
+  for (const std::string& bad : {dir.File("missing"), std::string()}) {
+    try {
+      editor.LoadFile(bad);
+      ADD_FAILURE() << "loaded " << bad;
+    } catch (const msg::MsgError& e) {
+      EXPECT_EQ(e.kind(), bad.empty() ? ErrorKind::NoFileChosen : ErrorKind::CannotRead);
+    }
+    EXPECT_EQ(editor.document().FileName, path);
+    EXPECT_EQ(List(), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(editor.document().ListVersion(), listed);
+  }
 }
 
 TEST_F(EditorTest, ExtractRefusalsWriteNothing) {
   const std::vector<std::string> texts = {"one", "two"};
-  Bytes block = msg::BuildMsgBlock(texts);
-  block.pop_back();
+  const Bytes block = msg::BuildMsgBlock(texts);
   msg::Ls11Encoded packed = msg::Ls11Encode(block);
   Bytes cut(packed.Stream.begin(),
             packed.Stream.begin() + static_cast<std::ptrdiff_t>(packed.Stream.size() / 2));
@@ -133,27 +153,29 @@ TEST_F(EditorTest, ExtractRefusalsWriteNothing) {
   struct Case {
     const char* name;
     Bytes file;
-    const char* expected;
+    ErrorKind kind;
+    std::optional<ErrorKind> cause;
   };
   const Case cases[] = {
-      {"stored", msgtest::StoredFile(texts), "没有压缩"},
+      {"stored", msgtest::StoredFile(texts), ErrorKind::NotCompressed, {}},
       {"damaged",
-       msg::BuildMsgFile(packed.Dict, static_cast<uint32_t>(cut.size()),
-                         static_cast<uint32_t>(block.size()), cut),
-       "压缩数据损坏"},
+       msgtest::BuildMsgFile(packed.Dict, static_cast<uint32_t>(cut.size()),
+                             static_cast<uint32_t>(block.size()), cut),
+       ErrorKind::UnpackRefused, ErrorKind::StreamDamaged},
       {"not a block",
-       msg::BuildMsgFile(bad.Dict, static_cast<uint32_t>(badStream.size()),
-                         static_cast<uint32_t>(notABlock.size()), badStream),
-       "不是有效的消息块"},
+       msgtest::BuildMsgFile(bad.Dict, static_cast<uint32_t>(badStream.size()),
+                             static_cast<uint32_t>(notABlock.size()), badStream),
+       ErrorKind::ExtractedNotABlock, ErrorKind::OffsetTableCut},
   };
   for (const Case& c : cases) {
     const std::string path = Make(c.name, c.file);
     Load(path);
     const auto state = editor.document().state();
-    EXPECT_FALSE(editor.Extract()) << c.name;
-    EXPECT_NE(view.messages.back().find(c.expected), std::string::npos)
-        << c.name << ": " << view.messages.back();
-    EXPECT_NE(view.messages.back().find(path), std::string::npos) << c.name;
+    const CommandResult r = editor.Extract();
+    ASSERT_EQ(RefusalOf(r), c.kind) << c.name;
+    const msg::MsgError* cause = r.refusal->cause();
+    EXPECT_EQ(cause ? std::optional(cause->kind()) : std::nullopt, c.cause) << c.name;
+    EXPECT_NE(std::string(r.refusal->what()).find(path), std::string::npos) << c.name;
     EXPECT_EQ(msgtest::ReadFile(path), c.file) << c.name;
     EXPECT_FALSE(fs::exists(path + ".old")) << c.name;
     EXPECT_EQ(editor.document().state(), state) << c.name;
@@ -163,22 +185,22 @@ TEST_F(EditorTest, ExtractRefusalsWriteNothing) {
 TEST_F(EditorTest, SecondExtractAndExtractAfterWriteAreRefused) {
   const std::string path = Make("p", msgtest::CompressedFile({"x"}));
   Load(path);
-  ASSERT_TRUE(editor.Extract());
+  ASSERT_TRUE(editor.Extract().Done());
   fs::remove(path + ".old");
-  EXPECT_FALSE(editor.Extract());
-  ASSERT_TRUE(editor.Write());
+  EXPECT_EQ(RefusalOf(editor.Extract()), ErrorKind::NotCompressed);
+  ASSERT_TRUE(editor.Write().Done());
   const Bytes written = msgtest::ReadFile(path);
-  EXPECT_FALSE(editor.Extract());
+  EXPECT_EQ(RefusalOf(editor.Extract()), ErrorKind::NotCompressed);
   EXPECT_EQ(msgtest::ReadFile(path), written);
   EXPECT_FALSE(fs::exists(path + ".old"));
 }
 
 TEST_F(EditorTest, BeforeAnyLoadExtractAndWriteCannotWrite) {
-  EXPECT_FALSE(editor.Extract());
-  EXPECT_EQ(view.messages.back(), "无法写入文件");
-  EXPECT_FALSE(editor.Write());
-  EXPECT_EQ(view.messages.back(), "无法写入文件");
-  EXPECT_EQ(view.listRebuilds, 0);
+  for (const CommandResult& r : {editor.Extract(), editor.Write()}) {
+    ASSERT_EQ(RefusalOf(r), ErrorKind::CannotWrite);
+    EXPECT_STREQ(r.refusal->what(), "无法写入文件");
+  }
+  EXPECT_EQ(editor.document().ListVersion(), 0u);
 }
 
 TEST_F(EditorTest, WriteRefusedWhileTheListIsNotTheFiles) {
@@ -187,8 +209,7 @@ TEST_F(EditorTest, WriteRefusedWhileTheListIsNotTheFiles) {
   const std::string packed = Make("p", packedBytes);
   Load(stored);
   Load(packed);
-  EXPECT_FALSE(editor.Write());
-  EXPECT_NE(view.messages.back().find("请先解压"), std::string::npos);
+  EXPECT_EQ(RefusalOf(editor.Write()), ErrorKind::ListNotTheFiles);
   EXPECT_EQ(msgtest::ReadFile(packed), packedBytes);
   EXPECT_FALSE(fs::exists(packed + ".bak"));
 }
@@ -199,10 +220,13 @@ TEST_F(EditorTest, FailedBackupStopsBeforeTheRewrite) {
   fs::create_directory(path + ".bak");  // the backup cannot replace a folder
   Load(path);
   Select(0);
-  view.memo = "b";
-  ASSERT_TRUE(editor.Save());
-  EXPECT_FALSE(editor.Write());
-  EXPECT_NE(view.messages.back().find(path + ".bak"), std::string::npos) << view.messages.back();
+  memo = "b";
+  ASSERT_TRUE(Save().Done());
+  const CommandResult r = editor.Write();
+  ASSERT_EQ(RefusalOf(r), ErrorKind::BackupFailed);
+  EXPECT_EQ(r.refusal->details().path, path + ".bak");
+  ASSERT_NE(r.refusal->cause(), nullptr);
+  EXPECT_EQ(r.refusal->cause()->kind(), ErrorKind::CannotReplace);
   EXPECT_EQ(msgtest::ReadFile(path), original);
   EXPECT_TRUE(editor.HasUnwrittenEdits());
 }
@@ -211,22 +235,33 @@ TEST_F(EditorTest, RemovedFileCannotBeWritten) {
   const std::string path = Make("s", msgtest::StoredFile({"a"}));
   Load(path);
   fs::remove(path);
-  EXPECT_FALSE(editor.Write());
-  EXPECT_EQ(view.messages.back(), "无法写入文件" + path);
+  const CommandResult r = editor.Write();
+  ASSERT_EQ(RefusalOf(r), ErrorKind::CannotWrite);
+  EXPECT_EQ(r.refusal->details().path, path);
   EXPECT_FALSE(fs::exists(path));
   EXPECT_FALSE(fs::exists(path + ".bak"));
 }
 
-TEST_F(EditorTest, SaveWithNothingSelectedIsAListIndexError) {
+TEST_F(EditorTest, IndexOutsideTheListIsAListIndexError) {
   try {
-    editor.Save();  // before any load, as from the menu
+    Save(-1);  // before any load, with nothing selected, as from the menu
     ADD_FAILURE() << "no error";
-  } catch (const msg::ListIndexError& e) {
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::ListIndexOutOfBounds);
     EXPECT_STREQ(e.what(), "List index out of bounds (-1)");
   }
   Load(Make("s", msgtest::StoredFile({"a"})));
-  view.memo = "b";
-  EXPECT_THROW(editor.Save(), msg::ListIndexError);
+  memo = "b";
+  for (int index : {-1, 1}) {
+    try {
+      Save(index);
+      ADD_FAILURE() << index;
+    } catch (const msg::MsgError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::ListIndexOutOfBounds);
+      EXPECT_EQ(e.details().number, index);
+    }
+    EXPECT_THROW(editor.Show(index), msg::MsgError);
+  }
   EXPECT_EQ(List(), (std::vector<std::string>{"a"}));
 }
 
@@ -235,31 +270,30 @@ TEST_F(EditorTest, SaveRefusesWhatCannotBeStored) {
   Select(0);
   struct Case {
     std::string memo;
-    std::vector<std::string> pieces;
+    ErrorKind kind;
   };
   const Case cases[] = {
-      {"ok😀", {"第 3 个字符", "U+1F600", "GBK"}},
-      {"乢", {"第 1 个字符", "U+4E62", "没有对应"}},  // a GBK character with no game code
-      {std::string(65536, 'x'), {"65536"}},
+      {"ok😀", ErrorKind::SaveRefused},
+      {"乢", ErrorKind::SaveRefused},  // a GBK character with no game code
+      {std::string(65536, 'x'), ErrorKind::DisplayTextTooLong},
   };
   for (const Case& c : cases) {
-    view.memo = c.memo;
-    EXPECT_FALSE(editor.Save());
-    for (const auto& piece : c.pieces)
-      EXPECT_NE(view.messages.back().find(piece), std::string::npos) << view.messages.back();
+    memo = c.memo;
+    EXPECT_EQ(RefusalOf(Save()), c.kind);
     EXPECT_EQ(List(), (std::vector<std::string>{"a"}));
+    EXPECT_FALSE(editor.HasUnwrittenEdits());
   }
 }
 
 TEST_F(EditorTest, SaveOfEmptyMemoAndTheLongestText) {
   Load(Make("s", msgtest::StoredFile({"a", "b"})));
   Select(0);
-  view.memo = "";
-  ASSERT_TRUE(editor.Save());
+  memo = "";
+  ASSERT_TRUE(Save().Done());
   EXPECT_EQ(List()[0], "");
   Select(1);
-  view.memo = std::string(65535, 'y');
-  ASSERT_TRUE(editor.Save());
+  memo = std::string(65535, 'y');
+  ASSERT_TRUE(Save().Done());
   EXPECT_EQ(List()[1].size(), 65535u);
 }
 
@@ -272,16 +306,14 @@ TEST_F(EditorTest, ShowThenSaveKeepsUntouchedCharacters) {
   const std::string message = hair + "a\n" + filler + unknown + "b\r" + "\x81";  // a lone lead byte
   Load(Make("s", msgtest::StoredFile({message})));
   Select(0);
-  EXPECT_EQ(view.memo.substr(0, 3), "发");
-  ASSERT_TRUE(editor.Save());
+  EXPECT_EQ(memo.substr(0, 3), "发");
+  ASSERT_TRUE(Save().Done());
   EXPECT_EQ(List()[0], message);
   EXPECT_FALSE(editor.HasUnwrittenEdits());
 
   // An edit changes only what it touches: the 'a' becomes 'Z' and a typed 举.
-  std::string memo = view.memo;
   memo.replace(memo.find('a'), 1, "Z举");
-  view.memo = memo;
-  ASSERT_TRUE(editor.Save());
+  ASSERT_TRUE(Save().Done());
   EXPECT_EQ(List()[0], hair + "Z" + kJu + "\n" + filler + unknown + "b\r" + "\x81");
   EXPECT_TRUE(editor.HasUnwrittenEdits());
 }
@@ -296,25 +328,39 @@ TEST_F(EditorTest, CommonTextAndTheEuroSignShowAndSaveAsThemselves) {
   const std::string euro = "\xA3\xE1";
   Load(Make("s", msgtest::StoredFile({big5 + euro + "A", "x"})));
   Select(0);
-  EXPECT_EQ(view.memo, "七点，你好！（测试）€A");
-  ASSERT_TRUE(editor.Save());
+  EXPECT_EQ(memo, "七点，你好！（测试）€A");
+  ASSERT_TRUE(Save().Done());
   EXPECT_EQ(List()[0], big5 + euro + "A");
 
   Select(1);
-  view.memo = "€A七点，你好！（测试）€";
-  ASSERT_TRUE(editor.Save());
+  memo = "€A七点，你好！（测试）€";
+  ASSERT_TRUE(Save().Done());
   EXPECT_EQ(List()[1], euro + "A" + big5 + euro);
+}
+
+// A memo shown for another message, or for what the message was before a load, is
+// no base: every character counts as typed, and 发 goes back as 發.
+TEST_F(EditorTest, SaveWithAStaleShownMessageConvertsEveryCharacter) {
+  const std::string hair = "\xBE\x76";  // 髮, shown as 发
+  Load(Make("s", msgtest::StoredFile({hair, hair})));
+  Select(0);
+  EXPECT_TRUE(editor.Save(1, memo, shown).Done());  // shown stands for message 0's text
+  EXPECT_EQ(List()[1], hair);                       // ... which is message 1's too
+  const msg::ShownMessage stale = shown;
+  ASSERT_TRUE(editor.Save(0, "x", stale).Done());
+  ASSERT_TRUE(editor.Save(0, memo, stale).Done());
+  EXPECT_EQ(List()[0], kFa);  // stale no longer matched "x": 发 was converted
 }
 
 TEST_F(EditorTest, LineBreakShownAsPairGoesBackAsItWasAndTypedOnesArePairs) {
   Load(Make("s", msgtest::StoredFile({"a\nb", "xy"})));
   Select(0);
-  EXPECT_EQ(view.memo, "a\r\nb");
-  ASSERT_TRUE(editor.Save());
+  EXPECT_EQ(memo, "a\r\nb");
+  ASSERT_TRUE(Save().Done());
   EXPECT_EQ(List()[0], "a\nb");
   Select(1);
-  view.memo = "x\r\ny";
-  ASSERT_TRUE(editor.Save());
+  memo = "x\r\ny";
+  ASSERT_TRUE(Save().Done());
   EXPECT_EQ(List()[1], "x\r\ny");
 }
 
@@ -329,20 +375,52 @@ TEST_F(EditorTest, ShowThenSaveOfAWholeGeneratedFileChangesNoByte) {
   Load(path);
   for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
     Select(i);
-    ASSERT_TRUE(editor.Save()) << i;
+    ASSERT_TRUE(Save().Done()) << i;
   }
   EXPECT_EQ(List(), texts);
-  ASSERT_TRUE(editor.Write());
+  ASSERT_TRUE(editor.Write().Done());
   EXPECT_EQ(msgtest::ReadFile(path), original);
 }
 
-TEST_F(EditorTest, MemoIsKeptAcrossLoadsAndCloseReleases) {
-  const std::string path = Make("s", msgtest::StoredFile({"a"}));
-  Load(path);
-  Select(0);
-  Load(path);
-  EXPECT_EQ(view.memo, "a");
-  EXPECT_EQ(view.selected, -1);
+TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
+  const std::string hair = "\xBE\x76";  // 髮, shown as 发
+  Load(Make("s", msgtest::StoredFile({"keep", hair + "a", "x\ny"})));
+  struct Case {
+    const char* name;
+    std::vector<msg::TextReplacement> replacements;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {"id past the list", {{1, "ok"}, {3, "x"}}, ErrorKind::NoSuchMessage},
+      {"negative id", {{-1, "x"}}, ErrorKind::NoSuchMessage},
+      {"second text refused", {{1, "ok"}, {0, "😀"}}, ErrorKind::ImportTextRefused},
+  };
+  for (const Case& c : cases) {
+    try {
+      editor.ReplaceTexts(c.replacements);
+      ADD_FAILURE() << c.name << ": accepted";
+    } catch (const msg::MsgError& e) {
+      EXPECT_EQ(e.kind(), c.kind) << c.name;
+    }
+    EXPECT_EQ(List()[1], hair + "a") << c.name;
+    EXPECT_FALSE(editor.HasUnwrittenEdits()) << c.name;
+  }
+  // 发 stays 髮 where it was shown, a line feed given back stays one, 举 is typed.
+  EXPECT_EQ(editor.ReplaceTexts({{1, "发举"}, {2, "x\ny"}}), 1u);
+  EXPECT_EQ(List(), (std::vector<std::string>{"keep", hair + kJu, "x\ny"}));
+  EXPECT_TRUE(editor.HasUnwrittenEdits());
+
+  Load(Make("p", msgtest::CompressedFile({"a"})));
+  try {
+    editor.ReplaceTexts({{0, "b"}});
+    ADD_FAILURE() << "compressed file accepted";
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::ImportCompressed);
+  }
+}
+
+TEST_F(EditorTest, CloseReleasesTheDocument) {
+  Load(Make("s", msgtest::StoredFile({"a"})));
   editor.Close();
   EXPECT_TRUE(editor.document().Data.empty());
   EXPECT_TRUE(List().empty());

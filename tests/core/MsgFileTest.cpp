@@ -18,13 +18,14 @@ using msgtest::Bytes;
 
 namespace {
 
-std::string ErrorOf(const std::string& path) {
+// The refusal of `path`'s load; a kind no load gives when it was accepted.
+MsgError ErrorOf(const std::string& path) {
   try {
     ReadMsgFile(path);
   } catch (const MsgError& e) {
-    return e.what();
+    return e;
   }
-  return "(no error)";
+  return MsgError(msg::ErrorKind::NoFileChosen);
 }
 
 TEST(MsgFileRead, SizesAreBigEndianAndDictIsBytes16To271) {
@@ -61,31 +62,34 @@ TEST(MsgFileRead, EqualSizesMeanStored) {
 }
 
 TEST(MsgFileRead, RefusesWhatCannotBeReadWithPathAndReason) {
+  using msg::ErrorKind;
   msgtest::TempDir dir;
   msgtest::WriteFile(dir.File("short"), Bytes(287, 0));
   msgtest::WriteFile(dir.File("cut"), msgtest::RawFile(100, 200, Bytes(99, 0)));
+  // A header promising 4 GB: refused before any buffer is sized from it.
+  msgtest::WriteFile(dir.File("huge"), msgtest::RawFile(0xFFFFFFFF, 1, Bytes(10, 0)));
   std::filesystem::create_directory(dir.File("folder"));
   struct Case {
-    std::string path;
-    std::vector<std::string> pieces;
+    const char* name;
+    ErrorKind kind;
+    int systemError;
+    uint64_t need, have;
   };
   const Case cases[] = {
-      {dir.File("missing"), {dir.File("missing"), msg::SystemErrorText(ENOENT)}},
-      {dir.File("folder"), {dir.File("folder"), msg::SystemErrorText(EISDIR)}},
-      {dir.File("short"), {dir.File("short"), "288", "287"}},
-      {dir.File("cut"), {dir.File("cut"), "388", "387"}},
+      {"missing", ErrorKind::CannotRead, ENOENT, 0, 0},
+      {"folder", ErrorKind::CannotRead, EISDIR, 0, 0},
+      {"short", ErrorKind::HeaderCut, 0, 0, 287},
+      {"cut", ErrorKind::RegionCut, 0, 100, 387},
+      {"huge", ErrorKind::RegionCut, 0, 0xFFFFFFFF, 298},
   };
   for (const Case& c : cases) {
-    std::string error = ErrorOf(c.path);
-    for (const auto& piece : c.pieces)
-      EXPECT_NE(error.find(piece), std::string::npos) << c.path << ": " << error;
+    const MsgError error = ErrorOf(dir.File(c.name));
+    EXPECT_EQ(error.kind(), c.kind) << c.name << ": " << error.what();
+    EXPECT_EQ(error.details().path, dir.File(c.name)) << c.name;
+    EXPECT_EQ(error.details().systemError, c.systemError) << c.name;
+    EXPECT_EQ(error.details().need, c.need) << c.name;
+    EXPECT_EQ(error.details().have, c.have) << c.name;
   }
-}
-
-TEST(MsgFileRead, HugePackedSizeIsRefusedBeforeAnyAllocation) {
-  msgtest::TempDir dir;
-  msgtest::WriteFile(dir.File("huge"), msgtest::RawFile(0xFFFFFFFF, 1, Bytes(10, 0)));
-  EXPECT_NE(ErrorOf(dir.File("huge")).find("4294967583"), std::string::npos);
 }
 
 TEST(MsgFileWrite, SizeFieldsAreWrittenBigEndianAt272) {

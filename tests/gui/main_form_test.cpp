@@ -14,7 +14,6 @@
 #include "msgcore/MsgDocument.h"
 #include "msgedit/main_form.h"
 #include "support/MsgFixtures.h"
-#include "support/RecordingView.h"
 #include "support/SampleText.h"
 
 using msgtest::AnswerBox;
@@ -335,8 +334,7 @@ class MainFormTest : public QObject {
     QVERIFY(saveMemo.shown);
     QVERIFY(write.shown);
     QVERIFY(!form_->isVisible());
-    msgtest::RecordingView view;
-    msg::MsgDocument doc(view);
+    msg::MsgDocument doc;
     doc.LoadMsgFile(path);
     QCOMPARE(doc.MsgList, (std::vector<std::string>{"Azero"}));
   }

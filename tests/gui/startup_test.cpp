@@ -6,6 +6,7 @@
 
 #include "gui/ModalAnswer.h"
 #include "msgcore/Jislib.h"
+#include "msgcore/MsgError.h"
 #include "msgedit/Startup.h"
 #include "msgedit/main_form.h"
 #include "support/MsgFixtures.h"
@@ -27,7 +28,8 @@ class StartupTest : public QObject {
     QCOMPARE(code, 1);
     QVERIFY(box.shown);
     QCOMPARE(box.icon, QMessageBox::Critical);
-    QVERIFY2(box.text.contains(QStringLiteral("SRC1")), qPrintable(box.text));
+    const msg::MsgError missing(msg::ErrorKind::CodeTableMissing);
+    QCOMPARE(box.text, QString::fromStdString(msg::ExceptionDisplayText(missing.what())));
     QVERIFY(!windowCreated);
     QVERIFY(!msg::TablesLoaded);
   }

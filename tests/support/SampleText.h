@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "msgcore/CharacterCode.h"
+
 namespace msgtest {
 
 // Two-byte Big5 codes of common characters, lead byte first.
@@ -159,7 +161,7 @@ inline constexpr uint8_t kBig5Punctuation[] = {
 inline void CutAtCharacter(std::string& text, size_t maxBytes) {
   size_t end = 0;
   while (end < text.size()) {
-    const size_t step = static_cast<unsigned char>(text[end]) >= 0x80 ? 2 : 1;
+    const size_t step = msg::CharacterLength(text, end);
     if (end + step > maxBytes) break;
     end += step;
   }

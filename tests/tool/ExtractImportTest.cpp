@@ -1,21 +1,32 @@
 // msgtool extract and import on files made by the tests: the same commands as the
-// window, with the backups, and every refusal leaving the file untouched.
+// window, with the backups, and every refusal leaving the file untouched and printing
+// the sentence of its kind.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "msgcore/DataRegion.h"
+#include "msgcore/MsgError.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
 #include "support/SampleText.h"
 
+using msg::ErrorDetails;
+using msg::ErrorKind;
+using msg::MsgError;
 using msgtest::Bytes;
 using msgtest::RunTool;
 using msgtest::ShellQuote;
 namespace fs = std::filesystem;
 
 namespace {
+
+// What msgtool prints on stderr for `error`.
+std::string Printed(const MsgError& error) {
+  return "msgtool: " + std::string(error.what()) + "\n";
+}
 
 const std::string kJu = "\xC1\x7C";    // 举 in the game's code
 const std::string kHair = "\xBE\x76";  // 髮, shown as 发
@@ -34,22 +45,29 @@ TEST(MsgToolExtract, UnpacksInPlaceKeepingTheOriginal) {
 
   auto again = RunTool("extract " + ShellQuote(path));  // now stored: refused
   EXPECT_EQ(again.exitCode, 1);
-  EXPECT_NE(again.err.find("没有压缩"), std::string::npos) << again.err;
+  EXPECT_EQ(again.err, Printed(MsgError(ErrorKind::NotCompressed, ErrorDetails().Path(path))));
 }
 
 TEST(MsgToolExtract, DamagedStreamIsRefusedWithTheFileUntouched) {
   msgtest::TempDir dir;
   const std::string path = dir.File("bad.msg");
-  Bytes block = msg::BuildMsgBlock({"one message", "two messages"});
-  block.pop_back();
+  const Bytes block = msg::BuildMsgBlock({"one message", "two messages"});
   msg::Ls11Encoded packed = msg::Ls11Encode(block);
   packed.Stream.resize(packed.Stream.size() - 4);  // the stream's end is lost
-  const Bytes file = msg::BuildMsgFile(packed.Dict, static_cast<uint32_t>(packed.Stream.size()),
-                                       static_cast<uint32_t>(block.size()), packed.Stream);
+  const Bytes file = msgtest::BuildMsgFile(packed.Dict, static_cast<uint32_t>(packed.Stream.size()),
+                                           static_cast<uint32_t>(block.size()), packed.Stream);
   msgtest::WriteFile(path, file);
   auto run = RunTool("extract " + ShellQuote(path));
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("压缩数据损坏"), std::string::npos) << run.err;
+  try {  // the core's own refusal of the same stream, as the command's cause
+    msg::TLs11Decoder decoder;
+    msg::UnpackDataRegion(path, decoder, packed.Dict, packed.Stream,
+                          static_cast<uint32_t>(block.size()));
+    ADD_FAILURE() << "the damaged stream decodes";
+  } catch (const MsgError& e) {
+    ASSERT_EQ(e.kind(), ErrorKind::StreamDamaged);
+    EXPECT_EQ(run.err, Printed(MsgError(ErrorKind::UnpackRefused, {}, e)));
+  }
   EXPECT_EQ(msgtest::ReadFile(path), file);
   EXPECT_FALSE(fs::exists(path + ".old"));
 }
@@ -105,23 +123,39 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   const std::string path = dir.File("game.msg");
   const Bytes original = msgtest::StoredFile({"a", "b"});
   msgtest::WriteFile(path, original);
-  const std::pair<const char*, const char*> cases[] = {
-      {R"([{"id": 5, "text": "x"}])", "5"},
-      {R"([{"id": 0, "text": "x"}, {"id": 0, "text": "y"}])", "重复"},
-      {R"([{"id": 1, "text": "ok"}, {"id": 0, "text": "😀"}])", "U+1F600"},
-      {R"([{"id": "0", "text": "x"}])", "id"},
-      {R"({"id": 0})", "数组"},
-      {R"([{"id": 0, "text": )", "JSON"},
+  const std::string json = dir.File("in.json");
+  auto at = [&](size_t item) { return ErrorDetails().Path(json).Position(item); };
+  ErrorDetails emoji;
+  emoji.characters.push_back({1, "😀", 0x1F600, false});
+  const std::pair<const char*, MsgError> cases[] = {
+      {R"([{"id": 5, "text": "x"}])",
+       MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2))},
+      {R"([{"id": 0, "text": "x"}, {"id": 0, "text": "y"}])",
+       MsgError(ErrorKind::JsonDuplicateId, at(2).Number(0))},
+      {R"([{"id": 1, "text": "ok"}, {"id": 0, "text": "😀"}])",
+       MsgError(ErrorKind::ImportTextRefused, ErrorDetails().Number(0),
+                MsgError(ErrorKind::SaveRefused, emoji))},
+      {R"([{"id": "0", "text": "x"}])", MsgError(ErrorKind::JsonItemMalformed, at(1))},
+      {R"([{"id": 70000, "text": "x"}])",
+       MsgError(ErrorKind::JsonIdOutOfRange, at(1).Number(70000))},
+      {R"({"id": 0})", MsgError(ErrorKind::JsonNotArray, ErrorDetails().Path(json))},
   };
   for (const auto& [body, expected] : cases) {
-    const std::string json = dir.File("in.json");
     msgtest::WriteFile(json, Bytes(body, body + std::strlen(body)));
     auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
     EXPECT_EQ(run.exitCode, 1) << body;
-    EXPECT_NE(run.err.find(expected), std::string::npos) << body << ": " << run.err;
+    EXPECT_EQ(run.err, Printed(expected)) << body;
     EXPECT_EQ(msgtest::ReadFile(path), original) << body;
     EXPECT_FALSE(fs::exists(path + ".bak")) << body;
   }
+  // Not JSON at all: the parser's own words follow ours.
+  const std::string cut = R"([{"id": 0, "text": )";
+  msgtest::WriteFile(json, Bytes(cut.begin(), cut.end()));
+  auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
+  EXPECT_EQ(run.exitCode, 1);
+  const std::string ours = Printed(MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(json)));
+  EXPECT_EQ(run.err.substr(0, ours.size() - 1), ours.substr(0, ours.size() - 1)) << run.err;
+  EXPECT_EQ(msgtest::ReadFile(path), original);
 }
 
 TEST(MsgToolImport, CompressedFileMustBeExtractedFirst) {
@@ -134,7 +168,7 @@ TEST(MsgToolImport, CompressedFileMustBeExtractedFirst) {
   msgtest::WriteFile(json, Bytes(body.begin(), body.end()));
   auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("extract"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err, Printed(MsgError(ErrorKind::ImportCompressed, ErrorDetails().Path(path))));
   EXPECT_EQ(msgtest::ReadFile(path), original);
 }
 

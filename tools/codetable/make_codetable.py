@@ -45,7 +45,7 @@ ROW_COUNT = 20292
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 
-# The published figures of the table this one rebuilds; printed beside ours.
+# The figures the table is built to meet; printed beside ours.
 TARGET = {
     "rows": 20292,
     "display filler": 7849,

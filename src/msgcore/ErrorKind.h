@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+
+namespace msg {
+
+// What went wrong, one value per sentence the user can read. The details that a kind
+// uses (ErrorDetails) are named beside it; ErrorText makes the sentence.
+enum class ErrorKind : uint8_t {
+  // Reading and rewriting files.
+  NoFileChosen,      // a load was given an empty path
+  CannotRead,        // path, systemError: opening, inspecting or reading failed
+  NotRegularFile,    // path: a device, pipe or socket where a file was expected
+  FileShrank,        // path, offset: the file ended there while it was being read
+  CannotWrite,       // path: no file to rewrite, or it cannot be opened for update
+  WriteFailed,       // path, systemError: a write, flush or close of the new content failed
+  CannotCreateTemp,  // path (the folder), systemError: no temporary file for a rewrite
+  CannotSetMode,     // path, systemError: the new content cannot take the old permissions
+  CannotReplace,     // path, systemError: the rename over the original failed
+  BackupFailed,      // path (the backup's), cause: the copy before a rewrite failed
+
+  // The message file's header and data region.
+  HeaderCut,         // path, have: shorter than the 288-byte header
+  RegionCut,         // path, need (PackedSize), have: shorter than 288 + PackedSize
+  RegionTooLarge,    // path, need: the data region cannot be held in memory
+  UnpackedTooLarge,  // path, need (UnpackedSize): the unpacked block cannot be held in memory
+  StreamDamaged,     // path, end, have (bytes produced), need: the LS11 stream did not decode whole
+
+  // The message block.
+  BlockTooShort,      // have: fewer than the 2 bytes of the message count
+  OffsetTableCut,     // number, need, have: the offset table runs past the block
+  OffsetPastBlock,    // number, offset, have: a message's offset lies past the block
+  OffsetsNotRising,   // number, offset, need (the next offset): offsets must rise strictly
+  SpanTooLong,        // number, have (the span's bytes): its text is over 65,535 bytes
+  BlockInvalid,       // path, cause: the file's block was refused
+  TooManyMessages,    // have: more messages than a block can count
+  MessageTooLong,     // number, have: a text over 65,535 bytes cannot be written
+  BlockTooLarge,      // a block past 4 GB cannot be written
+  Ls11BlockTooLarge,  // have: a block too large for the LS11 format's sizes
+
+  // The editor's commands.
+  NotCompressed,         // path: Extract of data that is not compressed
+  UnpackRefused,         // cause: Extract stopped because the stream did not unpack
+  ExtractedNotABlock,    // path, cause: the unpacked bytes are no valid block
+  ListNotTheFiles,       // path: Write while the list holds another file's messages
+  ListIndexOutOfBounds,  // number: a message index outside the list
+
+  // Texts between Unicode, the display code and the game's code.
+  NotUtf8,               // position, offset (the byte): bytes that are not UTF-8
+  ZeroCharacter,         // position: U+0000 in a text
+  NoGbkCode,             // position, text, codePoint: a character GBK cannot hold
+  NotGbkConvertible,     // the converter refused a text whose characters each convert
+  GbkConversionFailed,   // text (ICU's error name): GBK bytes could not be converted
+  ConverterUnavailable,  // text (ICU's error name): the windows-936 converter did not open
+  SaveRefused,           // characters, more: changed characters that cannot be stored
+  DisplayTextTooLong,    // have: the text takes over 65,535 bytes in the display code
+  CodeTableMissing,      // the compiled-in code table is empty
+  CodeTableShort,        // have, need: the code table is shorter than its layout
+
+  // msgtool import.
+  JsonUnreadable,     // path: the replacements file cannot be opened
+  JsonInvalid,        // path, text (the parser's words): not JSON
+  JsonNotArray,       // path: JSON, but not an array
+  JsonItemMalformed,  // path, position (the item, from 1): no integer "id" and string "text"
+  JsonDuplicateId,    // path, position (the item), number (the id): the id was given before
+  JsonIdOutOfRange,   // path, position (the item), number (the id): no message can have the id
+  ImportCompressed,   // path: import into a file that is still compressed
+  NoSuchMessage,      // path, number (the id), have (messages): the file has no such message
+  ImportTextRefused,  // number (the id), cause: one text could not be stored
+};
+
+}  // namespace msg

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "msgcore/ErrorKind.h"
+#include "msgcore/Ls11.h"
+
+// The sentences a person reads, for the window and msgtool alike. Every user-facing
+// wording of the core is made here and nowhere else.
+namespace msg {
+
+class MsgError;
+struct ErrorDetails;
+
+// The sentence for a failure of `kind` with `details`, ending with the sentence of
+// `cause` where the kind wraps one.
+std::string ErrorText(ErrorKind kind, const ErrorDetails& details, const MsgError* cause);
+
+// What a successful Extract tells the user.
+std::string ExtractDoneText(const std::string& path);
+
+// A short description of how a decode ended, as StreamDamaged quotes it.
+std::string Ls11EndText(Ls11End end);
+
+// A code point as U+XXXX (at least four hex digits).
+std::string CodePointName(uint32_t codePoint);
+
+}  // namespace msg

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace msg {
+
+// A regular file read through its descriptor: every read of the core goes through
+// here. A folder is refused as CannotRead with EISDIR, anything else that is no
+// regular file as NotRegularFile; a failing system call throws CannotRead with its
+// errno. Every failure names `path`.
+class ReadOnlyFile {
+ public:
+  // Opens `path` for reading; the descriptor is closed with the object.
+  explicit ReadOnlyFile(const std::string& path);
+  // Reads through `fd`, which the caller opened and keeps: it is not closed here.
+  ReadOnlyFile(int fd, const std::string& path);
+  ReadOnlyFile(const ReadOnlyFile&) = delete;
+  ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+  ~ReadOnlyFile();
+
+  // The size and permission bits when the file was opened.
+  uint64_t size() const { return size_; }
+  mode_t mode() const { return mode_; }
+
+  // Reads exactly `count` bytes at `offset`; a file that ends first throws FileShrank,
+  // never leaving a buffer partly filled.
+  void ReadAt(uint64_t offset, uint8_t* out, size_t count);
+  // The whole content, up to where the file ends now (it may have shrunk since it was
+  // opened).
+  std::vector<uint8_t> ReadAll();
+
+ private:
+  void Inspect();
+  [[noreturn]] void Fail(int err);
+
+  std::string path_;
+  int fd_ = -1;
+  bool owned_ = false;
+  uint64_t size_ = 0;
+  mode_t mode_ = 0;
+};
+
+}  // namespace msg

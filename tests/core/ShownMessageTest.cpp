@@ -1,0 +1,127 @@
+// A message as the memo shows it and the way back: untouched characters keep their
+// game bytes, however lossy their display; changed ones are converted or refused,
+// each refusal naming the characters; the limits of the display code.
+#include "msgcore/ShownMessage.h"
+
+#include <gtest/gtest.h>
+
+#include "msgcore/Jislib.h"
+#include "msgcore/MsgError.h"
+
+using msg::ErrorKind;
+using msg::ShownMessage;
+
+namespace {
+
+// Game codes: 髮 and 發 both show as 发; 焲 shows as the filler "??"; FF FE is in
+// no row and shows as U+FFFD; 举 shows as 举.
+const std::string kHair = "\xBE\x76";
+const std::string kFa = "\xB5\x6F";
+const std::string kFiller = "\xDA\x61";
+const std::string kUnknown = "\xFF\xFE";
+const std::string kJu = "\xC1\x7C";
+
+struct ShownMessageTest : ::testing::Test {
+  static void SetUpTestSuite() { msg::TJisTable tables; }
+};
+
+// The refusal of `memo` over `shown`.
+msg::MsgError RefusalOf(const ShownMessage& shown, const std::string& memo) {
+  try {
+    shown.ToGame(memo);
+  } catch (const msg::MsgError& e) {
+    return e;
+  }
+  return msg::MsgError(ErrorKind::NoFileChosen);  // no refusal: a kind ToGame never gives
+}
+
+TEST_F(ShownMessageTest, ShowsEachCharacterWithTheMemosLineBreaks) {
+  const ShownMessage shown = ShownMessage::FromGame(kHair + "a\n" + kFiller + kUnknown + "\r\n" +
+                                                    kJu + std::string(1, '\0') + "gone");
+  EXPECT_EQ(shown.Text(), "发a\n??\uFFFD\r\n举");
+  EXPECT_EQ(shown.MemoText(), "发a\r\n??\uFFFD\r\n举");
+  EXPECT_EQ(shown.GameText(), kHair + "a\n" + kFiller + kUnknown + "\r\n" + kJu);
+  EXPECT_EQ(shown.UnreadableCount(), 1u);
+  // A lead byte with a line feed as its second byte is one character, not a break.
+  const ShownMessage pair = ShownMessage::FromGame(
+      "\xA4\x0A"
+      "b");
+  EXPECT_EQ(pair.MemoText(),
+            "\uFFFD"
+            "b");
+  EXPECT_EQ(pair.UnreadableCount(), 1u);
+}
+
+TEST_F(ShownMessageTest, ToGameKeepsWhatWasNotTouched) {
+  const std::string game = kHair + "a\n" + kFiller + kUnknown + "b\r" + kFa + "\x81";
+  const ShownMessage shown = ShownMessage::FromGame(game);
+  const std::string memo = shown.MemoText();  // 发a\r\n??\uFFFDb\r\n发\uFFFD
+  struct Case {
+    const char* name;
+    std::string memo;
+    std::string game;
+  };
+  const Case cases[] = {
+      {"unchanged", memo, game},
+      {"a typed character between kept ones", "发Za\r\n??\uFFFDb\r\n发\uFFFD",
+       kHair + "Za\n" + kFiller + kUnknown + "b\r" + kFa + "\x81"},
+      {"a typed 发 is converted, the shown ones are kept", "发发\r\n??\uFFFDb\r\n发\uFFFD",
+       kHair + kFa + "\n" + kFiller + kUnknown + "b\r" + kFa + "\x81"},
+      {"half the filler left is a typed '?'", "发a\r\n?\uFFFDb\r\n发\uFFFD",
+       kHair + "a\n?" + kUnknown + "b\r" + kFa + "\x81"},
+      {"half a shown pair left is a typed CR", "发a\r??\uFFFDb\r\n发\uFFFD",
+       kHair + "a\r" + kFiller + kUnknown + "b\r" + kFa + "\x81"},
+      {"the text ends at U+0000", std::string("发a\0b", 5), kHair + "a"},
+      {"everything deleted", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown.ToGame(c.memo), c.game) << c.name;
+  }
+  // With nothing shown every character counts as typed.
+  EXPECT_EQ(ShownMessage().ToGame("发举\r\n"), kFa + kJu + "\r\n");
+}
+
+TEST_F(ShownMessageTest, RefusesCharactersThatCannotBeStoredNamingThem) {
+  const ShownMessage shown = ShownMessage::FromGame(kUnknown + "a");
+  // A shown U+FFFD is kept; a typed one has no GBK code.
+  EXPECT_EQ(shown.ToGame("\uFFFDa"), kUnknown + "a");
+  const msg::MsgError refused = RefusalOf(shown, "\uFFFDa😀乢\uFFFD");
+  ASSERT_EQ(refused.kind(), ErrorKind::SaveRefused) << refused.what();
+  const auto& chars = refused.details().characters;
+  ASSERT_EQ(chars.size(), 3u);
+  EXPECT_EQ(chars[0].position, 3u);
+  EXPECT_EQ(chars[0].codePoint, 0x1F600u);
+  EXPECT_FALSE(chars[0].hasGbkCode);
+  EXPECT_EQ(chars[1].text, "乢");  // a GBK character with no game code
+  EXPECT_TRUE(chars[1].hasGbkCode);
+  EXPECT_EQ(chars[2].position, 5u);
+  EXPECT_EQ(refused.details().more, 0u);
+
+  // Ten are named, the rest counted.
+  std::string emoji;
+  for (int i = 0; i < 12; ++i) emoji += "😀";
+  const msg::MsgError many = RefusalOf(ShownMessage(), emoji);
+  ASSERT_EQ(many.kind(), ErrorKind::SaveRefused);
+  EXPECT_EQ(many.details().characters.size(), 10u);
+  EXPECT_EQ(many.details().more, 2u);
+}
+
+TEST_F(ShownMessageTest, LimitsOfTheDisplayCodeAndOfUtf8) {
+  const ShownMessage nothing;
+  EXPECT_EQ(nothing.ToGame(std::string(65535, 'x')).size(), 65535u);
+  // 32,768 characters of two display bytes each: 65,536 bytes, one too many.
+  std::string wide;
+  for (int i = 0; i < 32768; ++i) wide += "举";
+  const msg::MsgError tooLong = RefusalOf(nothing, wide);
+  EXPECT_EQ(tooLong.kind(), ErrorKind::DisplayTextTooLong);
+  EXPECT_EQ(tooLong.details().have, 65536u);
+  // Malformed UTF-8 is refused as the display conversion refuses it, whatever path
+  // it takes: an overlong NUL and an encoded surrogate alike.
+  for (const std::string& bad : {std::string("a\xC0\x80"), std::string("a\xED\xA0\x80")}) {
+    const msg::MsgError e = RefusalOf(nothing, bad);
+    EXPECT_EQ(e.kind(), ErrorKind::NotUtf8) << e.what();
+    EXPECT_EQ(e.details().position, 2u);
+  }
+}
+
+}  // namespace
