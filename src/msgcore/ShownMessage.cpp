@@ -179,9 +179,9 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
       } else {
         // A one-byte display code of 0x80 or more (€ is 80) is looked up as that byte;
         // written alone into a game text it would take the next byte as its second.
-        const uint16_t code =
-            display->size() < 2 ? lead
-                                : CharacterCode(lead, static_cast<unsigned char>((*display)[1]));
+        const uint16_t code = display->size() < 2
+                                  ? lead
+                                  : CharacterCode(lead, static_cast<unsigned char>((*display)[1]));
         const uint16_t found = LookupGameCode(code);
         if (found == 0 || found == FillerCode) {
           refuse(cp, j, true);
