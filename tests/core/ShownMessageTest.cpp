@@ -37,4 +37,27 @@ TEST_F(ShownMessageTest, UntouchedCharacterAmidALongEditKeepsItsBytes) {
   }
 }
 
+TEST_F(ShownMessageTest, TypedLineBreakFollowsTheMessagesBreaks) {
+  struct Case {
+    const char* name;
+    std::string game;
+    std::string memo;  // the shown text with a break typed in
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"all LF", "a\nb", "a\r\nb\r\nc", "a\nb\nc"},
+      {"beside an LF", "a\nb", "a\r\n\r\nb", "a\n\nb"},
+      {"CR LF", "a\r\nb", "a\r\nb\r\nc", "a\r\nb\r\nc"},
+      {"no break yet", "ab", "a\r\nb", "a\r\nb"},
+      {"LF and CR LF", "a\nb\r\nc", "a\r\nb\r\nc\r\nd", "a\nb\r\nc\r\nd"},
+      {"lone CR", "a\rb", "a\r\nb\r\nc", "a\rb\r\nc"},
+      // 0A as the second byte of a two-byte character is no line break.
+      {"LF inside a character", "\x81\nb", "\uFFFDb\r\nc", "\x81\nb\r\nc"},
+  };
+  for (const Case& k : cases) {
+    const msg::ShownMessage shown = msg::ShownMessage::FromGame(k.game);
+    EXPECT_EQ(shown.ToGame(k.memo), k.expected) << k.name;
+  }
+}
+
 }  // namespace
