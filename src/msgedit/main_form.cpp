@@ -181,6 +181,14 @@ void TForm_Msg::Btn_SaveClick() {
 }
 
 void TForm_Msg::Btn_WriteClick() {
+  // An edit not kept with Save would not be written, yet stay on screen as if it were.
+  if (!MayLeaveMemo()) return;
+  if (shownRow_ >= 0 && editor_.MemoHasUnsavedEdit()) {
+    // Dropped: the memo shows the message as it is written.
+    selectionOverride_ = shownRow_;
+    Run([this] { editor_.Show(); });
+    selectionOverride_ = -2;
+  }
   Run([this] { editor_.Write(); });
   UpdateTitle();
 }

@@ -354,6 +354,43 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->windowTitle(), QStringLiteral("dropped.msg[*] - Msg文件编辑器"));
   }
 
+  void writeAsksAboutAnUnkeptMemoEdit() {
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
+    const Bytes original = msgtest::ReadFile(path);
+    auto written = [&] {
+      msgtest::RecordingView view;
+      msg::MsgDocument doc(view);
+      doc.LoadMsgFile(path);
+      return doc.MsgList;
+    };
+    LoadThroughDialog(path);
+    ClickRow(0);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+
+    SeenBox cancel;
+    AnswerBox(cancel, QMessageBox::Cancel);
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QVERIFY(cancel.shown);
+    QCOMPARE(msgtest::ReadFile(path), original);
+    QVERIFY(!std::filesystem::exists(path + ".bak"));
+    QCOMPARE(Memo(), QStringLiteral("Azero"));
+
+    SeenBox drop;
+    AnswerBox(drop, QMessageBox::Discard);
+    form_->N6->trigger();  // 写入(&W) goes the same way
+    QVERIFY(drop.shown);
+    QCOMPARE(written(), (std::vector<std::string>{"zero", "one"}));
+    QCOMPARE(Memo(), QStringLiteral("zero"));  // the memo shows what was written
+
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("B"));
+    SeenBox keep;
+    AnswerBox(keep, QMessageBox::Save);
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QVERIFY(keep.shown);
+    QCOMPARE(written(), (std::vector<std::string>{"Bzero", "one"}));
+    QVERIFY(!form_->isWindowModified());
+  }
+
   void screenshotForPeople() {
     LoadThroughDialog(
         Make("sample.msg", msgtest::StoredFile(msgtest::SampleText(5).Messages(40, 300))));
