@@ -360,8 +360,9 @@ bool TForm_Msg::ChooseFileToOpen(std::string& path) {
 }
 
 void TForm_Msg::ShowMessage(const std::string& text) {
+  // No parent: a box of its own is centred on the screen, not on the window.
   QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), FromUtf8(text),
-                  QMessageBox::Ok, this);
+                  QMessageBox::Ok);
   box.exec();
 }
 

@@ -391,6 +391,23 @@ class MainFormTest : public QObject {
     QVERIFY(!form_->isWindowModified());
   }
 
+  void messageBoxIsCentredOnTheScreen() {
+    QPoint boxCentre, screenCentre;
+    msgtest::WhenModal([&](QWidget* w) {
+      boxCentre = w->frameGeometry().center();
+      screenCentre = w->screen()->availableGeometry().center();
+      w->close();
+    });
+    form_->N3->trigger();  // Extract before any load: "无法写入文件"
+    QVERIFY(!screenCentre.isNull());
+    QVERIFY2((boxCentre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("box centre %1,%2, screen centre %3,%4")
+                            .arg(boxCentre.x())
+                            .arg(boxCentre.y())
+                            .arg(screenCentre.x())
+                            .arg(screenCentre.y())));
+  }
+
   void screenshotForPeople() {
     LoadThroughDialog(
         Make("sample.msg", msgtest::StoredFile(msgtest::SampleText(5).Messages(40, 300))));
