@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -352,7 +353,13 @@ void TForm_Msg::SetMemoText(const std::string& text) {
 }
 
 bool TForm_Msg::ChooseFileToOpen(std::string& path) {
-  if (OpenDialog->exec() != QDialog::Accepted) return false;
+  const int result = OpenDialog->exec();
+  // The name field's completion list is a window of its own, which the dialog leaves
+  // on screen when it closes while the list is open.
+  for (QCompleter* completer : OpenDialog->findChildren<QCompleter*>()) {
+    if (completer->popup() != nullptr) completer->popup()->hide();
+  }
+  if (result != QDialog::Accepted) return false;
   const QStringList files = OpenDialog->selectedFiles();
   if (files.isEmpty()) return false;
   path = QFile::encodeName(files.first()).toStdString();

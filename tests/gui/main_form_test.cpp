@@ -1,6 +1,7 @@
 // The main window driven through its real widgets on the offscreen platform: its
 // layout, which control reaches which command, whole workflows on files made by the
 // test, the exception display, and the questions that keep unsaved work.
+#include <QCompleter>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
@@ -389,6 +390,41 @@ class MainFormTest : public QObject {
     QVERIFY(keep.shown);
     QCOMPARE(written(), (std::vector<std::string>{"Bzero", "one"}));
     QVERIFY(!form_->isWindowModified());
+  }
+
+  // Type a path, let the completion list open, confirm: nothing of the dialog stays.
+  void openDialogLeavesNothingOnScreen() {
+    const std::string path = Make("alpha.msg", msgtest::StoredFile({"a"}));
+    Make("alpha2.msg", msgtest::StoredFile({"b"}));
+    bool listShown = false;
+    msgtest::WhenModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+      if (name == nullptr || name->completer() == nullptr) {
+        w->close();
+        return;
+      }
+      name->setFocus();
+      QTest::keyClicks(name, Q(dir_->File("al")));
+      for (int waited = 0; waited < 10000 && !listShown; waited += 20) {
+        QTest::qWait(20);
+        listShown = name->completer()->popup()->isVisible();
+      }
+      // The dialog may still be reading the folder and refuse at first.
+      for (int tries = 0; tries < 100 && dialog->isVisible(); ++tries) {
+        name->setText(Q(path));
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible()) QTest::qWait(20);
+      }
+      if (dialog->isVisible()) dialog->reject();
+    });
+    QTest::mouseClick(form_->Btn_Load, Qt::LeftButton);
+    QVERIFY(listShown);
+    QCOMPARE(form_->ListBox_Msg->count(), 1);
+    QTest::qWait(50);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      QVERIFY2(w == form_.get() || !w->isVisible(), w->metaObject()->className());
+    }
   }
 
   void messageBoxIsCentredOnTheScreen() {
