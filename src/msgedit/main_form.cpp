@@ -18,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
 
 #include "msgcore/MemoLineBreaks.h"
@@ -55,6 +56,18 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The one local file that a drag carries, or an empty string.
+QString DraggedFile(const QMimeData* mime) {
+  const QList<QUrl> urls = mime->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
+  return urls.first().toLocalFile();
+}
+
+bool CarriesFiles(const QMimeData* mime) {
+  const QList<QUrl> urls = mime->urls();
+  return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
 }  // namespace
@@ -97,6 +110,8 @@ void TForm_Msg::BuildControls() {
   Memo_Msg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo_Msg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo_Msg->setTabChangesFocus(true);
+  // The memo takes dropped text; a dropped file goes to the window (eventFilter).
+  Memo_Msg->viewport()->installEventFilter(this);
 
   Btn_Load = MakeButton(client, "Btn_Load", QStringLiteral("读取Msg"), {76, 368, 65, 25}, true);
   Btn_Write = MakeButton(client, "Btn_Write", QStringLiteral("写入Msg"), {283, 368, 65, 25}, false);
@@ -389,16 +404,34 @@ void TForm_Msg::showEvent(QShowEvent* event) {
 }
 
 void TForm_Msg::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+  if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TForm_Msg::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() != 1 || !urls.first().isLocalFile()) return;
+  const QString path = DraggedFile(event->mimeData());
+  if (path.isEmpty()) return;
   event->acceptProposedAction();
-  const QString path = urls.first().toLocalFile();
   // Open after the drop has finished, so that the questions and messages are not
   // shown inside the drag.
   QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
+}
+
+bool TForm_Msg::eventFilter(QObject* watched, QEvent* event) {
+  // The memo would paste a dropped file's name into the message text.
+  const QEvent::Type type = event->type();
+  if (watched == Memo_Msg->viewport() &&
+      (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (CarriesFiles(drag->mimeData())) {
+      if (type == QEvent::Drop) {
+        dropEvent(drag);
+      } else if (DraggedFile(drag->mimeData()).isEmpty()) {
+        drag->ignore();
+      } else {
+        drag->acceptProposedAction();
+      }
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }

@@ -392,6 +392,40 @@ class MainFormTest : public QObject {
     QVERIFY(!form_->isWindowModified());
   }
 
+  // A file dragged from a file manager carries its URL as text too; the memo must not
+  // paste it, and the file opens as anywhere else on the window, asking first.
+  void fileDroppedOnTheMemoOpensIt() {
+    LoadThroughDialog(Make("first.msg", msgtest::StoredFile({"zero"})));
+    ClickRow(0);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+    const std::string path = Make("dropped.msg", msgtest::StoredFile({"a", "b"}));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Q(path))});
+    mime.setText(QUrl::fromLocalFile(Q(path)).toString());
+    QWidget* memo = form_->Memo_Msg->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo, &enter);
+    QVERIFY(enter.isAccepted());
+    SeenBox question;
+    AnswerBox(question, QMessageBox::Discard);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo, &drop);
+    QTRY_COMPARE(form_->ListBox_Msg->count(), 2);
+    QVERIFY(question.shown);
+    QCOMPARE(Memo(), QStringLiteral("Azero"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("dropped.msg[*] - Msg文件编辑器"));
+
+    // Dropped text is still the memo's.
+    QMimeData text;
+    text.setText(QStringLiteral("dropped words"));
+    QDragEnterEvent enterText(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton,
+                              Qt::NoModifier);
+    QApplication::sendEvent(memo, &enterText);
+    QDropEvent dropText(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo, &dropText);
+    QVERIFY2(Memo().contains(QStringLiteral("dropped words")), qPrintable(Memo()));
+  }
+
   // Type a path, let the completion list open, confirm: nothing of the dialog stays.
   void openDialogLeavesNothingOnScreen() {
     const std::string path = Make("alpha.msg", msgtest::StoredFile({"a"}));
