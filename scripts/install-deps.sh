@@ -15,6 +15,8 @@ packages=(
   python3 unicode-data opencc libopencc1.1 icu-devtools
   # running the window and looking at it
   xvfb xauth fonts-wqy-microhei
+  # the window under a real window manager: openbox, and tools to measure and photograph it
+  openbox x11-utils imagemagick
 )
 
 missing=()

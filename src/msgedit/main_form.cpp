@@ -394,13 +394,27 @@ void TForm_Msg::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (placed_) return;
   placed_ = true;
-  // The outer size includes the frame, which is known only once the window is shown.
   QTimer::singleShot(0, this, [this] {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     move(kWindowFrame.topLeft());
-    resize(kWindowFrame.width() - frame.left() - frame.right(),
-           kWindowFrame.height() - frame.top() - frame.bottom());
+    FitToFrame();
   });
+}
+
+// A window manager adds its frame some time after the window is shown, which moves
+// the client area; it may change the frame later too.
+void TForm_Msg::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  FitToFrame();
+}
+
+void TForm_Msg::FitToFrame() {
+  if (!placed_ || windowHandle() == nullptr) return;
+  const QMargins frame = windowHandle()->frameMargins();
+  if (frame == frame_) return;
+  // Sized once for each frame, so that a size the user gives the window stays.
+  frame_ = frame;
+  resize(kWindowFrame.width() - frame.left() - frame.right(),
+         kWindowFrame.height() - frame.top() - frame.bottom());
 }
 
 void TForm_Msg::dragEnterEvent(QDragEnterEvent* event) {

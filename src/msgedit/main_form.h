@@ -79,6 +79,7 @@ class TForm_Msg : public QMainWindow, public msg::MsgView {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -96,11 +97,15 @@ class TForm_Msg : public QMainWindow, public msg::MsgView {
   bool MayDropWork();
   bool MayLeaveMemo();
   void UpdateTitle();
+  // Gives the client area the size that makes the outer size 432 × 444 with the
+  // window manager's frame as it is now.
+  void FitToFrame();
 
   msg::MsgEditor editor_;
   int shownRow_ = -1;           // the row whose message the memo holds, as far as the list knows
   int selectionOverride_ = -2;  // while a kept edit goes to the row it came from
   bool placed_ = false;
+  QMargins frame_;  // the frame the client area was last sized for
 };
 
 // The program's one main window, set when start-up creates it.
