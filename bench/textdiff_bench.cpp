@@ -4,9 +4,9 @@
 // stretch runs into the bound on exact search.
 //
 // Last run (release build, CPU time on the shared 2-core machine, load about 9): one
-// character kept amid a rewrite 6 ms; ten 100-character edits 55 ms; the worst cases,
-// two unrelated texts, 0.2 to 0.33 s (3,000 characters 328 ms; 2 letters 293 ms; 4
-// letters 269 ms; 26 letters 197 ms); halves swapped 47 ms.
+// character kept amid a rewrite 4 ms; ten 100-character edits 46 ms; the worst cases,
+// two unrelated texts, 157 to 188 ms (3,000 characters 159 ms; 2 letters 188 ms; 4
+// letters 181 ms; 26 letters 157 ms); halves swapped 52 ms.
 #include <benchmark/benchmark.h>
 
 #include <random>

@@ -17,10 +17,11 @@ struct Stretch {
   bool anchor = true;
 };
 
-// A point that cuts a stretch in two. `exact` when a longest common subsequence of
-// the stretch passes through it.
+// Points that cut a stretch into a[xoff, x) against b[yoff, y), then a[x, x2) against
+// b[y, y2), then the rest; the middle piece is empty when the two points are one.
+// `exact` when a longest common subsequence of the stretch passes through them.
 struct Cut {
-  Index x, y;
+  Index x, y, x2, y2;
   bool exact;
 };
 
@@ -51,16 +52,19 @@ class Matcher {
       if (s.xoff == s.xlim || s.yoff == s.ylim) continue;
       const Cut cut = MiddleSnake(s);
       if (!cut.exact && s.anchor && SplitAtAnchors(s, todo)) continue;
-      // Both halves must be smaller than the stretch, or the work would not end.
-      const bool inside = s.xoff <= cut.x && cut.x <= s.xlim && s.yoff <= cut.y &&
-                          cut.y <= s.ylim && cut.x + cut.y > s.xoff + s.yoff &&
-                          cut.x + cut.y < s.xlim + s.ylim;
+      // Every piece must be smaller than the stretch, or the work would not end.
+      const bool inside = s.xoff <= cut.x && cut.x <= cut.x2 && cut.x2 <= s.xlim &&
+                          s.yoff <= cut.y && cut.y <= cut.y2 && cut.y2 <= s.ylim &&
+                          cut.x + cut.y < s.xlim + s.ylim && cut.x2 + cut.y2 > s.xoff + s.yoff &&
+                          (cut.x + cut.y > s.xoff + s.yoff || cut.x2 + cut.y2 < s.xlim + s.ylim);
       if (!inside) continue;  // the stretch counts as replaced whole
-      // The halves of an exact cut need fewer edits, the halves of a given-up search
-      // not; anchors are looked for once along such a chain of cuts, or its sorts
-      // would pile up.
-      todo.push_back({s.xoff, cut.x, s.yoff, cut.y, s.anchor && cut.exact});
-      todo.push_back({cut.x, s.xlim, cut.y, s.ylim, s.anchor && cut.exact});
+      // The pieces of an exact cut need fewer edits, those of a given-up search not;
+      // anchors are looked for once along such a chain of cuts, or its sorts would
+      // pile up.
+      const bool anchor = s.anchor && cut.exact;
+      todo.push_back({s.xoff, cut.x, s.yoff, cut.y, anchor});
+      todo.push_back({cut.x, cut.x2, cut.y, cut.y2, anchor});
+      todo.push_back({cut.x2, s.xlim, cut.y2, s.ylim, anchor});
     }
     return std::move(kept_);
   }
@@ -106,7 +110,7 @@ class Matcher {
           ++y;
         }
         F(d) = x;
-        if (odd && bmin <= d && d <= bmax && B(d) <= x) return {x, y, true};
+        if (odd && bmin <= d && d <= bmax && B(d) <= x) return {x, y, x, y, true};
       }
       // Backward, the same from the end.
       if (bmin > dmin) {
@@ -128,13 +132,14 @@ class Matcher {
           --y;
         }
         B(d) = x;
-        if (!odd && fmin <= d && d <= fmax && x <= F(d)) return {x, y, true};
+        if (!odd && fmin <= d && d <= fmax && x <= F(d)) return {x, y, x, y, true};
       }
       if (step >= steps_) return FurthestPoint(s, fmin, fmax, bmin, bmax);
     }
   }
 
-  // The point, on either path, that leaves the least of the stretch behind it.
+  // The points the two paths got furthest to, each the one that leaves the least of
+  // the stretch behind it; when they cross, the better of the two alone.
   Cut FurthestPoint(const Stretch& s, Index fmin, Index fmax, Index bmin, Index bmax) {
     Index fBest = -1, fx = s.xoff;
     for (Index d = fmax; d >= fmin; d -= 2) {
@@ -162,8 +167,10 @@ class Matcher {
         bx = x;
       }
     }
-    if ((s.xlim + s.ylim) - bBest < fBest - (s.xoff + s.yoff)) return {fx, fBest - fx, false};
-    return {bx, bBest - bx, false};
+    const Index fy = fBest - fx, by = bBest - bx;
+    if (fx <= bx && fy <= by) return {fx, fy, bx, by, false};
+    if ((s.xlim + s.ylim) - bBest < fBest - (s.xoff + s.yoff)) return {fx, fy, fx, fy, false};
+    return {bx, by, bx, by, false};
   }
 
   // Keeps the elements that occur exactly once in each side of the stretch, as many of

@@ -18,8 +18,9 @@ inline constexpr size_t kExactDiffSteps = 512;
 // that occur on one side only are set aside first, so a text replaced around the
 // characters it keeps costs no search. A stretch beyond the bound is split at the
 // elements that occur exactly once on each side, in the order both sides agree on;
-// without such an anchor, at the point the search got furthest. Every piece is then
-// searched on its own, and the time stays about (N + M) × `exactSteps` at worst.
+// without such an anchor, at the points the searches from either end got furthest to.
+// Every piece is then searched on its own, and the time stays about (N + M) ×
+// `exactSteps` at worst.
 std::vector<std::ptrdiff_t> MatchUnchanged(const std::vector<uint32_t>& a,
                                            const std::vector<uint32_t>& b,
                                            size_t exactSteps = kExactDiffSteps);
