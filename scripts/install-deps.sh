@@ -17,6 +17,8 @@ packages=(
   python3 unicode-data opencc libopencc1.1 icu-devtools
   # running the window and looking at it; Qt's own texts in Chinese
   xvfb xauth fonts-wqy-microhei qt6-translations-l10n
+  # the window under a real window manager: openbox, and tools to measure and photograph it
+  openbox x11-utils imagemagick
   # the Debian package and its checks
   dpkg-dev fakeroot lintian desktop-file-utils appstream
 )

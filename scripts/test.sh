@@ -26,9 +26,11 @@ echo "== sanitizer tests"
 ctest --preset asan -j "$jobs"
 
 echo "== fuzzing (${fuzz_seconds}s per target)"
-for fuzzer in build/asan/fuzz/*_fuzz; do
-  [ -x "$fuzzer" ] || continue
-  name=$(basename "$fuzzer")
+# By the sources, so that a target since removed is not run from an old build.
+for source in fuzz/*_fuzz.cpp; do
+  name=$(basename "$source" .cpp)
+  fuzzer="build/asan/fuzz/$name"
+  [ -x "$fuzzer" ] || { echo "missing fuzz target $fuzzer"; exit 1; }
   corpus="build/asan/fuzz-corpus/$name"
   mkdir -p "$corpus"
   seeds="fuzz/seeds/$name"

@@ -155,8 +155,26 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
     }
   };
 
+  // A typed line break follows the message's own: LF where every break is a lone LF,
+  // else CR LF (the memo's).
+  bool breaksAreLf = false;
+  for (const Piece& piece : pieces_) {
+    if (piece.game == "\r") {
+      breaksAreLf = false;
+      break;
+    }
+    if (piece.game == "\n") breaksAreLf = true;
+  }
+
   size_t j = 0;
   while (j < now.size()) {
+    if (breaksAreLf && now[j].value == '\r' && j + 1 < now.size() && now[j + 1].value == '\n' &&
+        untouchedAt[j] < 0 && untouchedAt[j + 1] < 0) {
+      game += '\n';
+      displayBytes += 1;
+      j += 2;
+      continue;
+    }
     if (untouchedAt[j] >= 0) {
       const Piece& piece = pieces_[static_cast<size_t>(untouchedAt[j])];
       game += piece.game;

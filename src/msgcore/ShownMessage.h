@@ -36,7 +36,9 @@ class ShownMessage {
 
   // The game text for `memo`, a (possibly edited) copy of MemoText(). Unchanged
   // characters keep their bytes; changed and inserted ones go through the display
-  // code and DisplayToGame. The text ends at its first U+0000.
+  // code and DisplayToGame. A typed line break (CR LF in the memo) is stored as LF in
+  // a message whose breaks are all LF, as CR LF otherwise. The text ends at its first
+  // U+0000.
   //
   // Throws MsgError: NotUtf8 for bytes that are not UTF-8; SaveRefused, naming the
   // first ten characters and their positions, when changed characters have no GBK

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <exception>
 
 #include "msgcore/MemoLineBreaks.h"
@@ -54,6 +56,18 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The one local file that a drag carries, or an empty string.
+QString DraggedFile(const QMimeData* mime) {
+  const QList<QUrl> urls = mime->urls();
+  if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
+  return urls.first().toLocalFile();
+}
+
+bool CarriesFiles(const QMimeData* mime) {
+  const QList<QUrl> urls = mime->urls();
+  return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
 }
 
 }  // namespace
@@ -96,6 +110,8 @@ void TForm_Msg::BuildControls() {
   Memo_Msg->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo_Msg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo_Msg->setTabChangesFocus(true);
+  // The memo takes dropped text; a dropped file goes to the window (eventFilter).
+  Memo_Msg->viewport()->installEventFilter(this);
 
   Btn_Load = MakeButton(client, "Btn_Load", QStringLiteral("读取Msg"), {76, 368, 65, 25}, true);
   Btn_Write = MakeButton(client, "Btn_Write", QStringLiteral("写入Msg"), {283, 368, 65, 25}, false);
@@ -189,6 +205,13 @@ void TForm_Msg::Btn_SaveClick() {
 }
 
 void TForm_Msg::Btn_WriteClick() {
+  // An edit not kept with Save would not be written, yet stay on screen as if it were.
+  if (!MayLeaveMemo()) return;
+  if (shownRow_ >= 0 && MemoText() != keptMemo_) {
+    // Dropped: the memo shows the message as it is written.
+    const int row = shownRow_;
+    Run([this, row] { ShowRow(row); });
+  }
   Run([this] { WriteFile(); });
   UpdateTitle();
 }
@@ -384,7 +407,13 @@ void TForm_Msg::SetMemoText(const std::string& text) {
 }
 
 bool TForm_Msg::ChooseFileToOpen(std::string& path) {
-  if (OpenDialog->exec() != QDialog::Accepted) return false;
+  const int result = OpenDialog->exec();
+  // The name field's completion list is a window of its own, which the dialog leaves
+  // on screen when it closes while the list is open.
+  for (QCompleter* completer : OpenDialog->findChildren<QCompleter*>()) {
+    if (completer->popup() != nullptr) completer->popup()->hide();
+  }
+  if (result != QDialog::Accepted) return false;
   const QStringList files = OpenDialog->selectedFiles();
   if (files.isEmpty()) return false;
   path = QFile::encodeName(files.first()).toStdString();
@@ -392,8 +421,9 @@ bool TForm_Msg::ChooseFileToOpen(std::string& path) {
 }
 
 void TForm_Msg::ShowMessage(const std::string& text) {
+  // No parent: a box of its own is centred on the screen, not on the window.
   QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), FromUtf8(text),
-                  QMessageBox::Ok, this);
+                  QMessageBox::Ok);
   box.exec();
 }
 
@@ -403,26 +433,58 @@ void TForm_Msg::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (placed_) return;
   placed_ = true;
-  // The outer size includes the frame, which is known only once the window is shown.
   QTimer::singleShot(0, this, [this] {
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     move(kWindowFrame.topLeft());
-    resize(kWindowFrame.width() - frame.left() - frame.right(),
-           kWindowFrame.height() - frame.top() - frame.bottom());
+    FitToFrame();
   });
 }
 
+// A window manager adds its frame some time after the window is shown, which moves
+// the client area; it may change the frame later too.
+void TForm_Msg::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  FitToFrame();
+}
+
+void TForm_Msg::FitToFrame() {
+  if (!placed_ || windowHandle() == nullptr) return;
+  const QMargins frame = windowHandle()->frameMargins();
+  if (frame == frame_) return;
+  // Sized once for each frame, so that a size the user gives the window stays.
+  frame_ = frame;
+  resize(kWindowFrame.width() - frame.left() - frame.right(),
+         kWindowFrame.height() - frame.top() - frame.bottom());
+}
+
 void TForm_Msg::dragEnterEvent(QDragEnterEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() == 1 && urls.first().isLocalFile()) event->acceptProposedAction();
+  if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TForm_Msg::dropEvent(QDropEvent* event) {
-  const QList<QUrl> urls = event->mimeData()->urls();
-  if (urls.size() != 1 || !urls.first().isLocalFile()) return;
+  const QString path = DraggedFile(event->mimeData());
+  if (path.isEmpty()) return;
   event->acceptProposedAction();
-  const QString path = urls.first().toLocalFile();
   // Open after the drop has finished, so that the questions and messages are not
   // shown inside the drag.
   QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
+}
+
+bool TForm_Msg::eventFilter(QObject* watched, QEvent* event) {
+  // The memo would paste a dropped file's name into the message text.
+  const QEvent::Type type = event->type();
+  if (watched == Memo_Msg->viewport() &&
+      (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
+    auto* drag = static_cast<QDropEvent*>(event);
+    if (CarriesFiles(drag->mimeData())) {
+      if (type == QEvent::Drop) {
+        dropEvent(drag);
+      } else if (DraggedFile(drag->mimeData()).isEmpty()) {
+        drag->ignore();
+      } else {
+        drag->acceptProposedAction();
+      }
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }

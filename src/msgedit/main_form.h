@@ -71,8 +71,10 @@ class TForm_Msg : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildControls();
@@ -87,6 +89,9 @@ class TForm_Msg : public QMainWindow {
   bool MayDropWork();
   bool MayLeaveMemo();
   void UpdateTitle();
+  // Gives the client area the size that makes the outer size 432 × 444 with the
+  // window manager's frame as it is now.
+  void FitToFrame();
 
   // The commands with the window's arguments; each shows its own refusal.
   void LoadFile(const std::string& path);
@@ -110,6 +115,7 @@ class TForm_Msg : public QMainWindow {
   std::string keptMemo_;        // the memo's text as Show or Save left it
   uint64_t listedVersion_ = 0;  // the document's list that the number list shows
   bool placed_ = false;
+  QMargins frame_;  // the frame the client area was last sized for
 };
 
 // The program's one main window, set when start-up creates it.

@@ -51,11 +51,14 @@ TEST(TextDiff, EmptySides) {
 
 TEST(TextDiff, RandomEditsKeepALongestCommonSubsequence) {
   std::mt19937 rng(12345);
-  for (int round = 0; round < 300; ++round) {
-    Seq a(rng() % 40);
+  for (int round = 0; round < 360; ++round) {
+    // Most rounds small; the last ones long, with edits enough to cut the search
+    // several times over.
+    const bool longRound = round >= 300;
+    Seq a(rng() % (longRound ? 400 : 40));
     for (auto& x : a) x = rng() % 4;
     Seq b = a;
-    for (int e = static_cast<int>(rng() % 8); e > 0; --e) {
+    for (int e = static_cast<int>(rng() % (longRound ? 200 : 8)); e > 0; --e) {
       const size_t at = b.empty() ? 0 : rng() % (b.size() + 1);
       switch (rng() % 3) {
         case 0:
@@ -74,13 +77,42 @@ TEST(TextDiff, RandomEditsKeepALongestCommonSubsequence) {
   }
 }
 
-TEST(TextDiff, TooManyEditsReplaceTheMiddleWhole) {
-  Seq a = {9, 1, 2, 3, 4, 5, 9};
-  Seq b = {9, 5, 4, 3, 2, 1, 9};
-  auto match = MatchUnchanged(a, b, 2);
-  EXPECT_EQ(CheckedKept(a, b, match), 2u);  // only the common ends
-  EXPECT_EQ(match.front(), 0);
-  EXPECT_EQ(match.back(), 6);
+// Large edits: longer texts with many more edits than the exact search follows.
+// Whatever the search gives up on, what it keeps is still a common subsequence, and
+// a character that occurs once on each side amid unrelated text is kept.
+TEST(TextDiff, BeyondTheExactBoundKeepsAnchorsAndStaysValid) {
+  std::mt19937 rng(777);
+  auto random = [&](size_t n, uint32_t letters) {
+    Seq s(n);
+    for (auto& x : s) x = static_cast<uint32_t>(rng() % letters);
+    return s;
+  };
+  for (int round = 0; round < 40; ++round) {
+    Seq a = random(300, 2), b = random(300, 2);
+    a.push_back(7);
+    b.push_back(7);
+    const Seq tailA = random(300, 3), tailB = random(250, 3);
+    a.insert(a.end(), tailA.begin(), tailA.end());
+    b.insert(b.end(), tailB.begin(), tailB.end());
+    for (size_t steps : {size_t{1}, size_t{4}, size_t{16}}) {
+      auto match = MatchUnchanged(a, b, steps);
+      CheckedKept(a, b, match);
+      EXPECT_EQ(match[300], 300) << "round " << round << ", " << steps << " steps";
+    }
+  }
+}
+
+// Everything around one character replaced by letters the old text never had: 4,400
+// edits, and the character is still found.
+TEST(TextDiff, OneSidedElementsCostNoSearch) {
+  Seq a(1100, 'A'), b(1100, 'C');
+  a.push_back(0x53D1);
+  b.push_back(0x53D1);
+  a.insert(a.end(), 1100, 'B');
+  b.insert(b.end(), 1100, 'D');
+  auto match = MatchUnchanged(a, b);
+  EXPECT_EQ(CheckedKept(a, b, match), 1u);
+  EXPECT_EQ(match[1100], 1100);
 }
 
 }  // namespace

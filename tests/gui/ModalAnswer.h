@@ -2,6 +2,7 @@
 
 // Answers the modal dialogs that the window opens, from inside their own event loops,
 // and records what they showed.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -9,6 +10,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -126,8 +128,17 @@ inline void AnswerOpenDialog(const QString& path, bool* shown = nullptr) {
       dialog->reject();
       return;
     }
-    name->setText(path);
-    static_cast<QDialog*>(dialog)->accept();
+    // The dialog keeps the file selected last time, and that selection wins over the
+    // typed name unless the name was typed with the field in focus, as a user types it.
+    name->setFocus();
+    for (int tries = 0; tries < 250 && dialog->isVisible(); ++tries) {
+      if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+        list->clearSelection();
+      name->setText(path);
+      if (dialog->selectedFiles() == QStringList{path}) static_cast<QDialog*>(dialog)->accept();
+      if (dialog->isVisible()) QTest::qWait(20);
+    }
+    if (dialog->isVisible()) dialog->reject();
   });
 }
 

@@ -1,6 +1,7 @@
 // The main window driven through its real widgets on the offscreen platform: its
 // layout, which control reaches which command, whole workflows on files made by the
 // test, the exception display, and the questions that keep unsaved work.
+#include <QCompleter>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
@@ -350,6 +351,128 @@ class MainFormTest : public QObject {
     QApplication::sendEvent(form_.get(), &drop);
     QTRY_COMPARE(form_->ListBox_Msg->count(), 2);
     QCOMPARE(form_->windowTitle(), QStringLiteral("dropped.msg[*] - Msg文件编辑器"));
+  }
+
+  void writeAsksAboutAnUnkeptMemoEdit() {
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
+    const Bytes original = msgtest::ReadFile(path);
+    auto written = [&] {
+      msg::MsgDocument doc;
+      doc.LoadMsgFile(path);
+      return doc.MsgList;
+    };
+    LoadThroughDialog(path);
+    ClickRow(0);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+
+    SeenBox cancel;
+    AnswerBox(cancel, QMessageBox::Cancel);
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QVERIFY(cancel.shown);
+    QCOMPARE(msgtest::ReadFile(path), original);
+    QVERIFY(!std::filesystem::exists(path + ".bak"));
+    QCOMPARE(Memo(), QStringLiteral("Azero"));
+
+    SeenBox drop;
+    AnswerBox(drop, QMessageBox::Discard);
+    form_->N6->trigger();  // 写入(&W) goes the same way
+    QVERIFY(drop.shown);
+    QCOMPARE(written(), (std::vector<std::string>{"zero", "one"}));
+    QCOMPARE(Memo(), QStringLiteral("zero"));  // the memo shows what was written
+
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("B"));
+    SeenBox keep;
+    AnswerBox(keep, QMessageBox::Save);
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QVERIFY(keep.shown);
+    QCOMPARE(written(), (std::vector<std::string>{"Bzero", "one"}));
+    QVERIFY(!form_->isWindowModified());
+  }
+
+  // A file dragged from a file manager carries its URL as text too; the memo must not
+  // paste it, and the file opens as anywhere else on the window, asking first.
+  void fileDroppedOnTheMemoOpensIt() {
+    LoadThroughDialog(Make("first.msg", msgtest::StoredFile({"zero"})));
+    ClickRow(0);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+    const std::string path = Make("dropped.msg", msgtest::StoredFile({"a", "b"}));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(Q(path))});
+    mime.setText(QUrl::fromLocalFile(Q(path)).toString());
+    QWidget* memo = form_->Memo_Msg->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo, &enter);
+    QVERIFY(enter.isAccepted());
+    SeenBox question;
+    AnswerBox(question, QMessageBox::Discard);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo, &drop);
+    QTRY_COMPARE(form_->ListBox_Msg->count(), 2);
+    QVERIFY(question.shown);
+    QCOMPARE(Memo(), QStringLiteral("Azero"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("dropped.msg[*] - Msg文件编辑器"));
+
+    // Dropped text is still the memo's.
+    QMimeData text;
+    text.setText(QStringLiteral("dropped words"));
+    QDragEnterEvent enterText(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton,
+                              Qt::NoModifier);
+    QApplication::sendEvent(memo, &enterText);
+    QDropEvent dropText(QPointF(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(memo, &dropText);
+    QVERIFY2(Memo().contains(QStringLiteral("dropped words")), qPrintable(Memo()));
+  }
+
+  // Type a path, let the completion list open, confirm: nothing of the dialog stays.
+  void openDialogLeavesNothingOnScreen() {
+    const std::string path = Make("alpha.msg", msgtest::StoredFile({"a"}));
+    Make("alpha2.msg", msgtest::StoredFile({"b"}));
+    bool listShown = false;
+    msgtest::WhenModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<QFileDialog*>(w);
+      auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+      if (name == nullptr || name->completer() == nullptr) {
+        w->close();
+        return;
+      }
+      name->setFocus();
+      QTest::keyClicks(name, Q(dir_->File("al")));
+      for (int waited = 0; waited < 10000 && !listShown; waited += 20) {
+        QTest::qWait(20);
+        listShown = name->completer()->popup()->isVisible();
+      }
+      // The dialog may still be reading the folder and refuse at first.
+      for (int tries = 0; tries < 100 && dialog->isVisible(); ++tries) {
+        name->setText(Q(path));
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible()) QTest::qWait(20);
+      }
+      if (dialog->isVisible()) dialog->reject();
+    });
+    QTest::mouseClick(form_->Btn_Load, Qt::LeftButton);
+    QVERIFY(listShown);
+    QCOMPARE(form_->ListBox_Msg->count(), 1);
+    QTest::qWait(50);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      QVERIFY2(w == form_.get() || !w->isVisible(), w->metaObject()->className());
+    }
+  }
+
+  void messageBoxIsCentredOnTheScreen() {
+    QPoint boxCentre, screenCentre;
+    msgtest::WhenModal([&](QWidget* w) {
+      boxCentre = w->frameGeometry().center();
+      screenCentre = w->screen()->availableGeometry().center();
+      w->close();
+    });
+    form_->N3->trigger();  // Extract before any load: "无法写入文件"
+    QVERIFY(!screenCentre.isNull());
+    QVERIFY2((boxCentre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("box centre %1,%2, screen centre %3,%4")
+                            .arg(boxCentre.x())
+                            .arg(boxCentre.y())
+                            .arg(screenCentre.x())
+                            .arg(screenCentre.y())));
   }
 
   void screenshotForPeople() {

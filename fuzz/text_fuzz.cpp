@@ -1,0 +1,65 @@
+// Text path fuzz target: game text to shown text to saved text. Untouched text comes
+// back byte for byte; text typed after it leaves its bytes in place; and
+// whatever the memo holds, valid UTF-8 or not, Save gives a game text or refuses with
+// MsgError. The input: two bytes of game-text length L (little-endian), L bytes of game
+// text, and the rest as text the user typed.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "msgcore/Jislib.h"
+#include "msgcore/MemoLineBreaks.h"
+#include "msgcore/MsgError.h"
+#include "msgcore/ShownMessage.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* what) {
+  std::fprintf(stderr, "text_fuzz: %s\n", what);
+  std::abort();
+}
+
+std::optional<std::string> Save(const msg::ShownMessage& shown, const std::string& memo) {
+  try {
+    return shown.ToGame(memo);
+  } catch (const msg::MsgError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static const msg::TJisTable tables;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const size_t gameSize = std::min<size_t>(static_cast<size_t>(data[0] | data[1] << 8), size - 2);
+  const std::string_view game(reinterpret_cast<const char*>(data + 2), gameSize);
+  const std::string typed(reinterpret_cast<const char*>(data + 2 + gameSize), size - 2 - gameSize);
+
+  const msg::ShownMessage shown = msg::ShownMessage::FromGame(game);
+  if (shown.GameText() != game.substr(0, game.find('\0'))) Fail("the game text is not kept");
+  if (msg::ToMemoLineBreaks(shown.Text()) != shown.MemoText()) {
+    Fail("the text with its own line breaks does not show as the memo");
+  }
+  const std::optional<std::string> untouched = Save(shown, shown.MemoText());
+  if (!untouched) Fail("untouched text refused");
+  if (*untouched != shown.GameText()) Fail("untouched text changed");
+
+  if (const auto after = Save(shown, shown.MemoText() + typed)) {
+    if (after->compare(0, untouched->size(), *untouched) != 0) {
+      Fail("text typed after the message changed it");
+    }
+  }
+  // Typed before it, an equal character typed may take the untouched one's bytes (a
+  // diff cannot tell the two apart), so only a clean result is asked for.
+  Save(shown, typed + shown.MemoText());
+  Save(shown, typed);
+  return 0;
+}
