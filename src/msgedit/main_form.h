@@ -48,6 +48,10 @@ class TForm_Msg : public QMainWindow {
   QPushButton* Btn_Add;
   QPushButton* Btn_Delete;
   QPushButton* Btn_Help;
+  // Beyond the design: the view menu, after the others so that nothing moves, and its
+  // checkable full display command.
+  QMenu* View1;
+  QAction* FullDisplay1;
 
   // Opens a file named on the command line or dropped on the window, asking first
   // about work that is not yet kept or written.
@@ -67,6 +71,9 @@ class TForm_Msg : public QMainWindow {
   void N3Click();
   void N8Click();
   void N6Click();
+  // Switches the display mode, remembers it, and shows the current message again,
+  // asking first about an unsaved memo edit (kept or dropped in the old mode).
+  void FullDisplay1Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -105,8 +112,9 @@ class TForm_Msg : public QMainWindow {
   void ShowMessage(const std::string& text);
 
   msg::MsgEditor editor_;
-  int shownRow_ = -1;           // the row whose message the memo holds, as far as the list knows
-  msg::ShownMessage shown_;     // what the memo was filled from, while it stands for shownRow_
+  int shownRow_ = -1;        // the row whose message the memo holds, as far as the list knows
+  msg::ShownMessage shown_;  // what the memo was filled from, while it stands for shownRow_
+  msg::DisplayMode displayMode_ = msg::DisplayMode::Table;  // shown_'s, and Save's
   std::string keptMemo_;        // the memo's text as Show or Save left it
   uint64_t listedVersion_ = 0;  // the document's list that the number list shows
   bool placed_ = false;
