@@ -112,12 +112,14 @@ class TForm_Msg : public QMainWindow {
   void ShowMessage(const std::string& text);
 
   msg::MsgEditor editor_;
-  int shownRow_ = -1;        // the row whose message the memo holds, as far as the list knows
-  msg::ShownMessage shown_;  // what the memo was filled from, while it stands for shownRow_
-  msg::DisplayMode displayMode_ = msg::DisplayMode::Table;  // shown_'s, and Save's
+  int shownRow_ = -1;           // the row whose message the memo holds, as far as the list knows
+  msg::ShownMessage shown_;     // what the memo was filled from, while it stands for shownRow_
   std::string keptMemo_;        // the memo's text as Show or Save left it
   uint64_t listedVersion_ = 0;  // the document's list that the number list shows
   bool placed_ = false;
+
+  // The mode shown_ was made in, and Save's; the full display command sets it.
+  msg::DisplayMode displayMode_ = msg::DisplayMode::Table;
 };
 
 // The program's one main window, set when start-up creates it.
