@@ -30,7 +30,9 @@ UConverter* DisplayConverter() {
     UErrorCode status = U_ZERO_ERROR;
     Converter opened(ucnv_open(kDisplayCodePage, &status));
     if (U_FAILURE(status)) {
-      throw MsgError(ErrorKind::ConverterUnavailable, ErrorDetails().Text(u_errorName(status)));
+      throw MsgError(
+          ErrorKind::ConverterUnavailable,
+          ErrorDetails().Text(std::string(kDisplayCodePage) + "：" + u_errorName(status)));
     }
     return opened;
   }();

@@ -51,7 +51,7 @@ enum class ErrorKind : uint8_t {
   NoGbkCode,             // position, text, codePoint: a character GBK cannot hold
   NotGbkConvertible,     // the converter refused a text whose characters each convert
   GbkConversionFailed,   // text (ICU's error name): GBK bytes could not be converted
-  ConverterUnavailable,  // text (ICU's error name): the windows-936 converter did not open
+  ConverterUnavailable,  // text (its name: ICU's error name): an ICU converter did not open
   SaveRefused,           // characters, more: changed characters that cannot be stored
   DisplayTextTooLong,    // have: the text takes over 65,535 bytes in the display code
   CodeTableMissing,      // the compiled-in code table is empty

@@ -120,7 +120,7 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::GbkConversionFailed:
       return "GBK 文字无法转换：" + d.text;
     case ErrorKind::ConverterUnavailable:
-      return "无法打开 ICU 的 windows-936 转换器：" + d.text;
+      return "无法打开 ICU 的转换器 " + d.text;
     case ErrorKind::SaveRefused:
       return Refused(d);
     case ErrorKind::DisplayTextTooLong:

@@ -46,18 +46,22 @@ void ReadColumn(const uint8_t* from, uint16_t* to) {
 // One character of a text at p and its counterpart. In a display text the bytes 80
 // and FF are characters by themselves (GBK has no such lead byte: 80 is the euro
 // sign); every other byte of 0x80 or more takes the next byte as its second, except
-// the terminating zero. `result` is 0 where the character stays as it is.
+// the terminating zero. `code` is 0 for a character that is not looked up (a byte
+// below 0x80, a lead byte just before the end); `result` is 0 where the character
+// stays as it is.
 struct Step {
   size_t length;
+  uint16_t code;
   uint16_t result;
 };
 
 Step NextCharacter(const unsigned char* p, const uint16_t* index, bool displayText) {
   const unsigned char first = p[0];
-  if (!IsLeadByte(first)) return {1, 0};
-  if (displayText && (first == 0x80 || first == 0xFF)) return {1, index[first]};
-  if (p[1] == 0) return {1, 0};  // a lead byte just before the end stays
-  return {2, index[CharacterCode(first, p[1])]};
+  if (!IsLeadByte(first)) return {1, 0, 0};
+  if (displayText && (first == 0x80 || first == 0xFF)) return {1, first, index[first]};
+  if (p[1] == 0) return {1, 0, 0};  // a lead byte just before the end stays
+  const uint16_t code = CharacterCode(first, p[1]);
+  return {2, code, index[code]};
 }
 
 size_t CounterpartLength(uint16_t result) { return (result >> 8) != 0 ? 2 : 1; }
@@ -86,15 +90,20 @@ char* Convert(char* text, const uint16_t* index, bool displayText) {
   return text;
 }
 
-// The same into a new string, which may grow.
-std::string ConvertCopy(std::string_view text, const uint16_t* index, bool displayText) {
+// The same into a new string, which may grow; `fallback`, when given, answers for a
+// looked-up character that the table leaves without a counterpart.
+std::string ConvertCopy(std::string_view text, const uint16_t* index, bool displayText,
+                        CodeFallback fallback) {
   const std::string source(text.substr(0, text.find('\0')));
   const auto* p = reinterpret_cast<const unsigned char*>(source.c_str());
   std::string out;
   out.reserve(source.size() + 8);
   size_t r = 0;
   while (p[r] != 0) {
-    const Step step = NextCharacter(p + r, index, displayText);
+    Step step = NextCharacter(p + r, index, displayText);
+    if (fallback != nullptr && step.code != 0 && (step.result == 0 || step.result == FillerCode)) {
+      if (const uint16_t other = fallback(step.code)) step.result = other;
+    }
     if (step.result == 0) {
       out.append(source, r, step.length);
     } else {
@@ -138,7 +147,17 @@ uint16_t LookupGameCode(uint16_t displayCode) { return GameOfDisplay[displayCode
 char* GameToDisplay(char* text) { return Convert(text, DisplayOfGame, false); }
 char* DisplayToGame(char* text) { return Convert(text, GameOfDisplay, true); }
 
-std::string GameToDisplay(std::string_view text) { return ConvertCopy(text, DisplayOfGame, false); }
-std::string DisplayToGame(std::string_view text) { return ConvertCopy(text, GameOfDisplay, true); }
+std::string GameToDisplay(std::string_view text) {
+  return ConvertCopy(text, DisplayOfGame, false, nullptr);
+}
+std::string DisplayToGame(std::string_view text) {
+  return ConvertCopy(text, GameOfDisplay, true, nullptr);
+}
+std::string GameToDisplay(std::string_view text, CodeFallback fallback) {
+  return ConvertCopy(text, DisplayOfGame, false, fallback);
+}
+std::string DisplayToGame(std::string_view text, CodeFallback fallback) {
+  return ConvertCopy(text, GameOfDisplay, true, fallback);
+}
 
 }  // namespace msg

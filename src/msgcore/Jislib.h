@@ -70,4 +70,11 @@ char* DisplayToGame(char* text);
 std::string GameToDisplay(std::string_view text);
 std::string DisplayToGame(std::string_view text);
 
+// The same with a second source of counterparts: `fallback` is asked for the code of a
+// character that the table leaves without one (the filler, or no row), and its
+// answer, unless 0, is written in its place. It answers in the table's entry form.
+using CodeFallback = uint16_t (*)(uint16_t code);
+std::string GameToDisplay(std::string_view text, CodeFallback fallback);
+std::string DisplayToGame(std::string_view text, CodeFallback fallback);
+
 }  // namespace msg

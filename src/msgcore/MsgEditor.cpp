@@ -73,17 +73,18 @@ CommandResult MsgEditor::Extract() {
   return done;
 }
 
-ShownMessage MsgEditor::Show(int index) const {
-  return ShownMessage::FromGame(Entry(doc_.MsgList, index));
+ShownMessage MsgEditor::Show(int index, DisplayMode mode) const {
+  return ShownMessage::FromGame(Entry(doc_.MsgList, index), mode);
 }
 
-CommandResult MsgEditor::Save(int index, std::string_view memo, const ShownMessage& shown) {
+CommandResult MsgEditor::Save(int index, std::string_view memo, const ShownMessage& shown,
+                              DisplayMode mode) {
   static const ShownMessage kNothingShown;
   std::string& entry = Entry(doc_.MsgList, index);
   const ShownMessage& base = shown.GameText() == entry ? shown : kNothingShown;
   std::string game;
   try {
-    game = base.ToGame(memo);
+    game = base.ToGame(memo, mode);
   } catch (const MsgError& e) {
     return Refused(e);
   }
@@ -112,7 +113,7 @@ void MsgEditor::Close() {
   doc_.MsgList = {};
 }
 
-size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements) {
+size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements, DisplayMode mode) {
   if (!doc_.ListMatchesFile()) {
     throw MsgError(ErrorKind::ImportCompressed, ErrorDetails().Path(doc_.FileName));
   }
@@ -127,7 +128,7 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements)
   games.reserve(replacements.size());
   for (const TextReplacement& r : replacements) {
     try {
-      games.push_back(Show(r.id).ToGame(ToMemoLineBreaks(r.text)));
+      games.push_back(Show(r.id, mode).ToGame(ToMemoLineBreaks(r.text), mode));
     } catch (const MsgError& e) {
       throw MsgError(ErrorKind::ImportTextRefused, ErrorDetails().Number(r.id), e);
     }

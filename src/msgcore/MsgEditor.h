@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "msgcore/DisplayMode.h"
 #include "msgcore/Ls11.h"
 #include "msgcore/MsgDocument.h"
 #include "msgcore/MsgError.h"
@@ -40,25 +41,27 @@ class MsgEditor {
   // Extract: unpacks a compressed data region and rewrites the file stored, after
   // copying it to FileName + ".old"; the report says so.
   CommandResult Extract();
-  // Show: message `index` as the memo shows it.
-  ShownMessage Show(int index) const;
+  // Show: message `index` as the memo shows it in `mode`.
+  ShownMessage Show(int index, DisplayMode mode = DisplayMode::Table) const;
   // Save: `memo`, a (possibly edited) copy of shown.MemoText(), back into message
-  // `index` (in memory only). Characters still as `shown` showed them keep their game
-  // bytes while `shown` still stands for the message; otherwise every character counts
-  // as typed. A text that cannot be stored is refused (SaveRefused, NotUtf8,
-  // DisplayTextTooLong).
-  CommandResult Save(int index, std::string_view memo, const ShownMessage& shown);
+  // `index` (in memory only), typed characters converted in `mode` (the mode `shown`
+  // was made in). Characters still as `shown` showed them keep their game bytes while
+  // `shown` still stands for the message; otherwise every character counts as typed. A
+  // text that cannot be stored is refused (SaveRefused, NotUtf8, DisplayTextTooLong).
+  CommandResult Save(int index, std::string_view memo, const ShownMessage& shown,
+                     DisplayMode mode = DisplayMode::Table);
   // Write: every message into the file, after copying it to FileName + ".bak".
   CommandResult Write();
   // Close: releases the document's buffers.
   void Close();
 
   // Replaces several messages' texts, each as if typed over the message as Show shows
-  // it, so that untouched characters keep their bytes. Everything is checked before
+  // it in `mode`, so that untouched characters keep their bytes. Everything is checked before
   // anything changes: a list that is not the file's throws ImportCompressed, an id
   // outside the list NoSuchMessage, a text that cannot be stored ImportTextRefused
   // with the refusal as its cause. Returns how many messages changed.
-  size_t ReplaceTexts(const std::vector<TextReplacement>& replacements);
+  size_t ReplaceTexts(const std::vector<TextReplacement>& replacements,
+                      DisplayMode mode = DisplayMode::Table);
 
   const MsgDocument& document() const { return doc_; }
   // True while edits kept by Save have not been written to the file.

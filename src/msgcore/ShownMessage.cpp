@@ -5,6 +5,7 @@
 
 #include "msgcore/CharacterCode.h"
 #include "msgcore/DisplayText.h"
+#include "msgcore/FullDisplay.h"
 #include "msgcore/Jislib.h"
 #include "msgcore/MemoLineBreaks.h"
 #include "msgcore/MsgBlock.h"
@@ -51,11 +52,15 @@ std::optional<std::string> Utf8ToGbkChar(std::string_view utf8) {
   }
 }
 
-// The display bytes of one game character, as GameToDisplay writes them.
-std::string DisplayBytesOf(std::string_view gameChar) {
+// The display bytes of one game character, as GameToDisplay writes them in `mode`.
+std::string DisplayBytesOf(std::string_view gameChar, DisplayMode mode) {
   if (gameChar.size() < 2) return std::string(gameChar);
-  const uint16_t found = LookupDisplayCode(CharacterCode(static_cast<unsigned char>(gameChar[0]),
-                                                         static_cast<unsigned char>(gameChar[1])));
+  const uint16_t code = CharacterCode(static_cast<unsigned char>(gameChar[0]),
+                                      static_cast<unsigned char>(gameChar[1]));
+  uint16_t found = LookupDisplayCode(code);
+  if (mode == DisplayMode::Full && (found == 0 || found == FillerCode)) {
+    if (const uint16_t full = FullDisplayCode(code)) found = full;
+  }
   if (found == 0) return std::string(gameChar);
   std::string out;
   AppendCharacter(out, found);
@@ -80,7 +85,7 @@ std::optional<std::string> ShowDisplayBytes(std::string_view display) {
 
 }  // namespace
 
-ShownMessage ShownMessage::FromGame(std::string_view game) {
+ShownMessage ShownMessage::FromGame(std::string_view game, DisplayMode mode) {
   game = game.substr(0, game.find('\0'));
   ShownMessage shown;
   shown.game_ = std::string(game);
@@ -89,7 +94,7 @@ ShownMessage ShownMessage::FromGame(std::string_view game) {
     const size_t len = CharacterLength(game, i);
     Piece piece;
     piece.game = std::string(game.substr(i, len));
-    const std::string display = DisplayBytesOf(piece.game);
+    const std::string display = DisplayBytesOf(piece.game, mode);
     piece.displayBytes = display.size();
     if (std::optional<std::string> memo = ShowDisplayBytes(display)) {
       piece.memo = std::move(*memo);
@@ -114,7 +119,7 @@ ShownMessage ShownMessage::FromGame(std::string_view game) {
   return shown;
 }
 
-std::string ShownMessage::ToGame(std::string_view memo) const {
+std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const {
   memo = memo.substr(0, memo.find('\0'));
   const std::vector<CodePoint> now = DecodeUtf8(memo);
 
@@ -187,8 +192,17 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
     const CodePoint& cp = now[j];
     const std::string_view utf8 = memo.substr(cp.begin, cp.end - cp.begin);
     std::optional<std::string> display = Utf8ToGbkChar(utf8);
+    // Where the table cannot store the character, full display takes Big5's own code.
+    const auto fullCode = [&] {
+      return mode == DisplayMode::Full ? FullGameCode(cp.value) : uint16_t{0};
+    };
     if (!display) {
-      refuse(cp, j, false);
+      if (const uint16_t full = fullCode()) {
+        AppendCharacter(game, full);
+        displayBytes += 2;  // the length a display code would take; GBK has none
+      } else {
+        refuse(cp, j, false);
+      }
     } else {
       displayBytes += display->size();
       const auto lead = static_cast<unsigned char>((*display)[0]);
@@ -200,8 +214,9 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
         const uint16_t code = display->size() < 2
                                   ? lead
                                   : CharacterCode(lead, static_cast<unsigned char>((*display)[1]));
-        const uint16_t found = LookupGameCode(code);
-        if (found == 0 || found == FillerCode) {
+        uint16_t found = LookupGameCode(code);
+        if (found == 0 || found == FillerCode) found = fullCode();
+        if (found == 0) {
           refuse(cp, j, true);
         } else {
           AppendCharacter(game, found);

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "msgcore/DisplayMode.h"
+
 namespace msg {
 
 // A message as the memo shows it, remembering which game bytes produced each shown
@@ -21,10 +23,11 @@ class ShownMessage {
   ShownMessage() = default;
 
   // The display text of `game` (up to its first zero byte), converted character by
-  // character exactly as GameToDisplay converts it, as UTF-8 with the memo's line
-  // breaks. A character whose display bytes are no GBK character, or are a control
-  // character out of a two-byte code, shows as U+FFFD.
-  static ShownMessage FromGame(std::string_view game);
+  // character exactly as GameToDisplay converts it in `mode`, as UTF-8 with the memo's
+  // line breaks. A character whose display bytes are no GBK character, or are a
+  // control character out of a two-byte code, shows as U+FFFD. Every caller that shows
+  // a message makes it here, so a mode is passed in one place.
+  static ShownMessage FromGame(std::string_view game, DisplayMode mode = DisplayMode::Table);
 
   const std::string& MemoText() const { return memo_; }
   // The same text with the message's own line breaks, as msgtool dumps it; given back
@@ -36,15 +39,16 @@ class ShownMessage {
 
   // The game text for `memo`, a (possibly edited) copy of MemoText(). Unchanged
   // characters keep their bytes; changed and inserted ones go through the display
-  // code and DisplayToGame. A typed line break (CR LF in the memo) is stored as LF in
-  // a message whose breaks are all LF, as CR LF otherwise. The text ends at its first
-  // U+0000.
+  // code and DisplayToGame in `mode` (in DisplayMode::Full, a character that the table
+  // cannot store but Big5 holds exactly takes its Big5 code). A typed line break (CR LF
+  // in the memo) is stored as LF in a message whose breaks are all LF, as CR LF
+  // otherwise. The text ends at its first U+0000.
   //
   // Throws MsgError: NotUtf8 for bytes that are not UTF-8; SaveRefused, naming the
   // first ten characters and their positions, when changed characters have no GBK
   // code or no counterpart in the game's code; DisplayTextTooLong when the text would
   // take more than 65,535 bytes in the display code.
-  std::string ToGame(std::string_view memo) const;
+  std::string ToGame(std::string_view memo, DisplayMode mode = DisplayMode::Table) const;
 
  private:
   struct Piece {

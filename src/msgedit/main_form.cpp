@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -30,6 +31,12 @@ TForm_Msg* Form_Msg = nullptr;
 namespace {
 
 const QString kCaption = QStringLiteral("Msg文件编辑器");
+
+// Where the window remembers its choices between runs (the user's own settings).
+const QString kFullDisplayKey = QStringLiteral("display/full");
+QSettings WindowSettings() {
+  return QSettings(QStringLiteral("msgedit"), QStringLiteral("msgedit"));
+}
 
 // The window's place and outer size, and each control's place in the client area,
 // in pixels at 96 dots per inch; Qt scales them on screens with more.
@@ -151,6 +158,14 @@ void TForm_Msg::BuildMenu() {
   N5 = N1->addAction(QStringLiteral("退出(&X)"));
   N8 = MainMenu1->addAction(QStringLiteral("保存修改(&S)"));
   A1 = MainMenu1->addAction(QStringLiteral("帮助(&H)"));
+  View1 = MainMenu1->addMenu(QStringLiteral("查看(&V)"));
+  View1->setObjectName(QStringLiteral("View1"));
+  FullDisplay1 = View1->addAction(QStringLiteral("完整显示(&F)"));
+  FullDisplay1->setObjectName(QStringLiteral("FullDisplay1"));
+  FullDisplay1->setCheckable(true);
+  const bool full = WindowSettings().value(kFullDisplayKey, false).toBool();
+  FullDisplay1->setChecked(full);
+  displayMode_ = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
   const std::pair<QAction*, const char*> names[] = {{N2, "N2"}, {N3, "N3"}, {N4, "N4"}, {N5, "N5"},
                                                     {N6, "N6"}, {N7, "N7"}, {N8, "N8"}, {A1, "A1"}};
   for (const auto& [action, name] : names) action->setObjectName(QString::fromLatin1(name));
@@ -160,6 +175,7 @@ void TForm_Msg::BuildMenu() {
   connect(N5, &QAction::triggered, this, &TForm_Msg::N5Click);
   connect(N6, &QAction::triggered, this, &TForm_Msg::N6Click);
   connect(N8, &QAction::triggered, this, &TForm_Msg::N8Click);
+  connect(FullDisplay1, &QAction::triggered, this, &TForm_Msg::FullDisplay1Click);
 }
 
 // ---- handlers
@@ -223,6 +239,18 @@ void TForm_Msg::N3Click() { Btn_ExtractClick(); }
 void TForm_Msg::N6Click() { Btn_WriteClick(); }
 void TForm_Msg::N8Click() { Btn_SaveClick(); }
 
+void TForm_Msg::FullDisplay1Click() {
+  const bool full = FullDisplay1->isChecked();
+  if (!MayLeaveMemo()) {
+    FullDisplay1->setChecked(!full);
+    return;
+  }
+  displayMode_ = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
+  WindowSettings().setValue(kFullDisplayKey, full);
+  if (shownRow_ >= 0) Run([this] { ShowRow(shownRow_); });
+  UpdateTitle();
+}
+
 void TForm_Msg::closeEvent(QCloseEvent* event) {
   if (!MayDropWork()) {
     event->ignore();
@@ -249,7 +277,7 @@ void TForm_Msg::LoadFile(const std::string& path) {
 }
 
 void TForm_Msg::ShowRow(int row) {
-  shown_ = editor_.Show(row);
+  shown_ = editor_.Show(row, displayMode_);
   shownRow_ = row;
   SetMemoText(shown_.MemoText());
   keptMemo_ = MemoText();
@@ -259,10 +287,10 @@ bool TForm_Msg::SaveMemo(int row) {
   static const msg::ShownMessage kNothingShown;
   const std::string memo = MemoText();
   const msg::CommandResult result =
-      editor_.Save(row, memo, row == shownRow_ ? shown_ : kNothingShown);
+      editor_.Save(row, memo, row == shownRow_ ? shown_ : kNothingShown, displayMode_);
   ShowResult(result);
   if (!result.Done()) return false;
-  shown_ = editor_.Show(row);
+  shown_ = editor_.Show(row, displayMode_);
   keptMemo_ = memo;
   return true;
 }

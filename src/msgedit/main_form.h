@@ -48,6 +48,10 @@ class TForm_Msg : public QMainWindow {
   QPushButton* Btn_Add;
   QPushButton* Btn_Delete;
   QPushButton* Btn_Help;
+  // Beyond the design: the view menu, after the others so that nothing moves, and its
+  // checkable full display command.
+  QMenu* View1;
+  QAction* FullDisplay1;
 
   // Opens a file named on the command line or dropped on the window, asking first
   // about work that is not yet kept or written.
@@ -67,6 +71,9 @@ class TForm_Msg : public QMainWindow {
   void N3Click();
   void N8Click();
   void N6Click();
+  // Switches the display mode, remembers it, and shows the current message again,
+  // asking first about an unsaved memo edit (kept or dropped in the old mode).
+  void FullDisplay1Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -116,6 +123,9 @@ class TForm_Msg : public QMainWindow {
   uint64_t listedVersion_ = 0;  // the document's list that the number list shows
   bool placed_ = false;
   QMargins frame_;  // the frame the client area was last sized for
+
+  // The mode shown_ was made in, and Save's; the full display command sets it.
+  msg::DisplayMode displayMode_ = msg::DisplayMode::Table;
 };
 
 // The program's one main window, set when start-up creates it.

@@ -23,13 +23,13 @@ std::string Hex(const std::string& bytes) {
 
 }  // namespace
 
-int Dump(const std::string& path, std::ostream& out, std::ostream& err) {
+int Dump(const std::string& path, std::ostream& out, std::ostream& err, msg::DisplayMode mode) {
   const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
   nlohmann::ordered_json messages = nlohmann::ordered_json::array();
   for (std::size_t id = 0; id < block.MsgList.size(); ++id) {
     // Character by character as the editor shows it, so that a dumped text imported
     // unchanged leaves the message as it was.
-    const msg::ShownMessage shown = msg::ShownMessage::FromGame(block.MsgList[id]);
+    const msg::ShownMessage shown = msg::ShownMessage::FromGame(block.MsgList[id], mode);
     if (shown.UnreadableCount() > 0) {
       err << "msgtool: 第 " << id << " 条消息有 " << shown.UnreadableCount()
           << " 个字符不是 GBK 字符，\"text\" 中显示为 U+FFFD\n";

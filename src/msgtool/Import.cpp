@@ -46,13 +46,14 @@ std::vector<msg::TextReplacement> ReadReplacements(const std::string& jsonPath) 
 
 }  // namespace
 
-int Import(const std::string& path, const std::string& jsonPath, std::ostream& out) {
+int Import(const std::string& path, const std::string& jsonPath, std::ostream& out,
+           msg::DisplayMode mode) {
   const std::vector<msg::TextReplacement> replacements = ReadReplacements(jsonPath);
   msg::MsgEditor editor;
   editor.LoadFile(path);
   // Every text is checked in memory first; the file is written once, only when every
   // text was accepted.
-  const size_t changed = editor.ReplaceTexts(replacements);
+  const size_t changed = editor.ReplaceTexts(replacements, mode);
   msg::CommandResult written = editor.Write();
   if (!written.Done()) throw std::move(*written.refusal);
   out << "已导入 " << replacements.size() << " 条消息（改动 " << changed << " 条）到" << path

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
       "exits 1; a usage error exits 2. Run 'msgtool COMMAND --help' for each command.");
 
   std::string file;
+  bool full = false;  // DisplayMode::Full for dump, convert and import
   auto* info = app.add_subcommand("info", "Print the file's state, sizes and message count");
   info->add_option("FILE", file, "Message file")->required();
   info->footer(
@@ -29,16 +30,23 @@ int main(int argc, char** argv) {
   auto* dump = app.add_subcommand("dump", "Print every message");
   dump->add_option("FILE", file, "Message file")->required();
   dump->add_option("--format", format, "Output format")->check(CLI::IsMember({"json"}));
+  dump->add_flag("--full", full,
+                 "Full display: a character the code table shows as ?? is shown as itself\n"
+                 "wherever GBK holds it");
   dump->footer(
       "Prints [{\"id\": N, \"hex\": \"...\", \"text\": \"...\"}, ...] on standard output:\n"
       "hex is the game's bytes, text the message in UTF-8. A compressed file is\n"
-      "unpacked in memory. Reads FILE only: writes nothing, leaves no backup.");
+      "unpacked in memory. Reads FILE only: writes nothing, leaves no backup.\n"
+      "Import a dump made with --full with import --full.");
 
   std::string to;
   auto* convert = app.add_subcommand("convert", "Convert one text on stdin between the codes");
   convert->add_option("--to", to, "Code to convert into")
       ->required()
       ->check(CLI::IsMember({"display", "game"}));
+  convert->add_flag("--full", full,
+                    "Full display: a character the code table leaves without a counterpart\n"
+                    "converts through Unicode where the other code page holds it");
   convert->footer(
       "Reads one text from standard input (up to its first zero byte) and writes it,\n"
       "converted to the game's code (Big5) or the display code (GBK), raw on standard\n"
@@ -60,6 +68,9 @@ int main(int argc, char** argv) {
       "the original is kept as FILE.bak");
   importCmd->add_option("FILE", file, "Message file")->required();
   importCmd->add_option("JSON", json, "JSON array of {\"id\": N, \"text\": \"...\"}")->required();
+  importCmd->add_flag("--full", full,
+                      "Full display, as dump --full: a changed character that the code table\n"
+                      "cannot store is saved by its own Big5 code where Big5 holds it");
   importCmd->footer(
       "Writes FILE: every message is written back as one stored message block, the\n"
       "listed ids with their new texts (converted to Big5); its mode, owner and group\n"
@@ -78,10 +89,11 @@ int main(int argc, char** argv) {
   try {
     const msg::TJisTable tables;  // before any command, as the editor does at start-up
     if (*info) return msgtool::Info(file, std::cout);
-    if (*dump) return msgtool::Dump(file, std::cout, std::cerr);
-    if (*convert) return msgtool::Convert(to, std::cin, std::cout);
+    const msg::DisplayMode mode = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
+    if (*dump) return msgtool::Dump(file, std::cout, std::cerr, mode);
+    if (*convert) return msgtool::Convert(to, std::cin, std::cout, mode);
     if (*extract) return msgtool::Extract(file, std::cout);
-    if (*importCmd) return msgtool::Import(file, json, std::cout);
+    if (*importCmd) return msgtool::Import(file, json, std::cout, mode);
   } catch (const std::exception& e) {
     std::cerr << "msgtool: " << e.what() << '\n';
     return 1;

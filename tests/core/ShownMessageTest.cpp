@@ -107,6 +107,48 @@ TEST_F(ShownMessageTest, RefusesCharactersThatCannotBeStoredNamingThem) {
   EXPECT_EQ(many.details().more, 2u);
 }
 
+// Full display: what the table shows as "??" (勝, level 1; 焲, level 2) shows as itself
+// where GBK holds it, and so does ═ at A2 A4, which no row holds; typed characters that
+// the table cannot store take their exact Big5 code. The table still comes first (a
+// typed 发 is 發), and untouched characters keep their bytes in both modes.
+TEST_F(ShownMessageTest, FullDisplayShowsAndSavesWhatTheTableCannot) {
+  using msg::DisplayMode;
+  const std::string kSheng = "\xB3\xD3";  // 勝
+  const std::string kBox = "\xA2\xA4";    // ═, shown by the table as GBK's ⅳ
+  const std::string kDot = "\xA1\x45";    // ‧, which GBK lacks
+  const std::string kUser = "\xFD\xFE";   // a user-area code
+  const std::string game = kSheng + kFiller + kBox + kDot + kUser + kHair + kUnknown + "a";
+  struct Shown {
+    DisplayMode mode;
+    const char* memo;
+  };
+  for (const Shown& c : {Shown{DisplayMode::Table, "????ⅳ????发\uFFFDa"},
+                         Shown{DisplayMode::Full, "勝焲═????发\uFFFDa"}}) {
+    const ShownMessage shown = ShownMessage::FromGame(game, c.mode);
+    EXPECT_EQ(shown.MemoText(), c.memo);
+    EXPECT_EQ(shown.ToGame(shown.MemoText(), c.mode), game);
+  }
+
+  const ShownMessage full = ShownMessage::FromGame(game, DisplayMode::Full);
+  EXPECT_EQ(full.ToGame("勝勝焲═????发\uFFFDa", DisplayMode::Full), kSheng + game);
+  // Typed over nothing: the table's answer where it has one, else Big5's exact code.
+  EXPECT_EQ(ShownMessage().ToGame("勝焲‧发", DisplayMode::Full), kSheng + kFiller + kDot + kFa);
+  const msg::MsgError table = RefusalOf(ShownMessage(), "勝‧");
+  ASSERT_EQ(table.kind(), ErrorKind::SaveRefused) << table.what();
+  ASSERT_EQ(table.details().characters.size(), 2u);
+  EXPECT_TRUE(table.details().characters[0].hasGbkCode);
+  EXPECT_FALSE(table.details().characters[1].hasGbkCode);
+  // Neither source: 乢 is in GBK and not in Big5.
+  try {
+    ShownMessage().ToGame("勝乢", DisplayMode::Full);
+    ADD_FAILURE() << "乢 was stored";
+  } catch (const msg::MsgError& e) {
+    ASSERT_EQ(e.kind(), ErrorKind::SaveRefused);
+    ASSERT_EQ(e.details().characters.size(), 1u);
+    EXPECT_EQ(e.details().characters[0].text, "乢");
+  }
+}
+
 TEST_F(ShownMessageTest, LimitsOfTheDisplayCodeAndOfUtf8) {
   const ShownMessage nothing;
   EXPECT_EQ(nothing.ToGame(std::string(65535, 'x')).size(), 65535u);

@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QtTest>
 #include <filesystem>
 
@@ -26,9 +27,11 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// 举 (C1 7C) shows as 举; 發 (B5 6F) as 发.
+// 举 (C1 7C) shows as 举; 發 (B5 6F) as 发; 勝 (B3 D3) as the table's filler, or in
+// full display as itself.
 const std::string kJu = "\xC1\x7C";
 const std::string kFa = "\xB5\x6F";
+const std::string kSheng = "\xB3\xD3";
 
 }  // namespace
 
@@ -59,6 +62,14 @@ class MainFormTest : public QObject {
 
   void init() {
     dir_ = std::make_unique<msgtest::TempDir>();
+    // Each test starts from no remembered choices, and none reaches the user's own.
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+      QSettings::setPath(format, QSettings::UserScope, Q(dir_->File("settings")));
+    }
+    ShowNewForm();
+  }
+
+  void ShowNewForm() {
     form_ = std::make_unique<TForm_Msg>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -120,14 +131,20 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->Memo_Msg->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(Memo().isEmpty());
 
-    // The menu: "文件" with its items and separators, then two commands on the bar.
+    // The menu: "文件" with its items and separators, then two commands on the bar, and
+    // last the view menu with its one checkable command, off at first.
     const QList<QAction*> bar = form_->MainMenu1->actions();
-    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar.size(), 4);
     QCOMPARE(bar[0]->text(), QStringLiteral("文件(&F)"));
     QCOMPARE(bar[1], form_->N8);
     QCOMPARE(form_->N8->text(), QStringLiteral("保存修改(&S)"));
     QCOMPARE(bar[2], form_->A1);
     QCOMPARE(form_->A1->text(), QStringLiteral("帮助(&H)"));
+    QCOMPARE(bar[3], form_->View1->menuAction());
+    QCOMPARE(bar[3]->text(), QStringLiteral("查看(&V)"));
+    QCOMPARE(form_->View1->actions(), QList<QAction*>{form_->FullDisplay1});
+    QCOMPARE(form_->FullDisplay1->text(), QStringLiteral("完整显示(&F)"));
+    QVERIFY(form_->FullDisplay1->isCheckable() && !form_->FullDisplay1->isChecked());
     const QList<QAction*> file = form_->N1->actions();
     QCOMPARE(file,
              (QList<QAction*>{form_->N2, form_->N6, form_->N7, form_->N3, form_->N4, form_->N5}));
@@ -136,7 +153,8 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->N3->text(), QStringLiteral("解压(&E)"));
     QCOMPARE(form_->N5->text(), QStringLiteral("退出(&X)"));
     QVERIFY(form_->N4->isSeparator() && form_->N7->isSeparator());
-    for (QAction* a : {form_->N2, form_->N3, form_->N5, form_->N6, form_->N8, form_->A1}) {
+    for (QAction* a :
+         {form_->N2, form_->N3, form_->N5, form_->N6, form_->N8, form_->A1, form_->FullDisplay1}) {
       QVERIFY(a->isEnabled());
       QVERIFY(a->shortcut().isEmpty());
     }
@@ -298,6 +316,61 @@ class MainFormTest : public QObject {
     ClickRow(0);
     QCOMPARE(Memo(), QStringLiteral("Azero"));
     QCOMPARE(form_->editor().document().MsgList[1], std::string("one"));
+  }
+
+  // Full display from the menu: the shown message is shown again at once, typed
+  // characters go by their Big5 code, an unsaved edit is asked about first, and the
+  // choice outlives the window.
+  void fullDisplayIsAMenuCommandRememberedBetweenRuns() {
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero", kSheng + "a"}));
+    form_->OpenFile(Q(path));  // as from the command line: no dialog takes the keys
+    ClickRow(1);
+    QCOMPARE(Memo(), QStringLiteral("??a"));
+
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QTest::keyClick(form_.get(), Qt::Key_V, Qt::AltModifier);
+    QTRY_VERIFY(form_->View1->isVisible());
+    QTest::keyClick(form_->View1, Qt::Key_F);
+    QTRY_COMPARE(Memo(), QStringLiteral("勝a"));
+    QVERIFY(form_->FullDisplay1->isChecked());
+    QCOMPARE(QSettings(QStringLiteral("msgedit"), QStringLiteral("msgedit"))
+                 .value(QStringLiteral("display/full"))
+                 .toBool(),
+             true);
+
+    form_->Memo_Msg->moveCursor(QTextCursor::End);
+    form_->Memo_Msg->insertPlainText(QStringLiteral("勝"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);  // the table alone refuses it
+    QCOMPARE(form_->editor().document().MsgList[1], kSheng + "a" + kSheng);
+
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("b"));
+    SeenBox cancel;
+    AnswerBox(cancel, QMessageBox::Cancel);
+    form_->FullDisplay1->trigger();
+    QVERIFY(cancel.shown);
+    QVERIFY(form_->FullDisplay1->isChecked());
+    QCOMPARE(Memo(), QStringLiteral("勝a勝b"));
+
+    SeenBox drop;
+    AnswerBox(drop, QMessageBox::Discard);
+    form_->FullDisplay1->trigger();
+    QVERIFY(drop.shown);
+    QVERIFY(!form_->FullDisplay1->isChecked());
+    QCOMPARE(Memo(), QStringLiteral("??a??"));
+    QCOMPARE(form_->editor().document().MsgList[1], kSheng + "a" + kSheng);
+
+    form_->FullDisplay1->trigger();  // no edit: no question
+    QCOMPARE(Memo(), QStringLiteral("勝a勝"));
+    SeenBox write;
+    AnswerBox(write, QMessageBox::Discard);  // the saved edit is not written
+    QVERIFY(form_->close());
+    QVERIFY(write.shown);
+    ShowNewForm();
+    QVERIFY(form_->FullDisplay1->isChecked());
+    LoadThroughDialog(path);
+    ClickRow(1);
+    QCOMPARE(Memo(), QStringLiteral("勝a"));
   }
 
   void closingAsksAboutUnwrittenEdits() {

@@ -98,24 +98,40 @@ TEST(MsgToolImport, ReplacesTextsKeepingUntouchedCharacters) {
   EXPECT_EQ(dump[2]["hex"], "780a79");
 }
 
-// What dump prints, imported unchanged, leaves every message byte for byte as it was,
-// lossy characters and unreadable codes included.
+// What dump prints, imported unchanged in the same display mode, leaves every message
+// byte for byte as it was, lossy characters and unreadable codes included. A dump in
+// full display shows 勝 and ═ (A2 A4, which no row holds) as themselves; imported
+// without --full, those count as typed, and the table cannot store 勝.
 TEST(MsgToolImport, DumpedTextsImportBackUnchanged) {
   msgtest::TempDir dir;
   const std::string path = dir.File("game.msg");
   std::vector<std::string> texts = msgtest::SampleText(9).Messages(60, 200);
   for (size_t i = 0; i < texts.size(); ++i) {
-    texts[i] += kHair + "\xB5\x6F\xDA\x61\n" + (i % 3 == 0 ? "\xA4\x0A" : "\r\n");
+    texts[i] += kHair + "\xB5\x6F\xDA\x61\xB3\xD3\xA2\xA4\n" + (i % 3 == 0 ? "\xA4\x0A" : "\r\n");
   }
   const Bytes original = msgtest::StoredFile(texts);
   msgtest::WriteFile(path, original);
-  auto dump = RunTool("dump " + ShellQuote(path));
-  ASSERT_EQ(dump.exitCode, 0) << dump.err;
-  msgtest::WriteFile(dir.File("all.json"), Bytes(dump.out.begin(), dump.out.end()));
+  const std::pair<std::string, std::string> modes[] = {{"", "发发????ⅳ\n"},
+                                                       {" --full", "发发焲勝═\n"}};
+  for (const auto& [flag, shown] : modes) {
+    auto dump = RunTool("dump" + flag + " " + ShellQuote(path));
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_NE(nlohmann::json::parse(dump.out)[1]["text"].get<std::string>().find(shown),
+              std::string::npos)
+        << flag;
+    msgtest::WriteFile(dir.File("all.json"), Bytes(dump.out.begin(), dump.out.end()));
+    auto run =
+        RunTool("import" + flag + " " + ShellQuote(path) + " " + ShellQuote(dir.File("all.json")));
+    ASSERT_EQ(run.exitCode, 0) << flag << run.err;
+    EXPECT_NE(run.out.find("改动 0 条"), std::string::npos) << flag << run.out;
+    EXPECT_EQ(msgtest::ReadFile(path), original) << flag;
+  }
+  fs::remove(path + ".bak");
   auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(dir.File("all.json")));
-  ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("改动 0 条"), std::string::npos) << run.out;
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("勝"), std::string::npos) << run.err;
   EXPECT_EQ(msgtest::ReadFile(path), original);
+  EXPECT_FALSE(fs::exists(path + ".bak"));
 }
 
 TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {

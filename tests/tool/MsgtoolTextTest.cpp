@@ -73,6 +73,25 @@ TEST_F(MsgtoolText, ConvertTakesOneTextEndingAtItsFirstZero) {
   }
 }
 
+// --full: where the table has no counterpart (勝's filler, GBK 84 D9 in no row), the
+// code pages' own; where it has one (举), the table's.
+TEST_F(MsgtoolText, ConvertFullTakesTheCodePagesWhereTheTableHasNothing) {
+  struct Case {
+    const char* to;
+    std::string in, table, full;
+  };
+  const Case cases[] = {
+      {"display", "\xB3\xD3\xC1\x7C", "??\xBE\xD9", "\x84\xD9\xBE\xD9"},
+      {"game", "\x84\xD9\xBE\xD9", "\x84\xD9\xC1\x7C", "\xB3\xD3\xC1\x7C"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Convert(c.to, c.in).out, c.table) << c.to;
+    const Result full = Convert(std::string(c.to) + " --full", c.in);
+    EXPECT_EQ(full.status, 0) << c.to << ": " << Err();
+    EXPECT_EQ(full.out, c.full) << c.to;
+  }
+}
+
 TEST_F(MsgtoolText, ConvertRefusesAnUnknownTarget) {
   const Result r = Convert("jis", "A");
   EXPECT_EQ(r.status, 2);
