@@ -24,6 +24,7 @@ CommandResult Refused(MsgError why) { return {std::move(why), {}}; }
 void MsgEditor::LoadFile(const std::string& path) {
   doc_.LoadMsgFile(path);  // throws, having changed nothing, when the file is refused
   unwritten_ = false;
+  unwrittenMessages_.clear();
 }
 
 // Extract and Write need a file that can be rewritten; the same words as the
@@ -70,6 +71,7 @@ CommandResult MsgEditor::Extract() {
   CommandResult done{std::nullopt, ExtractDoneText(path)};
   doc_.AdoptUnpacked(std::move(block));
   unwritten_ = false;
+  unwrittenMessages_.clear();
   return done;
 }
 
@@ -88,7 +90,10 @@ CommandResult MsgEditor::Save(int index, std::string_view memo, const ShownMessa
   } catch (const MsgError& e) {
     return Refused(e);
   }
-  if (game != entry) unwritten_ = true;
+  if (game != entry) {
+    unwritten_ = true;
+    MarkUnwritten(static_cast<size_t>(index));
+  }
   entry = std::move(game);
   return {};
 }
@@ -103,7 +108,18 @@ CommandResult MsgEditor::Write() {
     return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
   }
   unwritten_ = false;
+  unwrittenMessages_.clear();
   return {};
+}
+
+bool MsgEditor::IsUnwritten(int index) const {
+  return index >= 0 && static_cast<size_t>(index) < unwrittenMessages_.size() &&
+         unwrittenMessages_[static_cast<size_t>(index)];
+}
+
+void MsgEditor::MarkUnwritten(size_t index) {
+  if (unwrittenMessages_.size() <= index) unwrittenMessages_.resize(doc_.MsgList.size());
+  unwrittenMessages_[index] = true;
 }
 
 void MsgEditor::Close() {
@@ -138,6 +154,7 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
     std::string& entry = doc_.MsgList[static_cast<size_t>(replacements[k].id)];
     if (games[k] == entry) continue;
     entry = std::move(games[k]);
+    MarkUnwritten(static_cast<size_t>(replacements[k].id));
     ++changed;
   }
   if (changed != 0) unwritten_ = true;

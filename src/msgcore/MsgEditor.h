@@ -66,14 +66,20 @@ class MsgEditor {
   const MsgDocument& document() const { return doc_; }
   // True while edits kept by Save have not been written to the file.
   bool HasUnwrittenEdits() const { return unwritten_; }
+  // True while message `index` holds an edit kept by Save or ReplaceTexts that has not
+  // been written to the file; false for an index outside the list.
+  bool IsUnwritten(int index) const;
 
  private:
   std::optional<MsgError> RefuseWithoutFile() const;
   std::optional<MsgError> BackUp(const std::string& suffix) const;
 
+  void MarkUnwritten(size_t index);
+
   MsgDocument doc_;
   TLs11Decoder Decoder;
   bool unwritten_ = false;
+  std::vector<bool> unwrittenMessages_;  // by message number; empty when none is
 };
 
 }  // namespace msg

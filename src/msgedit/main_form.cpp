@@ -8,7 +8,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListWidget>
+#include <QInputDialog>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -25,6 +26,8 @@
 #include "msgcore/MemoLineBreaks.h"
 #include "msgcore/MsgError.h"
 #include "msgedit/AppIcon.h"
+#include "msgedit/FindDialog.h"
+#include "msgedit/MessageListModel.h"
 
 TForm_Msg* Form_Msg = nullptr;
 
@@ -102,11 +105,13 @@ void TForm_Msg::BuildControls() {
       MakeButton(client, "Btn_Extract", QStringLiteral("解压"), {145, 368, 65, 25}, false);
   Btn_Exit = MakeButton(client, "Btn_Exit", QStringLiteral("退出"), {352, 368, 65, 25}, true);
 
-  ListBox_Msg = new QListWidget(client);
+  ListBox_Msg = new QListView(client);
+  numbers_ = new MessageListModel(editor_, ListBox_Msg);
+  ListBox_Msg->setModel(numbers_);
   ListBox_Msg->setObjectName(QStringLiteral("ListBox_Msg"));
   ListBox_Msg->setGeometry(8, 0, 81, 329);
   ListBox_Msg->setSelectionMode(QAbstractItemView::SingleSelection);
-  ListBox_Msg->setSortingEnabled(false);
+  ListBox_Msg->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListBox_Msg->setUniformItemSizes(true);
   ListBox_Msg->setItemDelegate(new FixedRowDelegate(ListBox_Msg));
 
@@ -142,7 +147,8 @@ void TForm_Msg::BuildControls() {
   connect(Btn_Save, &QPushButton::clicked, this, &TForm_Msg::Btn_SaveClick);
   connect(Btn_Write, &QPushButton::clicked, this, &TForm_Msg::Btn_WriteClick);
   connect(Btn_Exit, &QPushButton::clicked, this, &TForm_Msg::Btn_ExitClick);
-  connect(ListBox_Msg, &QListWidget::itemSelectionChanged, this, &TForm_Msg::ListBox_MsgClick);
+  connect(ListBox_Msg->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TForm_Msg::ListBox_MsgClick);
 }
 
 void TForm_Msg::BuildMenu() {
@@ -158,6 +164,8 @@ void TForm_Msg::BuildMenu() {
   N5 = N1->addAction(QStringLiteral("退出(&X)"));
   N8 = MainMenu1->addAction(QStringLiteral("保存修改(&S)"));
   A1 = MainMenu1->addAction(QStringLiteral("帮助(&H)"));
+  // Beyond the design, after its own so that nothing moves: finding, then viewing.
+  BuildFindMenu();
   View1 = MainMenu1->addMenu(QStringLiteral("查看(&V)"));
   View1->setObjectName(QStringLiteral("View1"));
   FullDisplay1 = View1->addAction(QStringLiteral("完整显示(&F)"));
@@ -166,6 +174,7 @@ void TForm_Msg::BuildMenu() {
   const bool full = WindowSettings().value(kFullDisplayKey, false).toBool();
   FullDisplay1->setChecked(full);
   displayMode_ = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
+  search_.SetMode(displayMode_);
   const std::pair<QAction*, const char*> names[] = {{N2, "N2"}, {N3, "N3"}, {N4, "N4"}, {N5, "N5"},
                                                     {N6, "N6"}, {N7, "N7"}, {N8, "N8"}, {A1, "A1"}};
   for (const auto& [action, name] : names) action->setObjectName(QString::fromLatin1(name));
@@ -203,9 +212,9 @@ void TForm_Msg::ListBox_MsgClick() {
   const int row = SelectedIndex();
   if (row == shownRow_ || row < 0) return;
   if (!MayLeaveMemo()) {
-    const QSignalBlocker blocker(ListBox_Msg);
+    const QSignalBlocker blocker(ListBox_Msg->selectionModel());
     if (shownRow_ >= 0) {
-      ListBox_Msg->setCurrentRow(shownRow_);
+      ListBox_Msg->setCurrentIndex(numbers_->index(shownRow_));
     } else {
       ListBox_Msg->clearSelection();
     }
@@ -246,6 +255,7 @@ void TForm_Msg::FullDisplay1Click() {
     return;
   }
   displayMode_ = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
+  search_.SetMode(displayMode_);
   WindowSettings().setValue(kFullDisplayKey, full);
   if (shownRow_ >= 0) Run([this] { ShowRow(shownRow_); });
   UpdateTitle();
@@ -318,13 +328,8 @@ void TForm_Msg::SyncWithDocument() {
   Btn_Write->setEnabled(state != State::Empty);
   if (doc.ListVersion() == listedVersion_) return;
   listedVersion_ = doc.ListVersion();
-  const QSignalBlocker blocker(ListBox_Msg);
-  ListBox_Msg->clear();
-  QStringList numbers;
-  numbers.reserve(doc.MsgCount);
-  for (int n = 0; n < doc.MsgCount; ++n) numbers.append(QString::number(n));
-  ListBox_Msg->addItems(numbers);
-  ListBox_Msg->setCurrentRow(-1);
+  const QSignalBlocker blocker(ListBox_Msg->selectionModel());
+  numbers_->SetRowCount(doc.MsgCount);
   shownRow_ = -1;
 }
 
@@ -393,6 +398,8 @@ void TForm_Msg::UpdateTitle() {
                    QStringLiteral("[*] - ") + kCaption);
   }
   setWindowModified(editor_.HasUnwrittenEdits());
+  // The number list's bold marks stand for the same edits, message by message.
+  numbers_->MarksChanged();
 }
 
 // ---- running commands
@@ -418,8 +425,8 @@ void TForm_Msg::ShowException(const std::string& message) {
 // ---- the controls
 
 int TForm_Msg::SelectedIndex() const {
-  const QList<QListWidgetItem*> selected = ListBox_Msg->selectedItems();
-  return selected.isEmpty() ? -1 : ListBox_Msg->row(selected.first());
+  const QModelIndexList selected = ListBox_Msg->selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 std::string TForm_Msg::MemoText() const {
@@ -515,4 +522,83 @@ bool TForm_Msg::eventFilter(QObject* watched, QEvent* event) {
     }
   }
   return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- finding messages
+
+void TForm_Msg::BuildFindMenu() {
+  N9 = MainMenu1->addMenu(QStringLiteral("编辑(&E)"));
+  N10 = N9->addAction(QStringLiteral("查找(&F)..."));
+  N11 = N9->addAction(QStringLiteral("查找下一个(&N)"));
+  N12 = N9->addAction(QStringLiteral("转到(&G)..."));
+  N9->setObjectName(QStringLiteral("N9"));
+  N10->setObjectName(QStringLiteral("N10"));
+  N11->setObjectName(QStringLiteral("N11"));
+  N12->setObjectName(QStringLiteral("N12"));
+  N10->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  N11->setShortcut(QKeySequence(Qt::Key_F3));
+  N12->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+  connect(N10, &QAction::triggered, this, &TForm_Msg::N10Click);
+  connect(N11, &QAction::triggered, this, &TForm_Msg::N11Click);
+  connect(N12, &QAction::triggered, this, &TForm_Msg::N12Click);
+}
+
+// Find: lists the messages that hold a text and goes to the one chosen.
+void TForm_Msg::N10Click() {
+  if (findDialog_ == nullptr) findDialog_ = new FindDialog(search_, this);
+  int chosen = -1;
+  Run([this, &chosen] {
+    findDialog_->Prepare();
+    if (findDialog_->exec() == QDialog::Accepted) chosen = findDialog_->ChosenMessage();
+  });
+  if (chosen >= 0) GoToMessage(chosen, findDialog_->Query());
+}
+
+// Find next: the next message after the selected one that holds the find dialog's text,
+// going round from the last to the first.
+void TForm_Msg::N11Click() {
+  const QString query = findDialog_ != nullptr ? findDialog_->Query() : QString();
+  if (query.isEmpty()) {
+    N10Click();
+    return;
+  }
+  int next = -1;
+  if (!Run([&] { next = search_.FindNext(query.toStdString(), SelectedIndex()); })) return;
+  if (next < 0) {
+    ShowMessage(QStringLiteral("没有消息含有“%1”").arg(query).toStdString());
+    return;
+  }
+  GoToMessage(next, query);
+}
+
+// Go to: the message of the number typed.
+void TForm_Msg::N12Click() {
+  const int count = numbers_->rowCount();
+  if (count == 0) {
+    ShowMessage(QStringLiteral("列表中没有消息").toStdString());
+    return;
+  }
+  QInputDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("GoToDialog"));
+  dialog.setWindowTitle(QStringLiteral("转到"));
+  dialog.setInputMode(QInputDialog::IntInput);
+  dialog.setLabelText(QStringLiteral("消息号（0–%1）：").arg(count - 1));
+  dialog.setIntRange(0, count - 1);
+  dialog.setIntValue(std::max(SelectedIndex(), 0));
+  dialog.setOkButtonText(QStringLiteral("转到"));
+  dialog.setCancelButtonText(QStringLiteral("取消"));
+  if (dialog.exec() != QDialog::Accepted) return;
+  GoToMessage(dialog.intValue());
+}
+
+void TForm_Msg::GoToMessage(int row, const QString& found) {
+  const QModelIndex index = numbers_->index(row);
+  if (!index.isValid()) return;
+  // The selection change runs ListBox_MsgClick, which asks about an unsaved memo edit
+  // and puts the selection back when the user cancels.
+  ListBox_Msg->setCurrentIndex(index);
+  ListBox_Msg->scrollTo(ListBox_Msg->currentIndex());
+  if (shownRow_ != row || found.isEmpty()) return;
+  Memo_Msg->moveCursor(QTextCursor::Start);
+  Memo_Msg->find(found);
 }

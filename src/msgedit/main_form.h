@@ -4,16 +4,19 @@
 #include <functional>
 #include <string>
 
+#include "msgcore/MessageSearch.h"
 #include "msgcore/MsgEditor.h"
 #include "msgcore/ShownMessage.h"
 
 class QAction;
 class QFileDialog;
-class QListWidget;
+class QListView;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class FindDialog;
+class MessageListModel;
 
 // The editor's one window. It lays out the controls, routes each button and menu
 // item to its command with the selection and the memo's text, and updates its
@@ -36,7 +39,7 @@ class TForm_Msg : public QMainWindow {
   QAction* N4;
   QAction* N5;
   QFileDialog* OpenDialog;
-  QListWidget* ListBox_Msg;
+  QListView* ListBox_Msg;
   QPlainTextEdit* Memo_Msg;
   QPushButton* Btn_Load;
   QPushButton* Btn_Write;
@@ -52,6 +55,11 @@ class TForm_Msg : public QMainWindow {
   // checkable full display command.
   QMenu* View1;
   QAction* FullDisplay1;
+  // The menu of finding and going to messages, after the others.
+  QMenu* N9;
+  QAction* N10;
+  QAction* N11;
+  QAction* N12;
 
   // Opens a file named on the command line or dropped on the window, asking first
   // about work that is not yet kept or written.
@@ -74,6 +82,9 @@ class TForm_Msg : public QMainWindow {
   // Switches the display mode, remembers it, and shows the current message again,
   // asking first about an unsaved memo edit (kept or dropped in the old mode).
   void FullDisplay1Click();
+  void N10Click();
+  void N11Click();
+  void N12Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -86,6 +97,7 @@ class TForm_Msg : public QMainWindow {
  private:
   void BuildControls();
   void BuildMenu();
+  void BuildFindMenu();
   // The window's OnClose: releases the document.
   void FormClose();
   // Runs a command; an exception that escapes it is shown, and the editor goes on.
@@ -115,6 +127,8 @@ class TForm_Msg : public QMainWindow {
   void SetMemoText(const std::string& text);
   bool ChooseFileToOpen(std::string& path);
   void ShowMessage(const std::string& text);
+  // Selects message `row` as a click would, and marks `found` in its memo.
+  void GoToMessage(int row, const QString& found = QString());
 
   msg::MsgEditor editor_;
   int shownRow_ = -1;           // the row whose message the memo holds, as far as the list knows
@@ -126,6 +140,9 @@ class TForm_Msg : public QMainWindow {
 
   // The mode shown_ was made in, and Save's; the full display command sets it.
   msg::DisplayMode displayMode_ = msg::DisplayMode::Table;
+  MessageListModel* numbers_ = nullptr;  // ListBox_Msg's rows
+  msg::MessageSearch search_{editor_.document()};
+  FindDialog* findDialog_ = nullptr;  // made on first use, kept for its text
 };
 
 // The program's one main window, set when start-up creates it.

@@ -419,6 +419,39 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
   }
 }
 
+// The marks the window shows in bold: each message changed by Save or ReplaceTexts,
+// until Write or another load.
+TEST_F(EditorTest, UnwrittenMarksFollowSavesWritesAndLoads) {
+  const std::string path = Make("s", msgtest::StoredFile({"zero", "one", "two", "three"}));
+  Load(path);
+  const auto marked = [this] {
+    std::vector<int> numbers;
+    for (int n = -1; n <= 4; ++n)
+      if (editor.IsUnwritten(n)) numbers.push_back(n);
+    return numbers;
+  };
+  Select(1);
+  ASSERT_TRUE(Save().Done());  // unchanged: nothing to write
+  EXPECT_EQ(marked(), std::vector<int>{});
+  memo = "uno";
+  ASSERT_TRUE(Save().Done());
+  EXPECT_EQ(editor.ReplaceTexts({{3, "tres"}, {0, "zero"}}), 1u);
+  EXPECT_EQ(marked(), (std::vector<int>{1, 3}));
+  Select(2);
+  memo = "\xF0";  // refused: not UTF-8
+  EXPECT_FALSE(Save().Done());
+  EXPECT_EQ(marked(), (std::vector<int>{1, 3}));
+
+  ASSERT_TRUE(editor.Write().Done());
+  EXPECT_EQ(marked(), std::vector<int>{});
+  Select(0);
+  memo = "cero";
+  ASSERT_TRUE(Save().Done());
+  EXPECT_EQ(marked(), std::vector<int>{0});
+  Load(path);  // the edit is dropped with the list
+  EXPECT_EQ(marked(), std::vector<int>{});
+}
+
 TEST_F(EditorTest, CloseReleasesTheDocument) {
   Load(Make("s", msgtest::StoredFile({"a"})));
   editor.Close();

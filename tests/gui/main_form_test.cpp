@@ -2,7 +2,7 @@
 // layout, which control reaches which command, whole workflows on files made by the
 // test, the exception display, and the questions that keep unsaved work.
 #include <QCompleter>
-#include <QListWidget>
+#include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -50,10 +50,11 @@ class MainFormTest : public QObject {
     AnswerOpenDialog(Q(path));
     QTest::mouseClick(form_->Btn_Load, Qt::LeftButton);
   }
+  QModelIndex Row(int row) const { return form_->ListBox_Msg->model()->index(row, 0); }
+  int Rows() const { return form_->ListBox_Msg->model()->rowCount(); }
   void ClickRow(int row) {
-    QListWidgetItem* item = form_->ListBox_Msg->item(row);
     QTest::mouseClick(form_->ListBox_Msg->viewport(), Qt::LeftButton, {},
-                      form_->ListBox_Msg->visualItemRect(item).center());
+                      form_->ListBox_Msg->visualRect(Row(row)).center());
   }
   QString Memo() const { return form_->Memo_Msg->toPlainText(); }
 
@@ -126,22 +127,22 @@ class MainFormTest : public QObject {
       QCOMPARE(next, controls[i + 1].widget);
     }
     QCOMPARE(form_->ListBox_Msg->selectionMode(), QAbstractItemView::SingleSelection);
-    QVERIFY(!form_->ListBox_Msg->isSortingEnabled());
     QCOMPARE(form_->Memo_Msg->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     QCOMPARE(form_->Memo_Msg->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(Memo().isEmpty());
 
-    // The menu: "文件" with its items and separators, then two commands on the bar, and
-    // last the view menu with its one checkable command, off at first.
+    // The menu: "文件" with its items and separators, then two commands on the bar, the
+    // find menu, and last the view menu with its one checkable command, off at first.
     const QList<QAction*> bar = form_->MainMenu1->actions();
-    QCOMPARE(bar.size(), 4);
+    QCOMPARE(bar.size(), 5);
     QCOMPARE(bar[0]->text(), QStringLiteral("文件(&F)"));
     QCOMPARE(bar[1], form_->N8);
     QCOMPARE(form_->N8->text(), QStringLiteral("保存修改(&S)"));
     QCOMPARE(bar[2], form_->A1);
     QCOMPARE(form_->A1->text(), QStringLiteral("帮助(&H)"));
-    QCOMPARE(bar[3], form_->View1->menuAction());
-    QCOMPARE(bar[3]->text(), QStringLiteral("查看(&V)"));
+    QCOMPARE(bar[3], form_->N9->menuAction());
+    QCOMPARE(bar[4], form_->View1->menuAction());
+    QCOMPARE(bar[4]->text(), QStringLiteral("查看(&V)"));
     QCOMPARE(form_->View1->actions(), QList<QAction*>{form_->FullDisplay1});
     QCOMPARE(form_->FullDisplay1->text(), QStringLiteral("完整显示(&F)"));
     QVERIFY(form_->FullDisplay1->isCheckable() && !form_->FullDisplay1->isChecked());
@@ -205,13 +206,13 @@ class MainFormTest : public QObject {
   void controlsWithoutActionDoNothing() {
     const std::string path = Make("s.msg", msgtest::StoredFile({"a"}));
     LoadThroughDialog(path);
-    QCOMPARE(form_->ListBox_Msg->count(), 1);
+    QCOMPARE(Rows(), 1);
     for (QPushButton* b : {form_->Btn_Add, form_->Btn_Delete, form_->Btn_Help})
       QTest::mouseClick(b, Qt::LeftButton);
     form_->A1->trigger();
     QTest::qWait(20);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(form_->ListBox_Msg->count(), 1);
+    QCOMPARE(Rows(), 1);
     QCOMPARE(form_->editor().document().MsgList, (std::vector<std::string>{"a"}));
   }
 
@@ -221,16 +222,16 @@ class MainFormTest : public QObject {
     LoadThroughDialog(path);
     QVERIFY(form_->Btn_Extract->isEnabled());
     QVERIFY(form_->Btn_Save->isEnabled() && form_->Btn_Write->isEnabled());
-    QCOMPARE(form_->ListBox_Msg->count(), 0);
+    QCOMPARE(Rows(), 0);
     QCOMPARE(form_->windowTitle(), QStringLiteral("game.msg[*] - Msg文件编辑器"));
 
     SeenBox extracted;
     AnswerBox(extracted);
     QTest::mouseClick(form_->Btn_Extract, Qt::LeftButton);
     QCOMPARE(extracted.text, Q("成功解压" + path + "，原文件保存为" + path + ".old"));
-    QCOMPARE(form_->ListBox_Msg->count(), 3);
-    QCOMPARE(form_->ListBox_Msg->item(2)->text(), QStringLiteral("2"));
-    QVERIFY(form_->ListBox_Msg->selectedItems().isEmpty());
+    QCOMPARE(Rows(), 3);
+    QCOMPARE(Row(2).data().toString(), QStringLiteral("2"));
+    QVERIFY(form_->ListBox_Msg->selectionModel()->selectedIndexes().isEmpty());
 
     ClickRow(1);
     QCOMPARE(Memo(), QStringLiteral("举\n发"));
@@ -255,7 +256,7 @@ class MainFormTest : public QObject {
 
   void arrowKeysShowEachMessage() {
     LoadThroughDialog(Make("s.msg", msgtest::StoredFile({"zero", "one", "two"})));
-    QCOMPARE(form_->ListBox_Msg->visualItemRect(form_->ListBox_Msg->item(1)).height(), 13);
+    QCOMPARE(form_->ListBox_Msg->visualRect(Row(1)).height(), 13);
     ClickRow(0);
     QCOMPARE(Memo(), QStringLiteral("zero"));
     form_->ListBox_Msg->setFocus();
@@ -278,7 +279,7 @@ class MainFormTest : public QObject {
     QVERIFY2(error.text.contains(Q(dir_->File("no such file"))), qPrintable(error.text));
     QVERIFY(error.text.endsWith(QLatin1Char('.')));  // the display adds a full stop
     QCOMPARE(form_->editor().document().FileName, good);
-    QCOMPARE(form_->ListBox_Msg->count(), 1);
+    QCOMPARE(Rows(), 1);
   }
 
   void cancelledDialogChangesNothing() {
@@ -299,7 +300,7 @@ class MainFormTest : public QObject {
     AnswerBox(cancel, QMessageBox::Cancel);
     ClickRow(1);
     QVERIFY(cancel.shown);
-    QCOMPARE(form_->ListBox_Msg->currentRow(), 0);  // the selection goes back
+    QCOMPARE(form_->ListBox_Msg->currentIndex().row(), 0);  // the selection goes back
     QCOMPARE(Memo(), QStringLiteral("Azero"));
 
     SeenBox keep;
@@ -422,7 +423,7 @@ class MainFormTest : public QObject {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form_.get(), &drop);
-    QTRY_COMPARE(form_->ListBox_Msg->count(), 2);
+    QTRY_COMPARE(Rows(), 2);
     QCOMPARE(form_->windowTitle(), QStringLiteral("dropped.msg[*] - Msg文件编辑器"));
   }
 
@@ -480,7 +481,7 @@ class MainFormTest : public QObject {
     AnswerBox(question, QMessageBox::Discard);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(memo, &drop);
-    QTRY_COMPARE(form_->ListBox_Msg->count(), 2);
+    QTRY_COMPARE(Rows(), 2);
     QVERIFY(question.shown);
     QCOMPARE(Memo(), QStringLiteral("Azero"));
     QCOMPARE(form_->windowTitle(), QStringLiteral("dropped.msg[*] - Msg文件编辑器"));
@@ -524,7 +525,7 @@ class MainFormTest : public QObject {
     });
     QTest::mouseClick(form_->Btn_Load, Qt::LeftButton);
     QVERIFY(listShown);
-    QCOMPARE(form_->ListBox_Msg->count(), 1);
+    QCOMPARE(Rows(), 1);
     QTest::qWait(50);
     for (QWidget* w : QApplication::topLevelWidgets()) {
       QVERIFY2(w == form_.get() || !w->isVisible(), w->metaObject()->className());

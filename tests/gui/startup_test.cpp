@@ -1,7 +1,7 @@
 // Start-up: the code tables before the window, an error box and exit code 1 when they
 // are missing, a file named on the command line opened at once, and exit code 0 when
 // the window closes.
-#include <QListWidget>
+#include <QListView>
 #include <QtTest>
 
 #include "gui/ModalAnswer.h"
@@ -40,8 +40,8 @@ class StartupTest : public QObject {
     msgtest::WriteFile(path, msgtest::StoredFile({"a", "b", "c"}));
     int listed = -1;
     QTimer::singleShot(0, [&] {
-      QTRY_VERIFY(Form_Msg != nullptr && Form_Msg->ListBox_Msg->count() == 3);
-      listed = Form_Msg->ListBox_Msg->count();
+      QTRY_VERIFY(Form_Msg != nullptr && Form_Msg->ListBox_Msg->model()->rowCount() == 3);
+      listed = Form_Msg->ListBox_Msg->model()->rowCount();
       Form_Msg->close();
     });
     const int code = RunMsgEdit(*qApp, {QString::fromStdString(path)}, LoadBuiltInTables);
