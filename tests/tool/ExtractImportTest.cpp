@@ -129,11 +129,13 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   emoji.characters.push_back({1, "😀", 0x1F600, false});
   const std::pair<const char*, MsgError> cases[] = {
       {R"([{"id": 5, "text": "x"}])",
-       MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2))},
+       MsgError(ErrorKind::ImportEntryRefused, at(1).Number(5),
+                MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2)))},
       {R"([{"id": 0, "text": "x"}, {"id": 0, "text": "y"}])",
-       MsgError(ErrorKind::JsonDuplicateId, at(2).Number(0))},
+       MsgError(ErrorKind::ImportEntryRefused, at(2).Number(0),
+                MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(1)))},
       {R"([{"id": 1, "text": "ok"}, {"id": 0, "text": "😀"}])",
-       MsgError(ErrorKind::ImportTextRefused, ErrorDetails().Number(0),
+       MsgError(ErrorKind::ImportEntryRefused, at(2).Number(0),
                 MsgError(ErrorKind::SaveRefused, emoji))},
       {R"([{"id": "0", "text": "x"}])", MsgError(ErrorKind::JsonItemMalformed, at(1))},
       {R"([{"id": 70000, "text": "x"}])",
