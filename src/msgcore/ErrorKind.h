@@ -64,6 +64,7 @@ enum class ErrorKind : uint8_t {
   JsonItemMalformed,   // path, position (the item, from 1): no integer "id" and string "text"
   JsonIdOutOfRange,    // path, position (the item), number (the id): no message can have the id
   FormatUnknown,       // path: neither --format nor the file's extension names po, csv or json
+  ExportOverSource,    // path: an export's output names the message file it reads
   PoInvalid,           // path, line, text (libgettextpo's words): the file is no valid PO
   PoNotUtf8,           // path, text (the header's charset): a PO file not in UTF-8
   CsvInvalid,          // path, line, text (libcsv's words): the file is no valid CSV

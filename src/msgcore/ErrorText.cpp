@@ -150,6 +150,8 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return (d.path.empty() ? std::string("没有指定格式")
                              : "无法从文件名 " + d.path + " 判断格式") +
              "：请用 --format 指定 po、csv 或 json";
+    case ErrorKind::ExportOverSource:
+      return "不能导出到消息文件 " + d.path + " 本身：请用 -o 指定另一个文件";
     case ErrorKind::PoInvalid:
       return File(d) + " 第 " + N(uint64_t{d.line}) + " 行不是有效的 PO：" + d.text;
     case ErrorKind::PoNotUtf8:

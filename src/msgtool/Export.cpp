@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -15,6 +16,10 @@ namespace msgtool {
 int Export(const std::string& path, const std::string& format, const std::string& outPath,
            std::ostream& out, std::ostream& err) {
   const ExchangeFormat chosen = ChooseFormat(format, outPath);
+  std::error_code ec;
+  if (!outPath.empty() && std::filesystem::equivalent(path, outPath, ec)) {
+    throw msg::MsgError(msg::ErrorKind::ExportOverSource, msg::ErrorDetails().Path(outPath));
+  }
   // The whole export is made before anything is written: a file that cannot be read
   // leaves no output behind.
   std::ostringstream made;

@@ -237,6 +237,12 @@ TEST_F(Exchange, ExportToStandardOutputAndFormatFromTheName) {
     EXPECT_EQ(run.exitCode, 1) << args;
     EXPECT_EQ(run.err, Printed(MsgError(ErrorKind::FormatUnknown, ErrorDetails().Path(named))));
   }
+  // The message file itself is no place for its export.
+  const Bytes before = msgtest::ReadFile(path_);
+  auto over = RunTool("export " + ShellQuote(path_) + " --format po -o " + ShellQuote(path_));
+  EXPECT_EQ(over.exitCode, 1);
+  EXPECT_EQ(over.err, Printed(MsgError(ErrorKind::ExportOverSource, ErrorDetails().Path(path_))));
+  EXPECT_EQ(msgtest::ReadFile(path_), before);
 }
 
 TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
