@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
       "Big5); its mode, owner and group are kept. Reads IN only. Backup: the original is\n"
       "first copied to FILE.bak, replacing an older FILE.bak. Every entry is checked\n"
       "first: a compressed FILE (run extract first), an unknown or repeated id or a text\n"
-      "that cannot be converted leaves FILE untouched.");
+      "that cannot be converted leaves FILE untouched, and so does an import that\n"
+      "changes no message (no backup then).");
 
   auto* pack = app.add_subcommand(
       "pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak");

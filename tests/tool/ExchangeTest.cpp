@@ -87,9 +87,12 @@ std::vector<std::string> HardTexts() {
 
 class Exchange : public ::testing::Test {
  protected:
+  // Stored as extract leaves a file: no end marker after the block.
   void SetUp() override {
     path_ = dir_.File("game.msg");
-    original_ = msgtest::StoredFile(HardTexts());
+    const Bytes block = msg::BuildMsgBlock(HardTexts());
+    const auto size = static_cast<uint32_t>(block.size());
+    original_ = msgtest::BuildMsgFile(msgtest::TestDict(), size, size, block);
     msgtest::WriteFile(path_, original_);
   }
   std::string In(const std::string& name) const { return dir_.File(name); }
@@ -124,10 +127,11 @@ TEST_F(Exchange, EachFormatImportsBackByteForByte) {
   for (const auto& [in, imported] : imports) {
     auto run = Import(In(in));
     ASSERT_EQ(run.exitCode, 0) << in << ": " << run.err;
-    EXPECT_EQ(run.out, "已导入 " + std::to_string(imported) + " 条消息（改动 0 条）到" + path_ +
-                           "，原文件保存为" + path_ + ".bak\n")
+    EXPECT_EQ(run.out, "已导入 " + std::to_string(imported) + " 条消息（改动 0 条），" + path_ +
+                           " 没有改动\n")
         << in;
     EXPECT_EQ(msgtest::ReadFile(path_), original_) << in;
+    EXPECT_FALSE(fs::exists(path_ + ".bak")) << in;
   }
   // Entries left untranslated change nothing.
   auto untranslated = Import(In("out.po"));
