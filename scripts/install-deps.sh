@@ -9,6 +9,9 @@ packages=(
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   libicu-dev zlib1g-dev libdeflate-dev
+  # msgtool's exchange formats: gettext's PO library and libcsv; gettext's and
+  # Translate Toolkit's tools, which the tests run on our PO files
+  libgettextpo-dev libcsv-dev gettext translate-toolkit
   # the peers that bench/compare_commands.py runs beside msgtool
   libdeflate-tools
   # the editor

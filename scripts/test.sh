@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 # Installs only the packages that are missing, then checks that every tool this
 # command runs is there.
 bash scripts/install-deps.sh
-for tool in cmake ctest ninja ccache gcc g++ clang clang++ clang-format git python3; do
+for tool in cmake ctest ninja ccache gcc g++ clang clang++ clang-format git python3 \
+  msgfmt msgen po2csv csv2po; do
   command -v "$tool" >/dev/null 2>&1 || { echo "test.sh: $tool is missing" >&2; exit 1; }
 done
 

@@ -58,15 +58,28 @@ enum class ErrorKind : uint8_t {
   CodeTableShort,        // have, need: the code table is shorter than its layout
 
   // msgtool import.
-  JsonUnreadable,     // path: the replacements file cannot be opened
-  JsonInvalid,        // path, text (the parser's words): not JSON
-  JsonNotArray,       // path: JSON, but not an array
-  JsonItemMalformed,  // path, position (the item, from 1): no integer "id" and string "text"
-  JsonDuplicateId,    // path, position (the item), number (the id): the id was given before
-  JsonIdOutOfRange,   // path, position (the item), number (the id): no message can have the id
-  ImportCompressed,   // path: import into a file that is still compressed
-  NoSuchMessage,      // path, number (the id), have (messages): the file has no such message
-  ImportTextRefused,  // number (the id), cause: one text could not be stored
+  JsonUnreadable,      // path: the replacements file cannot be opened
+  JsonInvalid,         // path, text (the parser's words): not JSON
+  JsonNotArray,        // path: JSON, but not an array
+  JsonItemMalformed,   // path, position (the item, from 1): no integer "id" and string "text"
+  JsonIdOutOfRange,    // path, position (the item), number (the id): no message can have the id
+  FormatUnknown,       // path: neither --format nor the file's extension names po, csv or json
+  ExportOverSource,    // path: an export's output names the message file it reads
+  PoInvalid,           // path, line, text (libgettextpo's words): the file is no valid PO
+  PoNotUtf8,           // path, text (the header's charset): a PO file not in UTF-8
+  CsvInvalid,          // path, line, text (libcsv's words): the file is no valid CSV
+  CsvHeaderMissing,    // path: the first row is not id,text or id,text,source
+  CsvRowMalformed,     // path, line, have (fields): a row without 2 or 3 fields
+  ImportIdInvalid,     // path, line or position (the entry), text (as written): no message number
+  ImportCompressed,    // path: import into a file that is still compressed
+  NoSuchMessage,       // path, number (the id), have (messages): the file has no such message
+  DuplicateId,         // line or position: the entry there gave the same message before
+  ImportEntryRefused,  // path, line or position (the entry), number (the id), cause: the entry
+                       // cannot be imported
+
+  // msgtool pack.
+  AlreadyCompressed,  // path: pack of a file whose data region is compressed
+  PackMismatch,       // path: the new stream does not decode to exactly the block
 };
 
 }  // namespace msg

@@ -19,6 +19,13 @@ std::string Reason(const ErrorDetails& d) { return SystemErrorText(d.systemError
 std::string Item(const ErrorDetails& d) {
   return "文件 " + d.path + " 的第 " + N(uint64_t{d.position}) + " 项";
 }
+// An entry of an import file: by its line where the format counts lines, else by its
+// place among the entries.
+std::string EntryAt(const ErrorDetails& d) {
+  const std::string file = d.path.empty() ? std::string() : "文件 " + d.path + " ";
+  if (d.line != 0) return file + "第 " + N(uint64_t{d.line}) + " 行";
+  return file + (d.path.empty() ? "" : "的") + "第 " + N(uint64_t{d.position}) + " 项";
+}
 
 std::string Character(const std::string& text, uint32_t codePoint) {
   return "“" + text + "”（" + CodePointName(codePoint) + "）";
@@ -137,22 +144,51 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return File(d) + " 应当是一个 JSON 数组";
     case ErrorKind::JsonItemMalformed:
       return Item(d) + "应当有整数 \"id\" 和字符串 \"text\"";
-    case ErrorKind::JsonDuplicateId:
-      return Item(d) + "：id " + N(d.number) + " 重复";
     case ErrorKind::JsonIdOutOfRange:
       return Item(d) + "：没有 id 为 " + N(d.number) + " 的消息";
+    case ErrorKind::FormatUnknown:
+      return (d.path.empty() ? std::string("没有指定格式")
+                             : "无法从文件名 " + d.path + " 判断格式") +
+             "：请用 --format 指定 po、csv 或 json";
+    case ErrorKind::ExportOverSource:
+      return "不能导出到消息文件 " + d.path + " 本身：请用 -o 指定另一个文件";
+    case ErrorKind::PoInvalid:
+      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行不是有效的 PO：" + d.text;
+    case ErrorKind::PoNotUtf8:
+      return File(d) + " 的字符集是 " + d.text + "：只能导入 UTF-8 的 PO 文件";
+    case ErrorKind::CsvInvalid:
+      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行不是有效的 CSV：" + d.text;
+    case ErrorKind::CsvHeaderMissing:
+      return File(d) + " 的第一行应当是列名 id,text 或 id,text,source";
+    case ErrorKind::CsvRowMalformed:
+      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行有 " + N(d.have) +
+             " 列，应当是 2 列（id,text）或 3 列（id,text,source）";
+    case ErrorKind::ImportIdInvalid:
+      return EntryAt(d) + "：消息编号“" + d.text + "”不是 0 到 " + N(uint64_t{kMaxMessages}) +
+             " 之间的整数";
     case ErrorKind::ImportCompressed:
       return File(d) + " 是压缩的：请先用 msgtool extract 解压，再导入";
     case ErrorKind::NoSuchMessage:
       return File(d) + " 没有 id 为 " + N(d.number) + " 的消息（共 " + N(d.have) + " 条）";
-    case ErrorKind::ImportTextRefused:
-      return "消息 " + N(d.number) + "：" + inner + "，文件没有改动";
+    case ErrorKind::DuplicateId:
+      return EntryAt(d) + "已经给出了这条消息";
+    case ErrorKind::ImportEntryRefused:
+      return EntryAt(d) + "（消息 " + N(d.number) + "）：" + inner + "，文件没有改动";
+    case ErrorKind::AlreadyCompressed:
+      return File(d) + " 已经是压缩的，无需再压缩";
+    case ErrorKind::PackMismatch:
+      return File(d) + " 压缩后的数据解压出的不是原来的消息块，文件没有改动";
   }
   return inner;
 }
 
 std::string ExtractDoneText(const std::string& path) {
   return "成功解压" + path + "，原文件保存为" + path + ".old";
+}
+
+std::string PackDoneText(const std::string& path, uint64_t before, uint64_t after) {
+  return "成功压缩" + path + "：数据区从 " + N(before) + " 字节变为 " + N(after) +
+         " 字节，原文件保存为" + path + ".bak";
 }
 
 std::string Ls11EndText(Ls11End end) {

@@ -97,7 +97,8 @@ std::string ResolveLinks(const std::string& path) {
 
 }  // namespace
 
-bool RewriteFile(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit) {
+bool RewriteFile(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit,
+                 Shortening shortening) {
   if (path.empty()) return false;
   Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   if (fd.get() < 0) return false;
@@ -105,7 +106,7 @@ bool RewriteFile(const std::string& path, const std::function<void(std::vector<u
   std::vector<uint8_t> content = file.ReadAll();
   const size_t oldSize = content.size();
   edit(content);
-  if (content.size() < oldSize) content.resize(oldSize);  // never shortened
+  if (shortening == Shortening::Refused && content.size() < oldSize) content.resize(oldSize);
   ReplaceContent(ResolveLinks(path), path, content, file.mode());
   return true;
 }

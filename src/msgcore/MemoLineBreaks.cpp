@@ -17,4 +17,14 @@ std::string ToMemoLineBreaks(std::string_view text) {
   return out;
 }
 
+std::string ToLineFeeds(std::string_view memo) {
+  std::string out;
+  out.reserve(memo.size());
+  for (size_t k = 0; k < memo.size(); ++k) {
+    if (memo[k] == '\r' && k + 1 < memo.size() && memo[k + 1] == '\n') continue;
+    out.push_back(memo[k]);
+  }
+  return out;
+}
+
 }  // namespace msg

@@ -25,4 +25,8 @@ void ForEachLoneLineBreak(size_t count, At at, Lone lone) {
 // A text as the memo holds it once it is set: the rule above on its bytes.
 std::string ToMemoLineBreaks(std::string_view text);
 
+// A memo's text with each CR LF as one LF: the lines of an exchange file. Given back
+// to ToMemoLineBreaks it is the memo's text again.
+std::string ToLineFeeds(std::string_view memo);
+
 }  // namespace msg

@@ -1,8 +1,11 @@
 #include "msgcore/MsgEditor.h"
 
+#include <unordered_map>
+
 #include "msgcore/DataRegion.h"
 #include "msgcore/ErrorText.h"
 #include "msgcore/FileRewrite.h"
+#include "msgcore/Ls11Encoder.h"
 #include "msgcore/MemoLineBreaks.h"
 
 namespace msg {
@@ -129,15 +132,28 @@ void MsgEditor::Close() {
   doc_.MsgList = {};
 }
 
-size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements, DisplayMode mode) {
+size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
+                               const std::string& source, DisplayMode mode) {
   if (!doc_.ListMatchesFile()) {
     throw MsgError(ErrorKind::ImportCompressed, ErrorDetails().Path(doc_.FileName));
   }
+  auto refuse = [&](const TextReplacement& r, const MsgError& why) {
+    return MsgError(ErrorKind::ImportEntryRefused,
+                    ErrorDetails().Path(source).Line(r.line).Position(r.entry).Number(r.id), why);
+  };
   const size_t count = doc_.MsgList.size();
+  std::unordered_map<int, const TextReplacement*> given;
+  given.reserve(replacements.size());
   for (const TextReplacement& r : replacements) {
     if (r.id < 0 || static_cast<size_t>(r.id) >= count) {
-      throw MsgError(ErrorKind::NoSuchMessage,
-                     ErrorDetails().Path(doc_.FileName).Number(r.id).Have(count));
+      throw refuse(r, MsgError(ErrorKind::NoSuchMessage,
+                               ErrorDetails().Path(doc_.FileName).Number(r.id).Have(count)));
+    }
+    const auto [earlier, first] = given.emplace(r.id, &r);
+    if (!first) {
+      throw refuse(
+          r, MsgError(ErrorKind::DuplicateId,
+                      ErrorDetails().Line(earlier->second->line).Position(earlier->second->entry)));
     }
   }
   std::vector<std::string> games;
@@ -146,7 +162,7 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
     try {
       games.push_back(Show(r.id, mode).ToGame(ToMemoLineBreaks(r.text), mode));
     } catch (const MsgError& e) {
-      throw MsgError(ErrorKind::ImportTextRefused, ErrorDetails().Number(r.id), e);
+      throw refuse(r, e);
     }
   }
   size_t changed = 0;
@@ -159,6 +175,38 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
   }
   if (changed != 0) unwritten_ = true;
   return changed;
+}
+
+CommandResult MsgEditor::Pack() {
+  if (auto refusal = RefuseWithoutFile()) return Refused(std::move(*refusal));
+  const std::string path = doc_.FileName;
+  if (doc_.state() != MsgDocument::State::Stored && doc_.state() != MsgDocument::State::Extracted) {
+    return Refused(MsgError(ErrorKind::AlreadyCompressed, ErrorDetails().Path(path)));
+  }
+  // The block as the file holds it, not the list: edits kept by Save are not packed.
+  const std::vector<uint8_t>& block = doc_.Data;
+  Ls11Encoded packed = Ls11Encode(block);
+  // Equal sizes would mark the region stored; a zero byte after the stream is never read.
+  if (packed.Stream.size() == block.size()) packed.Stream.push_back(0);
+  const auto unpackedSize = static_cast<uint32_t>(block.size());
+  std::vector<uint8_t> decoded;
+  try {
+    decoded = UnpackDataRegion(path, Decoder, packed.Dict, packed.Stream, unpackedSize);
+  } catch (const MsgError&) {
+    decoded.clear();
+  }
+  if (decoded != block) {
+    return Refused(MsgError(ErrorKind::PackMismatch, ErrorDetails().Path(path)));
+  }
+
+  if (auto refusal = BackUp(".bak")) return Refused(std::move(*refusal));
+  if (!WritePacked(path, packed.Dict, packed.Stream, unpackedSize)) {
+    return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
+  }
+  CommandResult done{std::nullopt, PackDoneText(path, block.size(), packed.Stream.size())};
+  doc_.LoadMsgFile(path);
+  unwritten_ = false;
+  return done;
 }
 
 }  // namespace msg

@@ -23,10 +23,14 @@ struct CommandResult {
   bool Done() const { return !refusal.has_value(); }
 };
 
-// One text for the message numbered `id`, as an import gives it.
+// One text for the message numbered `id`, as an import file gives it, and where: the
+// line the entry starts on in formats that count lines, else the entry's place among
+// the file's entries (both from 1; 0 when not known).
 struct TextReplacement {
   int id = 0;
   std::string text;
+  size_t line = 0;
+  size_t entry = 0;
 };
 
 // The editor's commands over the document, with explicit arguments and no window:
@@ -52,16 +56,24 @@ class MsgEditor {
                      DisplayMode mode = DisplayMode::Table);
   // Write: every message into the file, after copying it to FileName + ".bak".
   CommandResult Write();
+  // Pack: compresses a stored file's block into an LS11 stream and rewrites the file
+  // compressed, after checking that the stream decodes to exactly the block and
+  // copying the file to FileName + ".bak"; the report gives both sizes. The document
+  // then holds the compressed file, as a load of it would.
+  CommandResult Pack();
   // Close: releases the document's buffers.
   void Close();
 
   // Replaces several messages' texts, each as if typed over the message as Show shows
-  // it in `mode`, so that untouched characters keep their bytes. Everything is checked before
-  // anything changes: a list that is not the file's throws ImportCompressed, an id
-  // outside the list NoSuchMessage, a text that cannot be stored ImportTextRefused
-  // with the refusal as its cause. Returns how many messages changed.
+  // it in `mode`, so that untouched characters keep their bytes; every line break (LF,
+  // CR LF or a lone CR) counts as the memo's. Everything is checked before anything
+  // changes: a list that is not the file's throws ImportCompressed; an entry that cannot
+  // be imported throws ImportEntryRefused naming `source` (the import file), the entry's
+  // place and id, with the reason as its cause: NoSuchMessage for an id outside the
+  // list, DuplicateId for an id given before, or the text's refusal. Returns how many
+  // messages changed.
   size_t ReplaceTexts(const std::vector<TextReplacement>& replacements,
-                      DisplayMode mode = DisplayMode::Table);
+                      const std::string& source = {}, DisplayMode mode = DisplayMode::Table);
 
   const MsgDocument& document() const { return doc_; }
   // True while edits kept by Save have not been written to the file.

@@ -27,6 +27,7 @@ struct ErrorDetails {
   std::string path;     // the file concerned
   int64_t number = 0;   // a message number, an index or an id
   size_t position = 0;  // a character's or an item's place, counted from 1
+  size_t line = 0;      // a line of a text file, counted from 1
   int systemError = 0;  // errno of the failed system call
   uint64_t have = 0;    // how many bytes (or messages) there are
   uint64_t need = 0;    // how many there should be, or may be at most
@@ -47,6 +48,10 @@ struct ErrorDetails {
   }
   ErrorDetails& Position(size_t p) {
     position = p;
+    return *this;
+  }
+  ErrorDetails& Line(size_t l) {
+    line = l;
     return *this;
   }
   ErrorDetails& System(int err) {

@@ -86,4 +86,25 @@ bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacke
   });
 }
 
+bool WritePacked(const std::string& path, const Dictionary& Dict, std::span<const uint8_t> Stream,
+                 uint32_t UnpackedSize) {
+  return RewriteFile(
+      path,
+      [&](std::vector<uint8_t>& file) {
+        if (file.size() < kHeaderSize) HeaderCut(path, file.size());
+        const uint32_t oldPacked = ReadBe32(file.data() + kPackedSizeOffset);
+        if (file.size() < uint64_t{kHeaderSize} + oldPacked) {
+          throw MsgError(ErrorKind::RegionCut,
+                         ErrorDetails().Path(path).Need(oldPacked).Have(file.size()));
+        }
+        std::vector<uint8_t> packed(file.begin(), file.begin() + kHeaderSize);
+        std::copy(Dict.begin(), Dict.end(), packed.begin() + kDictOffset);
+        WriteSizeFields(packed, static_cast<uint32_t>(Stream.size()), UnpackedSize);
+        packed.insert(packed.end(), Stream.begin(), Stream.end());
+        packed.insert(packed.end(), file.begin() + kHeaderSize + oldPacked, file.end());
+        file = std::move(packed);
+      },
+      Shortening::Allowed);
+}
+
 }  // namespace msg

@@ -63,4 +63,13 @@ bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block);
 // for a file that has shrunk below its header).
 bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked);
 
+// Rewrites `path` as a compressed file holding `Stream`: the header takes `Dict` and
+// the sizes (PackedSize = Stream.size(), which must differ from UnpackedSize), the data
+// region from 288 becomes the stream, and the bytes that followed the old region
+// follow the new one, so the file is shorter by what the stream saves. Returns false,
+// having written nothing, when the file cannot be opened for update; throws MsgError
+// when a later step fails (HeaderCut, RegionCut for a file that has changed).
+bool WritePacked(const std::string& path, const Dictionary& Dict, std::span<const uint8_t> Stream,
+                 uint32_t UnpackedSize);
+
 }  // namespace msg

@@ -97,6 +97,7 @@ ShownMessage ShownMessage::FromGame(std::string_view game, DisplayMode mode) {
     const std::string display = DisplayBytesOf(piece.game, mode);
     piece.displayBytes = display.size();
     if (std::optional<std::string> memo = ShowDisplayBytes(display)) {
+      if (piece.game.size() == 2 && display == "??") ++shown.fillers_;
       piece.memo = std::move(*memo);
     } else {
       piece.memo = kReplacement;

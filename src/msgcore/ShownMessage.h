@@ -36,6 +36,9 @@ class ShownMessage {
   const std::string& GameText() const { return game_; }
   // How many characters show as U+FFFD because their display bytes are no GBK text.
   size_t UnreadableCount() const { return unreadable_; }
+  // How many characters show as the filler's two question marks: the code table has
+  // no display character for them.
+  size_t FillerCount() const { return fillers_; }
 
   // The game text for `memo`, a (possibly edited) copy of MemoText(). Unchanged
   // characters keep their bytes; changed and inserted ones go through the display
@@ -61,6 +64,7 @@ class ShownMessage {
   std::string text_;
   std::string game_;
   size_t unreadable_ = 0;
+  size_t fillers_ = 0;
 };
 
 }  // namespace msg

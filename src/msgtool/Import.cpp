@@ -1,11 +1,13 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <set>
 #include <sstream>
 
 #include "msgcore/MsgEditor.h"
 #include "msgcore/MsgError.h"
+#include "msgtool/CsvFile.h"
+#include "msgtool/ExchangeFormat.h"
+#include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
 
 namespace msgtool {
@@ -16,7 +18,7 @@ using msg::ErrorKind;
 using msg::MsgError;
 
 // Reads `[{"id": N, "text": "..."}, ...]`, as dump prints it (other fields are
-// ignored), refusing anything malformed and ids given twice.
+// ignored), refusing anything malformed.
 std::vector<msg::TextReplacement> ReadReplacements(const std::string& jsonPath) {
   std::ifstream in(jsonPath, std::ios::binary);
   if (!in) throw MsgError(ErrorKind::JsonUnreadable, ErrorDetails().Path(jsonPath));
@@ -28,7 +30,6 @@ std::vector<msg::TextReplacement> ReadReplacements(const std::string& jsonPath) 
   }
   if (!json.is_array()) throw MsgError(ErrorKind::JsonNotArray, ErrorDetails().Path(jsonPath));
   std::vector<msg::TextReplacement> all;
-  std::set<long long> seen;
   for (size_t k = 0; k < json.size(); ++k) {
     const auto& item = json[k];
     ErrorDetails where = ErrorDetails().Path(jsonPath).Position(k + 1);
@@ -37,23 +38,39 @@ std::vector<msg::TextReplacement> ReadReplacements(const std::string& jsonPath) 
       throw MsgError(ErrorKind::JsonItemMalformed, where);
     }
     const long long id = item["id"].get<long long>();
-    if (!seen.insert(id).second) throw MsgError(ErrorKind::JsonDuplicateId, where.Number(id));
     if (id < 0 || id > 65535) throw MsgError(ErrorKind::JsonIdOutOfRange, where.Number(id));
-    all.push_back({static_cast<int>(id), item["text"].get<std::string>()});
+    all.push_back({static_cast<int>(id), item["text"].get<std::string>(), 0, k + 1});
   }
   return all;
 }
 
 }  // namespace
 
-int Import(const std::string& path, const std::string& jsonPath, std::ostream& out,
-           msg::DisplayMode mode) {
-  const std::vector<msg::TextReplacement> replacements = ReadReplacements(jsonPath);
+int Import(const std::string& path, const std::string& inPath, const std::string& format,
+           std::ostream& out, msg::DisplayMode mode) {
+  std::vector<msg::TextReplacement> replacements;
+  switch (ChooseFormat(format, inPath)) {
+    case ExchangeFormat::Json:
+      replacements = ReadReplacements(inPath);
+      break;
+    case ExchangeFormat::Po:
+      replacements = ReadPo(inPath);
+      break;
+    case ExchangeFormat::Csv:
+      replacements = ReadCsv(inPath);
+      break;
+  }
   msg::MsgEditor editor;
   editor.LoadFile(path);
   // Every text is checked in memory first; the file is written once, only when every
   // text was accepted.
-  const size_t changed = editor.ReplaceTexts(replacements, mode);
+  const size_t changed = editor.ReplaceTexts(replacements, inPath, mode);
+  // Texts given back unchanged leave the file as it was, byte for byte: a write would
+  // add the end marker that a file fresh from extract lacks. No backup either.
+  if (changed == 0) {
+    out << "已导入 " << replacements.size() << " 条消息（改动 0 条），" << path << " 没有改动\n";
+    return 0;
+  }
   msg::CommandResult written = editor.Write();
   if (!written.Done()) throw std::move(*written.refusal);
   out << "已导入 " << replacements.size() << " 条消息（改动 " << changed << " 条）到" << path

@@ -16,7 +16,15 @@ int Dump(const std::string& path, std::ostream& out, std::ostream& err, msg::Dis
 // (`to` is "game") or to the display code ("display") in `mode`, written raw to `out`.
 int Convert(const std::string& to, std::istream& in, std::ostream& out, msg::DisplayMode mode);
 int Extract(const std::string& path, std::ostream& out);
-int Import(const std::string& path, const std::string& jsonPath, std::ostream& out,
-           msg::DisplayMode mode);
+// Replaces texts with those of `inPath`, in the format `format` names, or else its
+// extension names (ExchangeFormat.h); typed characters are saved in `mode`.
+int Import(const std::string& path, const std::string& inPath, const std::string& format,
+           std::ostream& out, msg::DisplayMode mode);
+// Every message of `path` in `format` (or the format of `outPath`'s extension), to
+// `outPath` or, when it is empty, to `out`; the texts are shown in `mode`.
+int Export(const std::string& path, const std::string& format, const std::string& outPath,
+           std::ostream& out, std::ostream& err, msg::DisplayMode mode);
+// Compresses a stored file in place, keeping the original as FILE.bak.
+int Pack(const std::string& path, std::ostream& out);
 
 }  // namespace msgtool

@@ -14,12 +14,12 @@ int main(int argc, char** argv) {
                        "Print the version and exit");
   app.footer(
       "Messages are stored in the game's Big5 and shown in simplified Chinese.\n"
-      "Only extract and import change a file, always after copying it to a backup\n"
+      "Only extract, import and pack change a file, always after copying it to a backup\n"
       "beside it; when a check fails nothing is written. A failure prints one line and\n"
       "exits 1; a usage error exits 2. Run 'msgtool COMMAND --help' for each command.");
 
   std::string file;
-  bool full = false;  // DisplayMode::Full for dump, convert and import
+  bool full = false;  // DisplayMode::Full for dump, convert, export and import
   auto* info = app.add_subcommand("info", "Print the file's state, sizes and message count");
   info->add_option("FILE", file, "Message file")->required();
   info->footer(
@@ -61,22 +61,56 @@ int main(int argc, char** argv) {
       "FILE.old, replacing an older FILE.old. A stored file, a damaged stream or a\n"
       "backup that cannot be made leaves FILE untouched.");
 
-  std::string json;
-  auto* importCmd = app.add_subcommand(
-      "import",
-      "Replace messages with the texts of a JSON file shaped like dump's output; "
-      "the original is kept as FILE.bak");
+  std::string exchangeFormat;
+  std::string exportOut;
+  auto* exportCmd =
+      app.add_subcommand("export", "Write every message as PO, CSV or JSON for translators");
+  exportCmd->add_option("FILE", file, "Message file")->required();
+  exportCmd->add_option("--format", exchangeFormat, "po, csv or json (default: OUT's extension)")
+      ->check(CLI::IsMember({"po", "csv", "json"}));
+  exportCmd->add_option("-o,--output", exportOut, "Write to OUT instead of standard output");
+  exportCmd->add_flag("--full", full,
+                      "Full display, as dump --full: a character the code table shows as ??\n"
+                      "is shown as itself wherever GBK holds it; import with import --full");
+  exportCmd->footer(
+      "PO: one entry per message, msgctxt its number, msgid its text, msgstr empty; a\n"
+      "'#.' comment gives the game's bytes in hex when the text shows '?\?' or U+FFFD.\n"
+      "CSV: UTF-8 with a byte-order mark, columns id,text,source (source repeats the\n"
+      "text, for review). JSON: as dump prints it. Reads FILE only: writes nothing but\n"
+      "OUT, leaves no backup.");
+
+  std::string importIn;
+  auto* importCmd = app.add_subcommand("import",
+                                       "Replace messages with the texts of a PO, CSV or JSON file; "
+                                       "the original is kept as FILE.bak");
   importCmd->add_option("FILE", file, "Message file")->required();
-  importCmd->add_option("JSON", json, "JSON array of {\"id\": N, \"text\": \"...\"}")->required();
+  importCmd->add_option("IN", importIn, "Texts: .po, .csv or .json (as export writes them)")
+      ->required();
+  importCmd->add_option("--format", exchangeFormat, "po, csv or json (default: IN's extension)")
+      ->check(CLI::IsMember({"po", "csv", "json"}));
   importCmd->add_flag("--full", full,
-                      "Full display, as dump --full: a changed character that the code table\n"
+                      "Full display, as export --full: a changed character that the code table\n"
                       "cannot store is saved by its own Big5 code where Big5 holds it");
   importCmd->footer(
-      "Writes FILE: every message is written back as one stored message block, the\n"
-      "listed ids with their new texts (converted to Big5); its mode, owner and group\n"
-      "are kept. Reads JSON only. Backup: the original is first copied to FILE.bak,\n"
-      "replacing an older FILE.bak. A compressed FILE (run extract first), an unknown\n"
-      "id or a text that cannot be converted leaves FILE untouched.");
+      "PO: every entry with a msgstr that is neither empty nor fuzzy, matched by its\n"
+      "msgctxt. CSV: every row, matched by id (source is ignored). JSON: every item,\n"
+      "[{\"id\": N, \"text\": \"...\"}, ...]. Writes FILE: every message is written back as\n"
+      "one stored message block, the listed ids with their new texts (converted to\n"
+      "Big5); its mode, owner and group are kept. Reads IN only. Backup: the original is\n"
+      "first copied to FILE.bak, replacing an older FILE.bak. Every entry is checked\n"
+      "first: a compressed FILE (run extract first), an unknown or repeated id or a text\n"
+      "that cannot be converted leaves FILE untouched, and so does an import that\n"
+      "changes no message (no backup then).");
+
+  auto* pack = app.add_subcommand(
+      "pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak");
+  pack->add_option("FILE", file, "Message file")->required();
+  pack->footer(
+      "Writes FILE: its message block is replaced by an LS11 stream that has been\n"
+      "checked to decode to exactly the block, and its mode, owner and group are kept;\n"
+      "prints the data region's size before and after. Backup: the original is first\n"
+      "copied to FILE.bak, replacing an older FILE.bak. A compressed file or a backup\n"
+      "that cannot be made leaves FILE untouched.");
 
   try {
     app.parse(argc, argv);
@@ -93,7 +127,10 @@ int main(int argc, char** argv) {
     if (*dump) return msgtool::Dump(file, std::cout, std::cerr, mode);
     if (*convert) return msgtool::Convert(to, std::cin, std::cout, mode);
     if (*extract) return msgtool::Extract(file, std::cout);
-    if (*importCmd) return msgtool::Import(file, json, std::cout, mode);
+    if (*exportCmd)
+      return msgtool::Export(file, exchangeFormat, exportOut, std::cout, std::cerr, mode);
+    if (*importCmd) return msgtool::Import(file, importIn, exchangeFormat, std::cout, mode);
+    if (*pack) return msgtool::Pack(file, std::cout);
   } catch (const std::exception& e) {
     std::cerr << "msgtool: " << e.what() << '\n';
     return 1;

@@ -388,25 +388,32 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
   struct Case {
     const char* name;
     std::vector<msg::TextReplacement> replacements;
-    ErrorKind kind;
+    ErrorKind cause;
+    size_t line;  // of the entry refused
   };
   const Case cases[] = {
-      {"id past the list", {{1, "ok"}, {3, "x"}}, ErrorKind::NoSuchMessage},
-      {"negative id", {{-1, "x"}}, ErrorKind::NoSuchMessage},
-      {"second text refused", {{1, "ok"}, {0, "😀"}}, ErrorKind::ImportTextRefused},
+      {"id past the list", {{1, "ok", 4}, {3, "x", 7}}, ErrorKind::NoSuchMessage, 7},
+      {"negative id", {{-1, "x", 2}}, ErrorKind::NoSuchMessage, 2},
+      {"second text refused", {{1, "ok", 3}, {0, "😀", 5}}, ErrorKind::SaveRefused, 5},
+      {"id given twice", {{1, "ok", 3}, {2, "a", 4}, {1, "ok", 9}}, ErrorKind::DuplicateId, 9},
   };
   for (const Case& c : cases) {
     try {
-      editor.ReplaceTexts(c.replacements);
+      editor.ReplaceTexts(c.replacements, "in.csv");
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const msg::MsgError& e) {
-      EXPECT_EQ(e.kind(), c.kind) << c.name;
+      EXPECT_EQ(e.kind(), ErrorKind::ImportEntryRefused) << c.name;
+      EXPECT_EQ(e.details().path, "in.csv") << c.name;
+      EXPECT_EQ(e.details().line, c.line) << c.name;
+      ASSERT_NE(e.cause(), nullptr) << c.name;
+      EXPECT_EQ(e.cause()->kind(), c.cause) << c.name;
     }
     EXPECT_EQ(List()[1], hair + "a") << c.name;
     EXPECT_FALSE(editor.HasUnwrittenEdits()) << c.name;
   }
-  // 发 stays 髮 where it was shown, a line feed given back stays one, 举 is typed.
-  EXPECT_EQ(editor.ReplaceTexts({{1, "发举"}, {2, "x\ny"}}), 1u);
+  // 发 stays 髮 where it was shown, a line feed given back as CR LF stays one, 举 is
+  // typed.
+  EXPECT_EQ(editor.ReplaceTexts({{1, "发举"}, {2, "x\r\ny"}}), 1u);
   EXPECT_EQ(List(), (std::vector<std::string>{"keep", hair + kJu, "x\ny"}));
   EXPECT_TRUE(editor.HasUnwrittenEdits());
 

@@ -98,7 +98,7 @@ TEST(MsgToolImport, ReplacesTextsKeepingUntouchedCharacters) {
   EXPECT_EQ(dump[2]["hex"], "780a79");
 }
 
-// What dump prints, imported unchanged in the same display mode, leaves every message
+// What dump or export prints, imported unchanged in the same display mode, leaves every message
 // byte for byte as it was, lossy characters and unreadable codes included. A dump in
 // full display shows 勝 and ═ (A2 A4, which no row holds) as themselves; imported
 // without --full, those count as typed, and the table cannot store 勝.
@@ -125,6 +125,20 @@ TEST(MsgToolImport, DumpedTextsImportBackUnchanged) {
     ASSERT_EQ(run.exitCode, 0) << flag << run.err;
     EXPECT_NE(run.out.find("改动 0 条"), std::string::npos) << flag << run.out;
     EXPECT_EQ(msgtest::ReadFile(path), original) << flag;
+    // The translators' formats take the same mode.
+    for (const char* format : {"po", "csv"}) {
+      const std::string out = dir.File(std::string("all.") + format);
+      auto exported = RunTool("export" + flag + " " + ShellQuote(path) + " -o " + ShellQuote(out));
+      ASSERT_EQ(exported.exitCode, 0) << flag << format << exported.err;
+      const Bytes written = msgtest::ReadFile(out);
+      // Without its line break, which PO writes escaped.
+      const std::string line = shown.substr(0, shown.size() - 1);
+      EXPECT_NE(std::string(written.begin(), written.end()).find(line), std::string::npos)
+          << flag << format;
+      auto back = RunTool("import" + flag + " " + ShellQuote(path) + " " + ShellQuote(out));
+      ASSERT_EQ(back.exitCode, 0) << flag << format << back.err;
+      EXPECT_EQ(msgtest::ReadFile(path), original) << flag << format;
+    }
   }
   fs::remove(path + ".bak");
   auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(dir.File("all.json")));
@@ -145,11 +159,13 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   emoji.characters.push_back({1, "😀", 0x1F600, false});
   const std::pair<const char*, MsgError> cases[] = {
       {R"([{"id": 5, "text": "x"}])",
-       MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2))},
+       MsgError(ErrorKind::ImportEntryRefused, at(1).Number(5),
+                MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2)))},
       {R"([{"id": 0, "text": "x"}, {"id": 0, "text": "y"}])",
-       MsgError(ErrorKind::JsonDuplicateId, at(2).Number(0))},
+       MsgError(ErrorKind::ImportEntryRefused, at(2).Number(0),
+                MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(1)))},
       {R"([{"id": 1, "text": "ok"}, {"id": 0, "text": "😀"}])",
-       MsgError(ErrorKind::ImportTextRefused, ErrorDetails().Number(0),
+       MsgError(ErrorKind::ImportEntryRefused, at(2).Number(0),
                 MsgError(ErrorKind::SaveRefused, emoji))},
       {R"([{"id": "0", "text": "x"}])", MsgError(ErrorKind::JsonItemMalformed, at(1))},
       {R"([{"id": 70000, "text": "x"}])",

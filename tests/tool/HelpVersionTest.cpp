@@ -13,7 +13,8 @@ TEST(MsgToolHelp, VersionAndHelpExitWithZero) {
 
   const auto help = RunTool("--help");
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* command : {"info", "dump", "convert", "extract", "import", "--version"})
+  for (const char* command :
+       {"info", "dump", "convert", "extract", "import", "export", "pack", "--version"})
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
 }
 
@@ -24,6 +25,8 @@ TEST(MsgToolHelp, EachCommandSaysWhatItWritesAndItsBackup) {
       {"convert", "Touches no file, leaves no backup"},
       {"extract", "FILE.old"},
       {"import", "FILE.bak"},
+      {"export", "leaves no backup"},
+      {"pack", "FILE.bak"},
   };
   for (const auto& [command, says] : cases) {
     const auto run = RunTool(std::string(command) + " --help");
@@ -32,4 +35,5 @@ TEST(MsgToolHelp, EachCommandSaysWhatItWritesAndItsBackup) {
   }
   EXPECT_NE(RunTool("extract --help").out.find("Writes FILE"), std::string::npos);
   EXPECT_NE(RunTool("import --help").out.find("Writes FILE"), std::string::npos);
+  EXPECT_NE(RunTool("pack --help").out.find("Writes FILE"), std::string::npos);
 }

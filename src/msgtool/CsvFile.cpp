@@ -1,0 +1,139 @@
+#include "msgtool/CsvFile.h"
+
+#include <csv.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string_view>
+
+#include "msgcore/MsgError.h"
+#include "msgcore/ReadOnlyFile.h"
+#include "msgtool/ExchangeFormat.h"
+
+namespace msgtool {
+namespace {
+
+using msg::ErrorDetails;
+using msg::ErrorKind;
+using msg::MsgError;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+void WriteQuoted(const std::string& field, std::ostream& out) {
+  std::string quoted(csv_write(nullptr, 0, field.data(), field.size()), '\0');
+  csv_write(quoted.data(), quoted.size(), field.data(), field.size());
+  out << quoted;
+}
+
+struct Row {
+  size_t line = 0;  // where the row starts
+  std::vector<std::string> fields;
+};
+
+// What libcsv's callbacks build: complete rows, the line being fed, and the line
+// breaks inside the current row's quoted fields, which put its start that many lines
+// before the line it ends on.
+struct Reading {
+  std::vector<Row> rows;
+  Row current;
+  size_t line = 1;
+  size_t breaksInRow = 0;
+  size_t lastRowEnd = 0;  // the line the last complete row ended on
+};
+
+void FieldEnd(void* data, size_t size, void* context) {
+  auto& reading = *static_cast<Reading*>(context);
+  std::string field;
+  if (data != nullptr) field.assign(static_cast<const char*>(data), size);
+  reading.breaksInRow += static_cast<size_t>(std::count(field.begin(), field.end(), '\n'));
+  reading.current.fields.push_back(std::move(field));
+}
+
+void RowEnd(int, void* context) {
+  auto& reading = *static_cast<Reading*>(context);
+  reading.current.line = reading.line - reading.breaksInRow;
+  reading.rows.push_back(std::move(reading.current));
+  reading.current = {};
+  reading.breaksInRow = 0;
+  reading.lastRowEnd = reading.line;
+}
+
+// Spaces around an unquoted field belong to it (RFC 4180); libcsv would drop them.
+int NoSpace(unsigned char) { return 0; }
+
+std::vector<Row> ParseRows(const std::string& path, std::string_view text) {
+  csv_parser parser;
+  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
+  struct Free {
+    csv_parser* p;
+    ~Free() { csv_free(p); }
+  } free{&parser};
+  csv_set_space_func(&parser, NoSpace);
+
+  Reading reading;
+  auto fail = [&](size_t line) {
+    throw MsgError(ErrorKind::CsvInvalid,
+                   ErrorDetails().Path(path).Line(line).Text(csv_strerror(csv_error(&parser))));
+  };
+  // Fed a line at a time, so that the callbacks know the line they are on.
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+    if (csv_parse(&parser, text.data(), end, FieldEnd, RowEnd, &reading) != end) {
+      fail(reading.line);
+    }
+    text.remove_prefix(end);
+    if (!text.empty()) ++reading.line;
+  }
+  // A quoted field still open at the end: the row it is in starts after the last one.
+  if (csv_fini(&parser, FieldEnd, RowEnd, &reading) != 0) fail(reading.lastRowEnd + 1);
+  return std::move(reading.rows);
+}
+
+}  // namespace
+
+void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out) {
+  out << kByteOrderMark << "id,text,source\r\n";
+  for (const ExportedMessage& m : messages) {
+    out << m.id << ',';
+    WriteQuoted(m.text, out);
+    out << ',';
+    WriteQuoted(m.text, out);
+    out << "\r\n";
+  }
+}
+
+std::vector<msg::TextReplacement> ReadCsv(const std::string& path) {
+  std::string content;
+  {
+    msg::ReadOnlyFile file(path);
+    const std::vector<uint8_t> bytes = file.ReadAll();
+    content.assign(bytes.begin(), bytes.end());
+  }
+  std::string_view text = content;
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+
+  const std::vector<Row> rows = ParseRows(path, text);
+  const auto& first = rows.empty() ? std::vector<std::string>{} : rows.front().fields;
+  const bool header = (first.size() == 2 || first.size() == 3) && first[0] == "id" &&
+                      first[1] == "text" && (first.size() == 2 || first[2] == "source");
+  if (!header) throw MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(path));
+
+  std::vector<msg::TextReplacement> entries;
+  entries.reserve(rows.size() - 1);
+  for (size_t k = 1; k < rows.size(); ++k) {
+    const Row& row = rows[k];
+    if (row.fields.size() != 2 && row.fields.size() != 3) {
+      throw MsgError(ErrorKind::CsvRowMalformed,
+                     ErrorDetails().Path(path).Line(row.line).Have(row.fields.size()));
+    }
+    const std::optional<int> id = ParseMessageNumber(row.fields[0]);
+    if (!id) {
+      throw MsgError(ErrorKind::ImportIdInvalid,
+                     ErrorDetails().Path(path).Line(row.line).Text(row.fields[0]));
+    }
+    entries.push_back({*id, row.fields[1], row.line, k});
+  }
+  return entries;
+}
+
+}  // namespace msgtool

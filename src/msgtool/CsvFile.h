@@ -1,0 +1,25 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "msgcore/MsgEditor.h"
+#include "msgtool/ExportedMessages.h"
+
+// CSV for spreadsheets (RFC 4180) through libcsv: UTF-8 with a byte-order mark, so
+// that spreadsheet programs read it as UTF-8, and the columns id, text and source.
+namespace msgtool {
+
+// Writes the header row and one row per message, every text quoted, rows ending in
+// CR LF; `source` repeats the text as exported, for review.
+void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out);
+
+// The rows of the CSV file at `path` after its header row (id,text or id,text,source;
+// a byte-order mark before it is skipped): each text with its message number and the
+// line its row starts on. The source column is ignored. Throws MsgError: CannotRead
+// and NotRegularFile as a read does, CsvInvalid, CsvHeaderMissing, CsvRowMalformed,
+// ImportIdInvalid.
+std::vector<msg::TextReplacement> ReadCsv(const std::string& path);
+
+}  // namespace msgtool

@@ -1,0 +1,57 @@
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "msgcore/MsgError.h"
+#include "msgtool/CsvFile.h"
+#include "msgtool/ExchangeFormat.h"
+#include "msgtool/ExportedMessages.h"
+#include "msgtool/PoFile.h"
+#include "msgtool/ToolCommands.h"
+
+namespace msgtool {
+
+int Export(const std::string& path, const std::string& format, const std::string& outPath,
+           std::ostream& out, std::ostream& err, msg::DisplayMode mode) {
+  const ExchangeFormat chosen = ChooseFormat(format, outPath);
+  std::error_code ec;
+  if (!outPath.empty() && std::filesystem::equivalent(path, outPath, ec)) {
+    throw msg::MsgError(msg::ErrorKind::ExportOverSource, msg::ErrorDetails().Path(outPath));
+  }
+  // The whole export is made before anything is written: a file that cannot be read
+  // leaves no output behind.
+  std::ostringstream made;
+  switch (chosen) {
+    case ExchangeFormat::Json:
+      Dump(path, made, err, mode);
+      break;
+    case ExchangeFormat::Po:
+      WritePo(ExportedMessages(path, mode), path, made);
+      break;
+    case ExchangeFormat::Csv:
+      WriteCsv(ExportedMessages(path, mode), made);
+      break;
+  }
+  const std::string bytes = std::move(made).str();
+  if (outPath.empty()) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    return out ? 0 : 1;
+  }
+  std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
+  if (!file) {
+    throw msg::MsgError(msg::ErrorKind::WriteFailed,
+                        msg::ErrorDetails().Path(outPath).System(errno));
+  }
+  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file.close();
+  if (!file) {
+    throw msg::MsgError(msg::ErrorKind::WriteFailed,
+                        msg::ErrorDetails().Path(outPath).System(errno));
+  }
+  return 0;
+}
+
+}  // namespace msgtool

@@ -1,0 +1,38 @@
+#include "msgtool/ExportedMessages.h"
+
+#include "msgcore/MemoLineBreaks.h"
+#include "msgcore/MsgBlock.h"
+#include "msgcore/MsgFile.h"
+#include "msgcore/ShownMessage.h"
+
+namespace msgtool {
+
+std::vector<ExportedMessage> ExportedMessages(const std::string& path, msg::DisplayMode mode) {
+  const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
+  std::vector<ExportedMessage> messages;
+  messages.reserve(block.MsgList.size());
+  for (size_t id = 0; id < block.MsgList.size(); ++id) {
+    // Every format takes its text from here, so that the display mode chosen on the
+    // command line applies to all of them alike.
+    const msg::ShownMessage shown = msg::ShownMessage::FromGame(block.MsgList[id], mode);
+    // Each line break shows as one LF, whatever its bytes: an import gives every line
+    // break back to the memo, where an unchanged one keeps the bytes it had.
+    messages.push_back({id, msg::ToLineFeeds(shown.MemoText()), shown.GameText(),
+                        shown.FillerCount() + shown.UnreadableCount() > 0});
+  }
+  return messages;
+}
+
+std::string Hex(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  for (char ch : bytes) {
+    const auto c = static_cast<unsigned char>(ch);
+    hex.push_back(kDigits[c >> 4]);
+    hex.push_back(kDigits[c & 0x0F]);
+  }
+  return hex;
+}
+
+}  // namespace msgtool
