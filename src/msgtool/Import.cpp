@@ -1,9 +1,7 @@
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <set>
-#include <sstream>
 
+#include "msgcore/InputFile.h"
 #include "msgcore/MsgEditor.h"
 #include "msgcore/MsgError.h"
 #include "msgtool/ToolCommands.h"
@@ -16,31 +14,43 @@ using msg::ErrorKind;
 using msg::MsgError;
 
 // Reads `[{"id": N, "text": "..."}, ...]`, as dump prints it (other fields are
-// ignored), refusing anything malformed and ids given twice.
+// ignored), refusing anything malformed and ids given twice. Each item is checked as
+// soon as the parser has it and then dropped, so that a fault is found where it
+// stands, however long the rest of the file.
 std::vector<msg::TextReplacement> ReadReplacements(const std::string& jsonPath) {
-  std::ifstream in(jsonPath, std::ios::binary);
-  if (!in) throw MsgError(ErrorKind::JsonUnreadable, ErrorDetails().Path(jsonPath));
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::exception& e) {
-    throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(jsonPath).Text(e.what()));
-  }
-  if (!json.is_array()) throw MsgError(ErrorKind::JsonNotArray, ErrorDetails().Path(jsonPath));
+  const std::string content = msg::ReadInputFile(jsonPath);
   std::vector<msg::TextReplacement> all;
-  std::set<long long> seen;
-  for (size_t k = 0; k < json.size(); ++k) {
-    const auto& item = json[k];
-    ErrorDetails where = ErrorDetails().Path(jsonPath).Position(k + 1);
+  std::vector<bool> seen(65536);
+  bool inArray = false;
+  auto take = [&](const nlohmann::json& item) {
+    ErrorDetails where = ErrorDetails().Path(jsonPath).Position(all.size() + 1);
     if (!item.is_object() || !item.contains("id") || !item["id"].is_number_integer() ||
         !item.contains("text") || !item["text"].is_string()) {
       throw MsgError(ErrorKind::JsonItemMalformed, where);
     }
     const long long id = item["id"].get<long long>();
-    if (!seen.insert(id).second) throw MsgError(ErrorKind::JsonDuplicateId, where.Number(id));
     if (id < 0 || id > 65535) throw MsgError(ErrorKind::JsonIdOutOfRange, where.Number(id));
+    if (seen[static_cast<size_t>(id)]) throw MsgError(ErrorKind::JsonDuplicateId, where.Number(id));
+    seen[static_cast<size_t>(id)] = true;
     all.push_back({static_cast<int>(id), item["text"].get<std::string>()});
+  };
+  using Event = nlohmann::json::parse_event_t;
+  auto eachItem = [&](int depth, Event event, nlohmann::json& parsed) {
+    if (depth == 0 && event == Event::array_start) inArray = true;
+    if (!inArray || depth != 1) return true;
+    if (event == Event::object_end || event == Event::array_end || event == Event::value) {
+      take(parsed);
+      return false;  // checked and kept: the array need not hold it as well
+    }
+    return true;
+  };
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(content, eachItem);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(jsonPath).Offset(e.byte));
   }
+  if (!json.is_array()) throw MsgError(ErrorKind::JsonNotArray, ErrorDetails().Path(jsonPath));
   return all;
 }
 
@@ -49,7 +59,9 @@ std::vector<msg::TextReplacement> ReadReplacements(const std::string& jsonPath) 
 int Import(const std::string& path, const std::string& jsonPath, std::ostream& out) {
   const std::vector<msg::TextReplacement> replacements = ReadReplacements(jsonPath);
   msg::MsgEditor editor;
-  editor.LoadFile(path);
+  // Held from the read to the rewrite: another import of ours waits rather than
+  // write over this one's change.
+  editor.LoadFileLocked(path);
   // Every text is checked in memory first; the file is written once, only when every
   // text was accepted.
   const size_t changed = editor.ReplaceTexts(replacements);

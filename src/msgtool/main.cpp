@@ -1,13 +1,34 @@
 // msgtool: the message file on the command line, for scripts and translators.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "msgcore/Jislib.h"
 #include "msgcore/MsgError.h"
+#include "msgcore/SystemErrorText.h"
 #include "msgtool/ToolCommands.h"
 
+namespace {
+
+// Standard output once a command has written all it had: everything flushed, or the
+// failure that lost part of it.
+void FinishOutput() {
+  errno = 0;
+  std::cout.flush();
+  const bool lost = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (lost) throw msg::MsgError(msg::ErrorKind::OutputFailed, msg::ErrorDetails().System(errno));
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
+  // reported, instead of the signal ending the process with a temporary file left.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"msgtool: read and change game message files"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("msgtool ") + MSG_VERSION,
@@ -77,14 +98,19 @@ int main(int argc, char** argv) {
 
   try {
     const msg::TJisTable tables;  // before any command, as the editor does at start-up
-    if (*info) return msgtool::Info(file, std::cout);
-    if (*dump) return msgtool::Dump(file, std::cout, std::cerr);
-    if (*convert) return msgtool::Convert(to, std::cin, std::cout);
-    if (*extract) return msgtool::Extract(file, std::cout);
-    if (*importCmd) return msgtool::Import(file, json, std::cout);
+    int code = 2;
+    if (*info) code = msgtool::Info(file, std::cout);
+    if (*dump) code = msgtool::Dump(file, std::cout, std::cerr);
+    if (*convert) code = msgtool::Convert(to, std::cin, std::cout);
+    if (*extract) code = msgtool::Extract(file, std::cout);
+    if (*importCmd) code = msgtool::Import(file, json, std::cout);
+    FinishOutput();
+    return code;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "msgtool: " << msg::SystemErrorText(ENOMEM) << '\n';
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "msgtool: " << e.what() << '\n';
     return 1;
   }
-  return 2;
 }

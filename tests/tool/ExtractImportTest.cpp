@@ -133,7 +133,7 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
       {R"([{"id": 0, "text": "x"}, {"id": 0, "text": "y"}])",
        MsgError(ErrorKind::JsonDuplicateId, at(2).Number(0))},
       {R"([{"id": 1, "text": "ok"}, {"id": 0, "text": "😀"}])",
-       MsgError(ErrorKind::ImportTextRefused, ErrorDetails().Number(0),
+       MsgError(ErrorKind::ImportTextRefused, ErrorDetails().Path(path).Number(0),
                 MsgError(ErrorKind::SaveRefused, emoji))},
       {R"([{"id": "0", "text": "x"}])", MsgError(ErrorKind::JsonItemMalformed, at(1))},
       {R"([{"id": 70000, "text": "x"}])",
@@ -148,13 +148,13 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
     EXPECT_EQ(msgtest::ReadFile(path), original) << body;
     EXPECT_FALSE(fs::exists(path + ".bak")) << body;
   }
-  // Not JSON at all: the parser's own words follow ours.
+  // Not JSON at all: the byte where the parser stopped, in our words.
   const std::string cut = R"([{"id": 0, "text": )";
   msgtest::WriteFile(json, Bytes(cut.begin(), cut.end()));
   auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
   EXPECT_EQ(run.exitCode, 1);
-  const std::string ours = Printed(MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(json)));
-  EXPECT_EQ(run.err.substr(0, ours.size() - 1), ours.substr(0, ours.size() - 1)) << run.err;
+  EXPECT_EQ(run.err, Printed(MsgError(ErrorKind::JsonInvalid,
+                                      ErrorDetails().Path(json).Offset(cut.size() + 1))));
   EXPECT_EQ(msgtest::ReadFile(path), original);
 }
 
