@@ -1,8 +1,9 @@
 // msgtool: the message file on the command line, for scripts and translators.
+#include <unistd.h>
 #include <CLI/CLI.hpp>
+
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -10,17 +11,18 @@
 #include "msgcore/Jislib.h"
 #include "msgcore/MsgError.h"
 #include "msgcore/SystemErrorText.h"
+#include "msgtool/CheckedOutput.h"
 #include "msgtool/ToolCommands.h"
 
 namespace {
 
 // Standard output once a command has written all it had: everything flushed, or the
 // failure that lost part of it.
-void FinishOutput() {
-  errno = 0;
+void FinishOutput(msgtool::CheckedOutput& output) {
   std::cout.flush();
-  const bool lost = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-  if (lost) throw msg::MsgError(msg::ErrorKind::OutputFailed, msg::ErrorDetails().System(errno));
+  if (output.failed()) {
+    throw msg::MsgError(msg::ErrorKind::OutputFailed, msg::ErrorDetails().System(output.error()));
+  }
 }
 
 }  // namespace
@@ -29,6 +31,15 @@ int main(int argc, char** argv) {
   // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
   // reported, instead of the signal ending the process with a temporary file left.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Every write to standard output is checked: the commands write through `output`.
+  msgtool::CheckedOutput output(STDOUT_FILENO);
+  struct Restore {
+    std::streambuf* previous;
+    ~Restore() {  // before `output` goes: --help and usage texts are written by now
+      std::cout.flush();
+      std::cout.rdbuf(previous);
+    }
+  } restore{std::cout.rdbuf(&output)};
   CLI::App app{"msgtool: read and change game message files"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("msgtool ") + MSG_VERSION,
@@ -104,7 +115,7 @@ int main(int argc, char** argv) {
     if (*convert) code = msgtool::Convert(to, std::cin, std::cout);
     if (*extract) code = msgtool::Extract(file, std::cout);
     if (*importCmd) code = msgtool::Import(file, json, std::cout);
-    FinishOutput();
+    FinishOutput(output);
     return code;
   } catch (const std::bad_alloc&) {
     std::cerr << "msgtool: " << msg::SystemErrorText(ENOMEM) << '\n';

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "msgcore/Jislib.h"
 #include "msgcore/MemoLineBreaks.h"
@@ -384,16 +389,41 @@ TEST_F(EditorTest, ShowThenSaveOfAWholeGeneratedFileChangesNoByte) {
 
 TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
   const std::string hair = "\xBE\x76";  // 髮, shown as 发
-  Load(Make("s", msgtest::StoredFile({"keep", hair + "a", "x\ny"})));
+  const std::string path = Make("s", msgtest::StoredFile({"keep", hair + "a", "x\ny"}));
+  Load(path);
+  // A text of more UTF-8 bytes than any message holds, even in euro signs (three bytes
+  // each, one in the display code): refused by its length, never converted.
+  const std::string tooLong(3 * 65535 + 1, 'a');
   struct Case {
     const char* name;
     std::vector<msg::TextReplacement> replacements;
     ErrorKind kind;
+    int64_t number;   // the id named
+    size_t position;  // the entry (ImportDuplicateId) or character named
+    std::optional<ErrorKind> cause;
   };
   const Case cases[] = {
-      {"id past the list", {{1, "ok"}, {3, "x"}}, ErrorKind::NoSuchMessage},
-      {"negative id", {{-1, "x"}}, ErrorKind::NoSuchMessage},
-      {"second text refused", {{1, "ok"}, {0, "😀"}}, ErrorKind::ImportTextRefused},
+      {"id past the list", {{1, "ok"}, {3, "x"}}, ErrorKind::NoSuchMessage, 3, 0, {}},
+      {"negative id", {{-1, "x"}}, ErrorKind::NoSuchMessage, -1, 0, {}},
+      {"id given twice", {{1, "a"}, {2, "b"}, {1, "c"}}, ErrorKind::ImportDuplicateId, 1, 3, {}},
+      {"second text refused",
+       {{1, "ok"}, {0, "😀"}},
+       ErrorKind::ImportTextRefused,
+       0,
+       0,
+       ErrorKind::SaveRefused},
+      {"text after U+0000",
+       {{1, "ok"}, {2, std::string("発A\0B", 6)}},
+       ErrorKind::ImportTextRefused,
+       2,
+       3,
+       ErrorKind::ZeroCharacter},
+      {"longer than any message",
+       {{2, tooLong}},
+       ErrorKind::ImportTextRefused,
+       2,
+       0,
+       ErrorKind::TextTooLong},
   };
   for (const Case& c : cases) {
     try {
@@ -401,6 +431,15 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const msg::MsgError& e) {
       EXPECT_EQ(e.kind(), c.kind) << c.name;
+      EXPECT_EQ(e.details().path, path) << c.name;
+      EXPECT_EQ(e.details().number, c.number) << c.name;
+      const msg::MsgError* cause = e.cause();
+      ASSERT_EQ(cause != nullptr, c.cause.has_value()) << c.name;
+      if (cause != nullptr) {
+        EXPECT_EQ(cause->kind(), *c.cause) << c.name;
+      }
+      const size_t position = cause != nullptr ? cause->details().position : e.details().position;
+      EXPECT_EQ(position, c.position) << c.name;
     }
     EXPECT_EQ(List()[1], hair + "a") << c.name;
     EXPECT_FALSE(editor.HasUnwrittenEdits()) << c.name;
@@ -417,6 +456,61 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
   } catch (const msg::MsgError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::ImportCompressed);
   }
+}
+
+// Write and Extract rewrite only the file that was loaded: one changed since, in its
+// bytes, its size or only its time, is refused before any backup is made, and Write
+// may be told to overwrite it. The editor's own rewrites do not count as changes.
+TEST_F(EditorTest, FileChangedSinceTheLoadIsNotOverwritten) {
+  auto setTime = [](const std::string& path, time_t seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;
+  };
+  const Case cases[] = {
+      {"same size and time, other bytes",
+       [&](const std::string& p) {
+         msgtest::WriteFile(p, msgtest::StoredFile({"ZERO", "one"}));
+         setTime(p, 1'000'000'000);
+       }},
+      {"grown past the data region",
+       [](const std::string& p) {
+         Bytes b = msgtest::ReadFile(p);
+         b.push_back(7);
+         msgtest::WriteFile(p, b);
+       }},
+      {"only its time", [&](const std::string& p) { setTime(p, 1'000'000'123); }},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Make("s", msgtest::StoredFile({"zero", "one"}));
+    setTime(path, 1'000'000'000);
+    Load(path);
+    ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}), 1u);
+    c.change(path);
+    const Bytes theirs = msgtest::ReadFile(path);
+    EXPECT_EQ(RefusalOf(editor.Write()), ErrorKind::FileChanged) << c.name;
+    EXPECT_EQ(msgtest::ReadFile(path), theirs) << c.name;
+    EXPECT_FALSE(fs::exists(path + ".bak")) << c.name;
+    EXPECT_TRUE(editor.HasUnwrittenEdits()) << c.name;
+
+    ASSERT_TRUE(editor.Write(true).Done()) << c.name;
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), theirs) << c.name;
+    ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}), 1u);
+    ASSERT_TRUE(editor.Write().Done()) << c.name;  // its own rewrite is no change
+    MsgDocument written;
+    written.LoadMsgFile(path);
+    EXPECT_EQ(written.MsgList, (std::vector<std::string>{"again", "mine"})) << c.name;
+    fs::remove(path + ".bak");
+  }
+
+  const std::string packed = Make("p", msgtest::CompressedFile({"a"}));
+  Load(packed);
+  setTime(packed, 1'000'000'000);
+  EXPECT_EQ(RefusalOf(editor.Extract()), ErrorKind::FileChanged);
+  EXPECT_FALSE(fs::exists(packed + ".old"));
 }
 
 TEST_F(EditorTest, CloseReleasesTheDocument) {
