@@ -86,6 +86,9 @@ std::optional<MsgError> MsgEditor::BackUp(const std::string& suffix) const {
     CopyFileReplacing(doc_.FileName, doc_.FileName + suffix);
     return std::nullopt;
   } catch (const MsgError& e) {
+    // The backup is in place; the rewrite that follows flushes the same folder, which
+    // makes both renames durable or reports that it could not.
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) return std::nullopt;
     return MsgError(ErrorKind::BackupFailed, ErrorDetails().Path(doc_.FileName + suffix), e);
   }
 }
