@@ -97,7 +97,9 @@ int main(int argc, char** argv) {
       "listed ids with their new texts (converted to Big5); its mode, owner and group\n"
       "are kept. Reads JSON only. Backup: the original is first copied to FILE.bak,\n"
       "replacing an older FILE.bak. A compressed FILE (run extract first), an unknown\n"
-      "id or a text that cannot be converted leaves FILE untouched.");
+      "id or a text that cannot be converted leaves FILE untouched. Another import\n"
+      "into FILE waits until this one is done; a FILE that something else changed\n"
+      "meanwhile is refused, not overwritten.");
 
   try {
     app.parse(argc, argv);
