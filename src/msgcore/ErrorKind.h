@@ -8,16 +8,21 @@ namespace msg {
 // uses (ErrorDetails) are named beside it; ErrorText makes the sentence.
 enum class ErrorKind : uint8_t {
   // Reading and rewriting files.
-  NoFileChosen,      // a load was given an empty path
-  CannotRead,        // path, systemError: opening, inspecting or reading failed
-  NotRegularFile,    // path: a device, pipe or socket where a file was expected
-  FileShrank,        // path, offset: the file ended there while it was being read
-  CannotWrite,       // path: no file to rewrite, or it cannot be opened for update
-  WriteFailed,       // path, systemError: a write, flush or close of the new content failed
-  CannotCreateTemp,  // path (the folder), systemError: no temporary file for a rewrite
-  CannotSetMode,     // path, systemError: the new content cannot take the old permissions
-  CannotReplace,     // path, systemError: the rename over the original failed
-  BackupFailed,      // path (the backup's), cause: the copy before a rewrite failed
+  NoFileChosen,        // a load was given an empty path
+  CannotRead,          // path, systemError: opening, inspecting or reading failed
+  NotRegularFile,      // path: a device, pipe or socket where a file was expected
+  FileShrank,          // path, offset: the file ended there while it was being read
+  CannotWrite,         // path: no file to rewrite, or it cannot be opened for update
+  WriteFailed,         // path, systemError: a write, flush or close of the new content failed
+  CannotCreateTemp,    // path, systemError: no temporary file beside the file for its rewrite
+  CannotKeepOwner,     // path, systemError: the new content cannot take the old owner and group
+  CannotSetMode,       // path, systemError: the new content cannot take the old permissions
+  CannotReplace,       // path, systemError: the rename over the original failed
+  CannotResolveLink,   // path, systemError: a symbolic link whose target cannot be resolved
+  WrittenUnconfirmed,  // path, systemError: the new content is in place, the folder's flush failed
+  FileChanged,         // path: the file is no longer what was loaded (size, time or content)
+  BackupFailed,        // path (the backup's), cause: the copy before a rewrite failed
+  OutputFailed,        // systemError (0 when unknown): standard output could not be written
 
   // The message file's header and data region.
   HeaderCut,         // path, have: shorter than the 288-byte header
@@ -59,7 +64,7 @@ enum class ErrorKind : uint8_t {
 
   // msgtool import.
   JsonUnreadable,      // path: the replacements file cannot be opened
-  JsonInvalid,         // path, text (the parser's words): not JSON
+  JsonInvalid,         // path, offset (the byte, from 1, where the parser stopped): not JSON
   JsonNotArray,        // path: JSON, but not an array
   JsonItemMalformed,   // path, position (the item, from 1): no integer "id" and string "text"
   JsonIdOutOfRange,    // path, position (the item), number (the id): no message can have the id
@@ -74,6 +79,7 @@ enum class ErrorKind : uint8_t {
   ImportCompressed,    // path: import into a file that is still compressed
   NoSuchMessage,       // path, number (the id), have (messages): the file has no such message
   DuplicateId,         // line or position: the entry there gave the same message before
+  TextTooLong,         // have, need: a text of more UTF-8 bytes than any message can hold
   ImportEntryRefused,  // path, line or position (the entry), number (the id), cause: the entry
                        // cannot be imported
 

@@ -62,7 +62,18 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::WriteFailed:
       return "写入文件 " + d.path + " 失败：" + Reason(d);
     case ErrorKind::CannotCreateTemp:
-      return "无法在 " + d.path + " 中建立临时文件：" + Reason(d);
+      return "无法在文件 " + d.path + " 所在的文件夹中建立临时文件，文件没有改动：" + Reason(d);
+    case ErrorKind::CannotKeepOwner:
+      return "无法保留文件 " + d.path + " 的所有者和组，文件没有改动：" + Reason(d);
+    case ErrorKind::CannotResolveLink:
+      return "无法解析符号链接 " + d.path + " 指向的文件，文件没有改动：" + Reason(d);
+    case ErrorKind::WrittenUnconfirmed:
+      return "文件 " + d.path + " 已经写入，但无法确认它已存到磁盘（刷新所在文件夹失败：" +
+             Reason(d) + "）";
+    case ErrorKind::FileChanged:
+      return File(d) + " 在读取之后被改动过，没有写入";
+    case ErrorKind::OutputFailed:
+      return d.systemError != 0 ? "无法写入标准输出：" + Reason(d) : "无法写入标准输出";
     case ErrorKind::CannotSetMode:
       return "无法设置 " + d.path + " 的权限：" + Reason(d);
     case ErrorKind::CannotReplace:
@@ -139,7 +150,7 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::JsonUnreadable:
       return "无法读取文件 " + d.path;
     case ErrorKind::JsonInvalid:
-      return File(d) + " 不是有效的 JSON：" + d.text;
+      return File(d) + " 不是有效的 JSON：在第 " + N(d.offset) + " 字节处出错";
     case ErrorKind::JsonNotArray:
       return File(d) + " 应当是一个 JSON 数组";
     case ErrorKind::JsonItemMalformed:
@@ -178,6 +189,8 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return File(d) + " 已经是压缩的，无需再压缩";
     case ErrorKind::PackMismatch:
       return File(d) + " 压缩后的数据解压出的不是原来的消息块，文件没有改动";
+    case ErrorKind::TextTooLong:
+      return "无法保存：文字有 " + N(d.have) + " 字节，超过了 " + N(d.need) + " 字节";
   }
   return inner;
 }

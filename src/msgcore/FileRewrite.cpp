@@ -16,6 +16,8 @@
 namespace msg {
 namespace {
 
+constexpr const char* kTempInfix = ".msgedit-";
+
 [[noreturn]] void Throw(ErrorKind kind, const std::string& path, int err) {
   throw MsgError(kind, ErrorDetails().Path(path).System(err));
 }
@@ -52,27 +54,67 @@ void WriteAll(int fd, const std::string& path, const std::vector<uint8_t>& bytes
   }
 }
 
-// Writes `bytes` as the new content of `target` (a resolved path, no link) with
-// mode `mode`: temporary file, flush, rename, flush of the folder.
+// The prefix of the temporary files that rewrites of `leaf` make beside it; a name
+// is the prefix and six characters from mkstemp.
+std::string TempPrefix(const std::string& leaf) { return "." + leaf + kTempInfix; }
+
+// Removes what earlier rewrites of the same file left when they were killed before
+// their rename. The caller holds the file's lock, so no other rewrite of ours is
+// writing one of them now.
+void RemoveStaleTemps(const std::filesystem::path& dir, const std::string& prefix) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    std::error_code typeError;
+    if (it->symlink_status(typeError).type() == std::filesystem::file_type::regular) {
+      ::unlink(it->path().c_str());
+    }
+  }
+}
+
+// Gives the temporary file the original's owner and group (and then its permission
+// bits, which a change of owner may clear). A process that may not give the file its
+// owner refuses rather than leave the file to someone else.
+void KeepOwnerAndMode(int fd, const std::string& shown, const struct stat& original) {
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) Throw(ErrorKind::WriteFailed, shown, errno);
+  const uid_t owner = made.st_uid == original.st_uid ? static_cast<uid_t>(-1) : original.st_uid;
+  const gid_t group = made.st_gid == original.st_gid ? static_cast<gid_t>(-1) : original.st_gid;
+  if ((owner != static_cast<uid_t>(-1) || group != static_cast<gid_t>(-1)) &&
+      ::fchown(fd, owner, group) != 0) {
+    Throw(ErrorKind::CannotKeepOwner, shown, errno);
+  }
+  if (::fchmod(fd, original.st_mode & 07777) != 0) Throw(ErrorKind::CannotSetMode, shown, errno);
+}
+
+// Writes `bytes` as the new content of `target` (a resolved path, no link) with the
+// owner, group and mode of `original`: temporary file, flush, rename, flush of the
+// folder.
 void ReplaceContent(const std::string& target, const std::string& shown,
-                    const std::vector<uint8_t>& bytes, mode_t mode) {
+                    const std::vector<uint8_t>& bytes, const struct stat& original,
+                    WrittenFile* written) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(target).parent_path();
   if (dir.empty()) dir = ".";
-  // Built by appending: gcc 12 at -O3 reports a false -Wrestrict for "." + string&&.
-  std::string leaf = ".";
-  leaf += fs::path(target).filename().string();
-  leaf += ".XXXXXX";
-  std::string tmpl = (dir / leaf).string();
+  const std::string prefix = TempPrefix(fs::path(target).filename().string());
+  RemoveStaleTemps(dir, prefix);
+  std::string tmpl = (dir / (prefix + "XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   Fd tmp(::mkstemp(name.data()));
-  if (tmp.get() < 0) Throw(ErrorKind::CannotCreateTemp, dir.string(), errno);
+  if (tmp.get() < 0) Throw(ErrorKind::CannotCreateTemp, shown, errno);
   std::string tmpPath(name.data());
+  WrittenFile made;
   try {
     WriteAll(tmp.get(), shown, bytes);
-    if (::fchmod(tmp.get(), mode & 07777) != 0) Throw(ErrorKind::CannotSetMode, shown, errno);
+    KeepOwnerAndMode(tmp.get(), shown, original);
     if (::fsync(tmp.get()) != 0) Throw(ErrorKind::WriteFailed, shown, errno);
+    struct stat st {};
+    if (::fstat(tmp.get(), &st) != 0) Throw(ErrorKind::WriteFailed, shown, errno);
+    made.size = static_cast<uint64_t>(st.st_size);
+    made.mtimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+    made.mtimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
     if (!tmp.Close()) Throw(ErrorKind::WriteFailed, shown, errno);
     if (::rename(tmpPath.c_str(), target.c_str()) != 0) {
       Throw(ErrorKind::CannotReplace, shown, errno);
@@ -81,52 +123,69 @@ void ReplaceContent(const std::string& target, const std::string& shown,
     ::unlink(tmpPath.c_str());
     throw;
   }
+  if (written != nullptr) *written = made;
   // The rename is durable once the folder is flushed; a folder that cannot be
-  // opened (no read permission) still has the new content in place.
+  // opened (no read permission) still has the new content in place. Past the rename
+  // the file is the new one whatever happens: a failed flush is reported as such.
   Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() >= 0 && ::fsync(dirFd.get()) != 0 && errno != EINVAL) {
-    Throw(ErrorKind::WriteFailed, shown, errno);
+    Throw(ErrorKind::WrittenUnconfirmed, shown, errno);
   }
 }
 
+// The file that `path` names, links resolved. A link that cannot be resolved is
+// refused: replacing it would turn the link into a file and leave its target as it was.
 std::string ResolveLinks(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   std::error_code ec;
   auto resolved = std::filesystem::canonical(path, ec);
-  return ec ? path : resolved.string();
+  if (ec) Throw(ErrorKind::CannotResolveLink, path, ec.value());
+  return resolved.string();
+}
+
+struct stat StatOf(const ReadOnlyFile& file) {
+  struct stat st {};
+  st.st_mode = file.mode();
+  st.st_uid = file.owner();
+  st.st_gid = file.group();
+  return st;
 }
 
 }  // namespace
 
 bool RewriteFile(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit,
-                 Shortening shortening) {
+                 Shortening shortening, WrittenFile* written) {
   if (path.empty()) return false;
-  Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  Fd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return false;
   ReadOnlyFile file(fd.get(), path);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  const std::string target = ResolveLinks(path);
   std::vector<uint8_t> content = file.ReadAll();
   const size_t oldSize = content.size();
   edit(content);
   if (shortening == Shortening::Refused && content.size() < oldSize) content.resize(oldSize);
-  ReplaceContent(ResolveLinks(path), path, content, file.mode());
+  ReplaceContent(target, path, content, StatOf(file), written);
   return true;
 }
 
 bool CanOpenForUpdate(const std::string& path) {
   if (path.empty()) return false;
-  Fd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  Fd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
   return fd.get() >= 0;
 }
 
 void CopyFileReplacing(const std::string& source, const std::string& target) {
   std::vector<uint8_t> bytes;
-  mode_t mode = 0;
+  struct stat original {};
   {
     ReadOnlyFile file(source);
-    mode = file.mode();
+    original = StatOf(file);
     bytes = file.ReadAll();
   }
   // A link at the backup path is replaced by the copy, never written through.
-  ReplaceContent(target, target, bytes, mode);
+  ReplaceContent(target, target, bytes, original, nullptr);
 }
 
 }  // namespace msg

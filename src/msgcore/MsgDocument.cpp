@@ -19,6 +19,7 @@ void MsgDocument::LoadMsgFile(const std::string& path) {
   PackedSize = content.PackedSize;
   UnpackedSize = content.UnpackedSize;
   Data = std::move(content.Data);
+  fingerprint_ = content.fingerprint;
   if (stored) {
     TakeBlock(std::move(block));
     state_ = State::Stored;
@@ -41,13 +42,33 @@ void MsgDocument::TakeBlock(MsgBlock&& block) {
 
 bool MsgDocument::WriteMsgBlock() {
   const std::vector<uint8_t> block = BuildMsgBlock(MsgList);
-  if (!WriteStoredBlock(FileName, block)) return false;
-  PackedSize = static_cast<uint32_t>(block.size());
-  UnpackedSize = PackedSize;
+  auto written = [&](const FileFingerprint& now) {
+    PackedSize = static_cast<uint32_t>(block.size());
+    UnpackedSize = PackedSize;
+    fingerprint_ = now;
+  };
+  FileFingerprint now;
+  try {
+    if (!WriteStoredBlock(FileName, block, &now)) return false;
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) written(now);
+    throw;
+  }
+  written(now);
   return true;
 }
 
-bool MsgDocument::WriteBackUnpacked() const { return msg::WriteBackUnpacked(FileName, Unpacked); }
+bool MsgDocument::WriteBackUnpacked() {
+  FileFingerprint now;
+  try {
+    if (!msg::WriteBackUnpacked(FileName, Unpacked, &now)) return false;
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) fingerprint_ = now;
+    throw;
+  }
+  fingerprint_ = now;
+  return true;
+}
 
 void MsgDocument::AdoptUnpacked(MsgBlock parsed) {
   Data = Unpacked;

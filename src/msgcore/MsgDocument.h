@@ -50,14 +50,18 @@ class MsgDocument {
   // invalid block whole as BlockInvalid, naming the file.
   void ParseMsgBlock();
 
+  // The file as the last load read it, or as the last rewrite left it.
+  const FileFingerprint& fingerprint() const { return fingerprint_; }
+
   // Writes MsgList as the file's data region with both size fields; on success sets
   // PackedSize and UnpackedSize to the new block's size. False when the file cannot
-  // be opened for update (nothing written).
+  // be opened for update (nothing written). A WrittenUnconfirmed failure is thrown
+  // with the document already holding what was written.
   bool WriteMsgBlock();
 
   // Rewrites the file as a stored one holding Unpacked. False when the file cannot be
-  // opened for update (nothing written). Changes no field.
-  bool WriteBackUnpacked() const;
+  // opened for update (nothing written). Changes no field but the fingerprint.
+  bool WriteBackUnpacked();
 
   // Takes an unpacked block that WriteBackUnpacked has put into the file: Data
   // becomes a copy of Unpacked and the block is parsed.
@@ -67,6 +71,7 @@ class MsgDocument {
   void TakeBlock(MsgBlock&& block);
 
   State state_ = State::Empty;
+  FileFingerprint fingerprint_;
   uint64_t listVersion_ = 0;
 };
 

@@ -1,12 +1,14 @@
 #include "msgcore/MsgEditor.h"
 
-#include <unordered_map>
+#include <utility>
 
 #include "msgcore/DataRegion.h"
 #include "msgcore/ErrorText.h"
 #include "msgcore/FileRewrite.h"
 #include "msgcore/Ls11Encoder.h"
 #include "msgcore/MemoLineBreaks.h"
+#include "msgcore/MsgBlock.h"
+#include "msgcore/MsgFile.h"
 
 namespace msg {
 namespace {
@@ -22,12 +24,56 @@ auto& Entry(List& list, int index) {
 
 CommandResult Refused(MsgError why) { return {std::move(why), {}}; }
 
+// No message can hold a text of more UTF-8 bytes: every character takes at least a
+// third of its UTF-8 bytes in the display code (the euro sign, three bytes, is one),
+// and a message holds at most kMaxTextLength bytes there.
+constexpr size_t kMaxImportTextBytes = 3 * kMaxTextLength;
+
+// The place of the first U+0000 of `text` in characters from 1, or 0.
+size_t ZeroCharacterPosition(std::string_view text) {
+  const size_t zero = text.find('\0');
+  if (zero == std::string_view::npos) return 0;
+  size_t characters = 1;
+  for (size_t k = 0; k < zero; ++k) {
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++characters;
+  }
+  return characters;
+}
+
 }  // namespace
 
 void MsgEditor::LoadFile(const std::string& path) {
   doc_.LoadMsgFile(path);  // throws, having changed nothing, when the file is refused
+  held_.reset();
   unwritten_ = false;
   unwrittenMessages_.clear();
+}
+
+void MsgEditor::LoadFileLocked(const std::string& path) {
+  auto lock = std::make_unique<FileLock>(path);
+  doc_.LoadMsgFile(path);
+  held_ = lock->held() ? std::move(lock) : nullptr;
+  unwritten_ = false;
+}
+
+std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
+                                                 bool overwriteChanged) {
+  const std::string& path = doc_.FileName;
+  if (held_ == nullptr) own = std::make_unique<FileLock>(path);
+  const FileLock& lock = held_ != nullptr ? *held_ : *own;
+  if (!lock.held()) return MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path));
+  if (overwriteChanged) return std::nullopt;
+  try {
+    if (ReadFingerprint(lock.fd(), path) == doc_.fingerprint()) return std::nullopt;
+  } catch (const MsgError& e) {
+    // A file too short for what its header says was cut after the load; any other
+    // failure to read it is its own.
+    const ErrorKind k = e.kind();
+    if (k != ErrorKind::HeaderCut && k != ErrorKind::RegionCut && k != ErrorKind::FileShrank) {
+      throw;
+    }
+  }
+  return MsgError(ErrorKind::FileChanged, ErrorDetails().Path(path));
 }
 
 // Extract and Write need a file that can be rewritten; the same words as the
@@ -42,6 +88,9 @@ std::optional<MsgError> MsgEditor::BackUp(const std::string& suffix) const {
     CopyFileReplacing(doc_.FileName, doc_.FileName + suffix);
     return std::nullopt;
   } catch (const MsgError& e) {
+    // The backup is in place; the rewrite that follows flushes the same folder, which
+    // makes both renames durable or reports that it could not.
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) return std::nullopt;
     return MsgError(ErrorKind::BackupFailed, ErrorDetails().Path(doc_.FileName + suffix), e);
   }
 }
@@ -66,13 +115,28 @@ CommandResult MsgEditor::Extract() {
     return Refused(MsgError(ErrorKind::ExtractedNotABlock, ErrorDetails().Path(path), e));
   }
 
+  std::unique_ptr<FileLock> own;
+  if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
   if (auto refusal = BackUp(".old")) return Refused(std::move(*refusal));
-  doc_.Unpacked = std::move(unpacked);
-  if (!doc_.WriteBackUnpacked()) {
-    return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
+  std::vector<uint8_t> previous = std::exchange(doc_.Unpacked, std::move(unpacked));
+  try {
+    if (!doc_.WriteBackUnpacked()) {
+      doc_.Unpacked = std::move(previous);
+      return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
+    }
+  } catch (const MsgError& e) {
+    if (e.kind() != ErrorKind::WrittenUnconfirmed) {
+      doc_.Unpacked = std::move(previous);
+      throw;
+    }
+    doc_.AdoptUnpacked(std::move(block));
+    held_.reset();
+    unwritten_ = false;
+    throw;
   }
   CommandResult done{std::nullopt, ExtractDoneText(path)};
   doc_.AdoptUnpacked(std::move(block));
+  held_.reset();  // the lock was on the file that the rewrite replaced
   unwritten_ = false;
   unwrittenMessages_.clear();
   return done;
@@ -101,15 +165,26 @@ CommandResult MsgEditor::Save(int index, std::string_view memo, const ShownMessa
   return {};
 }
 
-CommandResult MsgEditor::Write() {
+CommandResult MsgEditor::Write(bool overwriteChanged) {
   if (auto refusal = RefuseWithoutFile()) return Refused(std::move(*refusal));
   if (!doc_.ListMatchesFile()) {
     return Refused(MsgError(ErrorKind::ListNotTheFiles, ErrorDetails().Path(doc_.FileName)));
   }
+  std::unique_ptr<FileLock> own;
+  if (auto refusal = LockUnchanged(own, overwriteChanged)) return Refused(std::move(*refusal));
   if (auto refusal = BackUp(".bak")) return Refused(std::move(*refusal));
-  if (!doc_.WriteMsgBlock()) {
-    return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
+  try {
+    if (!doc_.WriteMsgBlock()) {
+      return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
+    }
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) {
+      held_.reset();
+      unwritten_ = false;
+    }
+    throw;
   }
+  held_.reset();  // the lock was on the file that the rewrite replaced
   unwritten_ = false;
   unwrittenMessages_.clear();
   return {};
@@ -126,6 +201,7 @@ void MsgEditor::MarkUnwritten(size_t index) {
 }
 
 void MsgEditor::Close() {
+  held_.reset();
   doc_.Data = {};
   doc_.Unpacked = {};
   doc_.MsgOffsets = {};
@@ -142,18 +218,28 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
                     ErrorDetails().Path(source).Line(r.line).Position(r.entry).Number(r.id), why);
   };
   const size_t count = doc_.MsgList.size();
-  std::unordered_map<int, const TextReplacement*> given;
-  given.reserve(replacements.size());
+  // The checks that need no conversion come first, each in time linear in the input,
+  // so that a hostile list is refused before any costly step.
+  std::vector<const TextReplacement*> given(count, nullptr);
   for (const TextReplacement& r : replacements) {
     if (r.id < 0 || static_cast<size_t>(r.id) >= count) {
       throw refuse(r, MsgError(ErrorKind::NoSuchMessage,
                                ErrorDetails().Path(doc_.FileName).Number(r.id).Have(count)));
     }
-    const auto [earlier, first] = given.emplace(r.id, &r);
-    if (!first) {
-      throw refuse(
-          r, MsgError(ErrorKind::DuplicateId,
-                      ErrorDetails().Line(earlier->second->line).Position(earlier->second->entry)));
+    const TextReplacement*& earlier = given[static_cast<size_t>(r.id)];
+    if (earlier != nullptr) {
+      throw refuse(r, MsgError(ErrorKind::DuplicateId,
+                               ErrorDetails().Line(earlier->line).Position(earlier->entry)));
+    }
+    earlier = &r;
+  }
+  for (const TextReplacement& r : replacements) {
+    if (r.text.size() > kMaxImportTextBytes) {
+      throw refuse(r, MsgError(ErrorKind::TextTooLong,
+                               ErrorDetails().Have(r.text.size()).Need(kMaxImportTextBytes)));
+    }
+    if (const size_t zero = ZeroCharacterPosition(r.text); zero != 0) {
+      throw refuse(r, MsgError(ErrorKind::ZeroCharacter, ErrorDetails().Position(zero)));
     }
   }
   std::vector<std::string> games;
@@ -199,13 +285,17 @@ CommandResult MsgEditor::Pack() {
     return Refused(MsgError(ErrorKind::PackMismatch, ErrorDetails().Path(path)));
   }
 
+  std::unique_ptr<FileLock> own;
+  if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
   if (auto refusal = BackUp(".bak")) return Refused(std::move(*refusal));
   if (!WritePacked(path, packed.Dict, packed.Stream, unpackedSize)) {
     return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
   }
   CommandResult done{std::nullopt, PackDoneText(path, block.size(), packed.Stream.size())};
+  held_.reset();  // the lock was on the file that the rewrite replaced
   doc_.LoadMsgFile(path);
   unwritten_ = false;
+  unwrittenMessages_.clear();
   return done;
 }
 

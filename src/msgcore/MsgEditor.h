@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "msgcore/DisplayMode.h"
+#include "msgcore/FileLock.h"
 #include "msgcore/Ls11.h"
 #include "msgcore/MsgDocument.h"
 #include "msgcore/MsgError.h"
@@ -37,11 +39,20 @@ struct TextReplacement {
 // the Qt window and msgtool both drive them. A command that can be refused returns a
 // CommandResult; an index outside the message list throws ListIndexOutOfBounds, and
 // a disk operation that fails after its checks throws MsgError, for the window's
-// exception display. Either way the file and the editor's state stay as they were.
+// exception display. Either way the file and the editor's state stay as they were,
+// except after WrittenUnconfirmed: the file and the editor then hold the new content.
+//
+// Extract and Write rewrite the file under its FileLock, and only while it is still
+// what was loaded (the document's fingerprint): otherwise they refuse as FileChanged
+// before any backup is made.
 class MsgEditor {
  public:
   // Load: the file at `path` (throws as MsgDocument::LoadMsgFile).
   void LoadFile(const std::string& path);
+  // Load, holding the file's lock until the next rewrite, load or Close: a
+  // read-modify-rewrite in one go (msgtool import) that no other of our processes
+  // can interleave. Waits while another holds the lock.
+  void LoadFileLocked(const std::string& path);
   // Extract: unpacks a compressed data region and rewrites the file stored, after
   // copying it to FileName + ".old"; the report says so.
   CommandResult Extract();
@@ -54,8 +65,9 @@ class MsgEditor {
   // text that cannot be stored is refused (SaveRefused, NotUtf8, DisplayTextTooLong).
   CommandResult Save(int index, std::string_view memo, const ShownMessage& shown,
                      DisplayMode mode = DisplayMode::Table);
-  // Write: every message into the file, after copying it to FileName + ".bak".
-  CommandResult Write();
+  // Write: every message into the file, after copying it to FileName + ".bak". With
+  // `overwriteChanged`, a file changed since the load is overwritten all the same.
+  CommandResult Write(bool overwriteChanged = false);
   // Pack: compresses a stored file's block into an LS11 stream and rewrites the file
   // compressed, after checking that the stream decodes to exactly the block and
   // copying the file to FileName + ".bak"; the report gives both sizes. The document
@@ -70,8 +82,9 @@ class MsgEditor {
   // changes: a list that is not the file's throws ImportCompressed; an entry that cannot
   // be imported throws ImportEntryRefused naming `source` (the import file), the entry's
   // place and id, with the reason as its cause: NoSuchMessage for an id outside the
-  // list, DuplicateId for an id given before, or the text's refusal. Returns how many
-  // messages changed.
+  // list, DuplicateId for an id given before, TextTooLong for a text no message can
+  // hold and ZeroCharacter for U+0000 (these found before any text is converted), or
+  // the text's refusal. Returns how many messages changed.
   size_t ReplaceTexts(const std::vector<TextReplacement>& replacements,
                       const std::string& source = {}, DisplayMode mode = DisplayMode::Table);
 
@@ -85,6 +98,9 @@ class MsgEditor {
  private:
   std::optional<MsgError> RefuseWithoutFile() const;
   std::optional<MsgError> BackUp(const std::string& suffix) const;
+  // The lock for a rewrite of FileName (the one held since the load, or `own` taken
+  // now) and the refusal when the file cannot be rewritten or has changed.
+  std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged);
 
   void MarkUnwritten(size_t index);
 
@@ -92,6 +108,7 @@ class MsgEditor {
   TLs11Decoder Decoder;
   bool unwritten_ = false;
   std::vector<bool> unwrittenMessages_;  // by message number; empty when none is
+  std::unique_ptr<FileLock> held_;       // from LoadFileLocked until the next rewrite
 };
 
 }  // namespace msg

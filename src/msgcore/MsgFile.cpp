@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "msgcore/ByteOrder.h"
@@ -26,10 +27,8 @@ void PutDataRegion(std::vector<uint8_t>& file, std::span<const uint8_t> region) 
   std::copy(region.begin(), region.end(), file.begin() + kHeaderSize);
 }
 
-}  // namespace
-
-MsgFileContent ReadMsgFile(const std::string& path) {
-  ReadOnlyFile file(path);
+// Reads the header and the data region through `file`.
+MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
   if (file.size() < kHeaderSize) HeaderCut(path, file.size());
   uint8_t header[kHeaderSize];
   file.ReadAt(0, header, kHeaderSize);
@@ -49,7 +48,52 @@ MsgFileContent ReadMsgFile(const std::string& path) {
     throw MsgError(ErrorKind::RegionTooLarge, ErrorDetails().Path(path).Need(content.PackedSize));
   }
   file.ReadAt(kHeaderSize, content.Data.data(), content.Data.size());
+  content.fingerprint = {file.size(), file.mtimeSeconds(), file.mtimeNanoseconds(),
+                         HashOfRead(header, content.Data)};
   return content;
+}
+
+// The fingerprint that a load of the bytes `file` would take, the file having the
+// size and time of `made`.
+FileFingerprint FingerprintOf(std::span<const uint8_t> file, const WrittenFile& made) {
+  const size_t packed = ReadBe32(file.data() + kPackedSizeOffset);
+  const size_t region = std::min(packed, file.size() - kHeaderSize);
+  return {made.size, made.mtimeSeconds, made.mtimeNanoseconds,
+          HashOfRead(file.first(kHeaderSize), file.subspan(kHeaderSize, region))};
+}
+
+// Rewrites `path` with `edit`, which leaves a whole header in place, and gives the
+// new file's fingerprint to `written` once it is in place.
+bool Rewrite(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit,
+             FileFingerprint* written) {
+  std::vector<uint8_t> result;
+  WrittenFile made;
+  auto keep = [&](std::vector<uint8_t>& file) {
+    edit(file);
+    if (written != nullptr) result.assign(file.begin(), file.end());
+  };
+  try {
+    if (!RewriteFile(path, keep, Shortening::Refused, &made)) return false;
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed && written != nullptr) {
+      *written = FingerprintOf(result, made);
+    }
+    throw;
+  }
+  if (written != nullptr) *written = FingerprintOf(result, made);
+  return true;
+}
+
+}  // namespace
+
+MsgFileContent ReadMsgFile(const std::string& path) {
+  ReadOnlyFile file(path);
+  return ReadContent(file, path);
+}
+
+FileFingerprint ReadFingerprint(int fd, const std::string& path) {
+  ReadOnlyFile file(fd, path);
+  return ReadContent(file, path).fingerprint;
 }
 
 std::vector<uint8_t> ReadMessageBlock(const std::string& path) {
@@ -65,25 +109,33 @@ void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t U
   WriteBe32(file.data() + kUnpackedSizeOffset, UnpackedSize);
 }
 
-bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block) {
+bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
+                      FileFingerprint* written) {
   const auto size = static_cast<uint32_t>(block.size());
-  return RewriteFile(path, [&](std::vector<uint8_t>& file) {
-    WriteSizeFields(file, size, size);
-    PutDataRegion(file, block);
-    const size_t marker = kHeaderSize + block.size();
-    if (file.size() == marker) file.push_back(kEndMarker);
-    file[marker] = kEndMarker;
-  });
+  return Rewrite(
+      path,
+      [&](std::vector<uint8_t>& file) {
+        WriteSizeFields(file, size, size);
+        PutDataRegion(file, block);
+        const size_t marker = kHeaderSize + block.size();
+        if (file.size() == marker) file.push_back(kEndMarker);
+        file[marker] = kEndMarker;
+      },
+      written);
 }
 
-bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked) {
-  return RewriteFile(path, [&](std::vector<uint8_t>& file) {
-    if (file.size() < kHeaderSize) HeaderCut(path, file.size());
-    // The packed-size field takes the unpacked-size field's bytes as they stand on
-    // disk, which marks the file stored.
-    std::copy_n(file.begin() + kUnpackedSizeOffset, 4, file.begin() + kPackedSizeOffset);
-    PutDataRegion(file, Unpacked);
-  });
+bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked,
+                       FileFingerprint* written) {
+  return Rewrite(
+      path,
+      [&](std::vector<uint8_t>& file) {
+        if (file.size() < kHeaderSize) HeaderCut(path, file.size());
+        // The packed-size field takes the unpacked-size field's bytes as they stand on
+        // disk, which marks the file stored.
+        std::copy_n(file.begin() + kUnpackedSizeOffset, 4, file.begin() + kPackedSizeOffset);
+        PutDataRegion(file, Unpacked);
+      },
+      written);
 }
 
 bool WritePacked(const std::string& path, const Dictionary& Dict, std::span<const uint8_t> Stream,

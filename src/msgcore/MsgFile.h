@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "msgcore/FileFingerprint.h"
 #include "msgcore/Ls11.h"
 
 // The message file: a 288-byte header and one data region.
@@ -32,7 +33,8 @@ struct MsgFileContent {
   Dictionary Dict{};
   uint32_t PackedSize = 0;
   uint32_t UnpackedSize = 0;
-  std::vector<uint8_t> Data;  // exactly PackedSize bytes from offset 288
+  std::vector<uint8_t> Data;    // exactly PackedSize bytes from offset 288
+  FileFingerprint fingerprint;  // the file as this load read it
 
   bool IsStored() const { return PackedSize == UnpackedSize; }
 };
@@ -42,6 +44,10 @@ struct MsgFileContent {
 // its header promises (HeaderCut, RegionCut), or is too large to hold in memory
 // (RegionTooLarge); no buffer is sized from a header value the file does not back.
 MsgFileContent ReadMsgFile(const std::string& path);
+
+// The fingerprint of the message file open as `fd` (named `path` in failures), as
+// ReadMsgFile would take it now; throws as ReadMsgFile does.
+FileFingerprint ReadFingerprint(int fd, const std::string& path);
 
 // The message block of `path`: the data region as stored, or unpacked in memory when
 // it is compressed (failing as UnpackDataRegion does). The file is only read.
@@ -53,15 +59,18 @@ void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t U
 // Rewrites `path` as a stored file holding `block` (as BuildMsgBlock makes it): both
 // size fields take its size, and the data region from 288 holds it and one byte FF
 // after it. Returns false, having written nothing, when the file cannot be opened for
-// update; throws MsgError when a later step fails.
-bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block);
+// update; throws MsgError when a later step fails (as RewriteFile). `written`, when
+// given, receives the new file's fingerprint once it is in place.
+bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
+                      FileFingerprint* written = nullptr);
 
 // Rewrites `path` as a stored file holding `Unpacked`: the packed-size field takes
 // the bytes of the unpacked-size field as they stand in the file, and the data region
 // from 288 holds `Unpacked`. Returns false, having written nothing, when the file
 // cannot be opened for update; throws MsgError when a later step fails (HeaderCut
-// for a file that has shrunk below its header).
-bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked);
+// for a file that has shrunk below its header). `written` as for WriteStoredBlock.
+bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked,
+                       FileFingerprint* written = nullptr);
 
 // Rewrites `path` as a compressed file holding `Stream`: the header takes `Dict` and
 // the sizes (PackedSize = Stream.size(), which must differ from UnpackedSize), the data

@@ -11,9 +11,11 @@
 namespace msg {
 
 ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path), owned_(true) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) Fail(errno);
   Inspect();
+  // A regular file: reads may block again (a network file system's reads wait).
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 ReadOnlyFile::ReadOnlyFile(int fd, const std::string& path) : path_(path), fd_(fd) { Inspect(); }
@@ -31,6 +33,10 @@ void ReadOnlyFile::Inspect() {
   }
   size_ = static_cast<uint64_t>(st.st_size);
   mode_ = st.st_mode;
+  owner_ = st.st_uid;
+  group_ = st.st_gid;
+  mtimeSeconds_ = static_cast<int64_t>(st.st_mtim.tv_sec);
+  mtimeNanoseconds_ = static_cast<int64_t>(st.st_mtim.tv_nsec);
 }
 
 void ReadOnlyFile::Fail(int err) {

@@ -10,7 +10,8 @@
 namespace msg {
 
 // A regular file read through its descriptor: every read of the core goes through
-// here. A folder is refused as CannotRead with EISDIR, anything else that is no
+// here. The file is opened without blocking, so that a FIFO is refused rather than
+// waited on. A folder is refused as CannotRead with EISDIR, anything else that is no
 // regular file as NotRegularFile; a failing system call throws CannotRead with its
 // errno. Every failure names `path`.
 class ReadOnlyFile {
@@ -23,9 +24,14 @@ class ReadOnlyFile {
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
   ~ReadOnlyFile();
 
-  // The size and permission bits when the file was opened.
+  // The size, permission bits, owner, group and modification time when the file was
+  // opened.
   uint64_t size() const { return size_; }
   mode_t mode() const { return mode_; }
+  uid_t owner() const { return owner_; }
+  gid_t group() const { return group_; }
+  int64_t mtimeSeconds() const { return mtimeSeconds_; }
+  int64_t mtimeNanoseconds() const { return mtimeNanoseconds_; }
 
   // Reads exactly `count` bytes at `offset`; a file that ends first throws FileShrank,
   // never leaving a buffer partly filled.
@@ -43,6 +49,10 @@ class ReadOnlyFile {
   bool owned_ = false;
   uint64_t size_ = 0;
   mode_t mode_ = 0;
+  uid_t owner_ = 0;
+  gid_t group_ = 0;
+  int64_t mtimeSeconds_ = 0;
+  int64_t mtimeNanoseconds_ = 0;
 };
 
 }  // namespace msg

@@ -305,12 +305,6 @@ bool TForm_Msg::SaveMemo(int row) {
   return true;
 }
 
-bool TForm_Msg::WriteFile() {
-  const msg::CommandResult result = editor_.Write();
-  ShowResult(result);
-  return result.Done();
-}
-
 void TForm_Msg::ShowResult(const msg::CommandResult& result) {
   if (result.refusal) {
     ShowMessage(result.refusal->what());
@@ -358,7 +352,49 @@ Answer AskAboutWork(QWidget* parent, const QString& question, const QString& kee
   }
 }
 
+enum class ChangedAnswer { Reload, Overwrite, Cancel };
+
+// Asks what to do about a file that something else rewrote since it was loaded.
+ChangedAnswer AskAboutChangedFile(QWidget* parent, const QString& file) {
+  QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                  QStringLiteral("文件 %1 在读取之后被改动过。\n"
+                                 "重新读取它（放弃这里的修改），还是用这里的消息覆盖它？")
+                      .arg(file),
+                  QMessageBox::Open | QMessageBox::Save | QMessageBox::Cancel, parent);
+  box.button(QMessageBox::Open)->setText(QStringLiteral("重新读取"));
+  box.button(QMessageBox::Save)->setText(QStringLiteral("覆盖"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  box.setDefaultButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Open:
+      return ChangedAnswer::Reload;
+    case QMessageBox::Save:
+      return ChangedAnswer::Overwrite;
+    default:
+      return ChangedAnswer::Cancel;
+  }
+}
+
 }  // namespace
+
+bool TForm_Msg::WriteFile() {
+  msg::CommandResult result = editor_.Write();
+  if (result.refusal && result.refusal->kind() == msg::ErrorKind::FileChanged) {
+    const std::string path = editor_.document().FileName;
+    switch (AskAboutChangedFile(this, FromUtf8(path))) {
+      case ChangedAnswer::Reload:
+        LoadFile(path);
+        return false;
+      case ChangedAnswer::Overwrite:
+        result = editor_.Write(true);
+        break;
+      case ChangedAnswer::Cancel:
+        return false;
+    }
+  }
+  ShowResult(result);
+  return result.Done();
+}
 
 bool TForm_Msg::MayLeaveMemo() {
   // Text typed while no message is shown belongs to none; only an edit of a shown

@@ -1,13 +1,45 @@
 // msgtool: the message file on the command line, for scripts and translators.
+#include <unistd.h>
 #include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <csignal>
 #include <exception>
 #include <iostream>
+#include <new>
 
 #include "msgcore/Jislib.h"
 #include "msgcore/MsgError.h"
+#include "msgcore/SystemErrorText.h"
+#include "msgtool/CheckedOutput.h"
 #include "msgtool/ToolCommands.h"
 
+namespace {
+
+// Standard output once a command has written all it had: everything flushed, or the
+// failure that lost part of it.
+void FinishOutput(msgtool::CheckedOutput& output) {
+  std::cout.flush();
+  if (output.failed()) {
+    throw msg::MsgError(msg::ErrorKind::OutputFailed, msg::ErrorDetails().System(output.error()));
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
+  // reported, instead of the signal ending the process with a temporary file left.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Every write to standard output is checked: the commands write through `output`.
+  msgtool::CheckedOutput output(STDOUT_FILENO);
+  struct Restore {
+    std::streambuf* previous;
+    ~Restore() {  // before `output` goes: --help and usage texts are written by now
+      std::cout.flush();
+      std::cout.rdbuf(previous);
+    }
+  } restore{std::cout.rdbuf(&output)};
   CLI::App app{"msgtool: read and change game message files"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("msgtool ") + MSG_VERSION,
@@ -100,7 +132,9 @@ int main(int argc, char** argv) {
       "first copied to FILE.bak, replacing an older FILE.bak. Every entry is checked\n"
       "first: a compressed FILE (run extract first), an unknown or repeated id or a text\n"
       "that cannot be converted leaves FILE untouched, and so does an import that\n"
-      "changes no message (no backup then).");
+      "changes no message (no backup then). Another import into FILE waits until this\n"
+      "one is done; a FILE that something else changed meanwhile is refused, not\n"
+      "overwritten.");
 
   auto* pack = app.add_subcommand(
       "pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak");
@@ -122,18 +156,23 @@ int main(int argc, char** argv) {
 
   try {
     const msg::TJisTable tables;  // before any command, as the editor does at start-up
-    if (*info) return msgtool::Info(file, std::cout);
+    int code = 2;
     const msg::DisplayMode mode = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
-    if (*dump) return msgtool::Dump(file, std::cout, std::cerr, mode);
-    if (*convert) return msgtool::Convert(to, std::cin, std::cout, mode);
-    if (*extract) return msgtool::Extract(file, std::cout);
+    if (*info) code = msgtool::Info(file, std::cout);
+    if (*dump) code = msgtool::Dump(file, std::cout, std::cerr, mode);
+    if (*convert) code = msgtool::Convert(to, std::cin, std::cout, mode);
+    if (*extract) code = msgtool::Extract(file, std::cout);
     if (*exportCmd)
-      return msgtool::Export(file, exchangeFormat, exportOut, std::cout, std::cerr, mode);
-    if (*importCmd) return msgtool::Import(file, importIn, exchangeFormat, std::cout, mode);
-    if (*pack) return msgtool::Pack(file, std::cout);
+      code = msgtool::Export(file, exchangeFormat, exportOut, std::cout, std::cerr, mode);
+    if (*importCmd) code = msgtool::Import(file, importIn, exchangeFormat, std::cout, mode);
+    if (*pack) code = msgtool::Pack(file, std::cout);
+    FinishOutput(output);
+    return code;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "msgtool: " << msg::SystemErrorText(ENOMEM) << '\n';
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "msgtool: " << e.what() << '\n';
     return 1;
   }
-  return 2;
 }

@@ -2,10 +2,13 @@
 // bytes, and a success keeps permissions, links and the bytes past the edit.
 #include "msgcore/FileRewrite.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -93,6 +96,133 @@ TEST(FileRewrite, FailedWriteIsReportedAndLeavesTheOriginal) {
   EXPECT_EQ(error->details().systemError, EFBIG);
   EXPECT_EQ(msgtest::ReadFile(dir.File("f")), original);
   EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// Root gives the new file the old one's owner and group; a process that may not (here
+// a child that has become user 65534) refuses and leaves the file as it was.
+TEST(FileRewrite, KeepsOwnerAndGroupOrRefuses) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  msgtest::TempDir dir;
+  const std::string path = dir.File("f");
+  msgtest::WriteFile(path, {1});
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 04664), 0);  // set-user-id: a change of owner would clear it
+  ASSERT_TRUE(msg::RewriteFile(path, Append));
+  msg::CopyFileReplacing(path, path + ".bak");
+  for (const std::string& p : {path, path + ".bak"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u) << p;
+    EXPECT_EQ(st.st_gid, 65534u) << p;
+    EXPECT_EQ(st.st_mode & 07777, 04664u) << p;
+  }
+  EXPECT_EQ(msgtest::ReadFile(path), (Bytes{1, 9, 9}));
+
+  // Root's file, writable by all, in a folder writable by all.
+  const std::string rootFile = dir.File("r");
+  msgtest::WriteFile(rootFile, {5});
+  ASSERT_EQ(::chmod(rootFile.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int code = 10;
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      try {
+        msg::RewriteFile(rootFile, Append);
+        code = 11;
+      } catch (const msg::MsgError& e) {
+        const bool named = e.details().path == rootFile && e.details().systemError == EPERM;
+        code = e.kind() == msg::ErrorKind::CannotKeepOwner && named ? 0 : 12;
+      }
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no user 65534, 11: rewritten, 12: other failure";
+  EXPECT_EQ(msgtest::ReadFile(rootFile), (Bytes{5}));
+  EXPECT_EQ(FilesIn(dir.path()), 3u);  // f, f.bak, r: no temporary file left
+}
+
+// Temporary files are ".NAME.msgedit-XXXXXX": those of NAME that an interrupted
+// rewrite left are removed by the next rewrite of NAME, and nothing else is.
+TEST(FileRewrite, NextRewriteRemovesStaleTemporaries) {
+  msgtest::TempDir dir;
+  msgtest::WriteFile(dir.File("f.msg"), {1});
+  const std::vector<std::string> stale = {".f.msg.msgedit-a1B2c3", ".f.msg.msgedit-zzzzzz"};
+  const std::vector<std::string> others = {".g.msg.msgedit-a1B2c3", ".f.msg.msgedit-a1B2c3d",
+                                           ".f.msg.XXXXXX", "f.msg.msgedit-a1B2c3"};
+  for (const auto& name : stale) msgtest::WriteFile(dir.File(name), {2});
+  for (const auto& name : others) msgtest::WriteFile(dir.File(name), {3});
+  ASSERT_TRUE(msg::RewriteFile(dir.File("f.msg"), Append));
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(dir.File(name))) << name;
+  for (const auto& name : others) EXPECT_TRUE(fs::exists(dir.File(name))) << name;
+  EXPECT_EQ(FilesIn(dir.path()), 1 + others.size());
+}
+
+// A temporary file that cannot be made (its name, with ours around it, is longer than
+// a name may be) is refused naming the file, which stays as it was.
+TEST(FileRewrite, TemporaryThatCannotBeMadeNamesTheFile) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File(std::string(245, 'n'));
+  msgtest::WriteFile(path, {1});
+  try {
+    msg::RewriteFile(path, Append);
+    ADD_FAILURE() << "rewritten";
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), msg::ErrorKind::CannotCreateTemp);
+    EXPECT_EQ(e.details().path, path);
+    EXPECT_EQ(e.details().systemError, ENAMETOOLONG);
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(msgtest::ReadFile(path), (Bytes{1}));
+}
+
+// A link that the system follows but whose full path is longer than PATH_MAX cannot
+// be resolved: the rewrite refuses rather than turn the link into a file.
+TEST(FileRewrite, LinkThatCannotBeResolvedIsRefused) {
+  msgtest::TempDir dir;
+  // Two links, each to a folder chain of 3,000 characters: together past PATH_MAX.
+  std::string chain;
+  for (int k = 0; k < 15; ++k) chain += std::string(199, 'd') + "/";
+  int at = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(at, 0);
+  const int top = at;
+  for (int level = 0; level < 2; ++level) {
+    for (int k = 0; k < 15; ++k) {
+      const std::string part(199, 'd');
+      ASSERT_EQ(::mkdirat(at, part.c_str(), 0755), 0);
+      const int next = ::openat(at, part.c_str(), O_RDONLY | O_DIRECTORY);
+      ASSERT_GE(next, 0);
+      if (at != top) ::close(at);
+      at = next;
+    }
+    const std::string leaf = level == 0 ? "hop" : "target";
+    if (level == 0) {
+      ASSERT_EQ(::symlinkat((chain + "target").c_str(), at, leaf.c_str()), 0);
+    } else {
+      const int fd = ::openat(at, leaf.c_str(), O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::write(fd, "\x01", 1), 1);
+      ::close(fd);
+    }
+  }
+  ::close(at);
+  ::close(top);
+  ASSERT_EQ(::symlink((chain + "hop").c_str(), dir.File("link").c_str()), 0);
+  ASSERT_EQ(msgtest::ReadFile(dir.File("link")), (Bytes{1}));  // the system follows it
+
+  try {
+    msg::RewriteFile(dir.File("link"), Append);
+    ADD_FAILURE() << "rewritten";
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), msg::ErrorKind::CannotResolveLink);
+    EXPECT_EQ(e.details().path, dir.File("link"));
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.File("link")));
+  EXPECT_EQ(msgtest::ReadFile(dir.File("link")), (Bytes{1}));
 }
 
 TEST(FileRewrite, CopyReplacesAnExistingTarget) {

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "msgcore/Jislib.h"
 #include "msgcore/MemoLineBreaks.h"
@@ -384,18 +389,29 @@ TEST_F(EditorTest, ShowThenSaveOfAWholeGeneratedFileChangesNoByte) {
 
 TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
   const std::string hair = "\xBE\x76";  // 髮, shown as 发
-  Load(Make("s", msgtest::StoredFile({"keep", hair + "a", "x\ny"})));
+  const std::string path = Make("s", msgtest::StoredFile({"keep", hair + "a", "x\ny"}));
+  Load(path);
+  // A text of more UTF-8 bytes than any message holds, even in euro signs (three bytes
+  // each, one in the display code): refused by its length, never converted.
+  const std::string tooLong(3 * 65535 + 1, 'a');
   struct Case {
     const char* name;
     std::vector<msg::TextReplacement> replacements;
     ErrorKind cause;
-    size_t line;  // of the entry refused
+    size_t line;      // of the entry refused
+    size_t position;  // the character the cause names, or 0
   };
   const Case cases[] = {
-      {"id past the list", {{1, "ok", 4}, {3, "x", 7}}, ErrorKind::NoSuchMessage, 7},
-      {"negative id", {{-1, "x", 2}}, ErrorKind::NoSuchMessage, 2},
-      {"second text refused", {{1, "ok", 3}, {0, "😀", 5}}, ErrorKind::SaveRefused, 5},
-      {"id given twice", {{1, "ok", 3}, {2, "a", 4}, {1, "ok", 9}}, ErrorKind::DuplicateId, 9},
+      {"id past the list", {{1, "ok", 4}, {3, "x", 7}}, ErrorKind::NoSuchMessage, 7, 0},
+      {"negative id", {{-1, "x", 2}}, ErrorKind::NoSuchMessage, 2, 0},
+      {"second text refused", {{1, "ok", 3}, {0, "😀", 5}}, ErrorKind::SaveRefused, 5, 0},
+      {"id given twice", {{1, "ok", 3}, {2, "a", 4}, {1, "ok", 9}}, ErrorKind::DuplicateId, 9, 0},
+      {"text after U+0000",
+       {{1, "ok", 3}, {2, std::string("発A\0B", 6), 6}},
+       ErrorKind::ZeroCharacter,
+       6,
+       3},
+      {"longer than any message", {{2, tooLong, 8}}, ErrorKind::TextTooLong, 8, 0},
   };
   for (const Case& c : cases) {
     try {
@@ -407,6 +423,9 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
       EXPECT_EQ(e.details().line, c.line) << c.name;
       ASSERT_NE(e.cause(), nullptr) << c.name;
       EXPECT_EQ(e.cause()->kind(), c.cause) << c.name;
+      if (c.position != 0) {
+        EXPECT_EQ(e.cause()->details().position, c.position) << c.name;
+      }
     }
     EXPECT_EQ(List()[1], hair + "a") << c.name;
     EXPECT_FALSE(editor.HasUnwrittenEdits()) << c.name;
@@ -457,6 +476,61 @@ TEST_F(EditorTest, UnwrittenMarksFollowSavesWritesAndLoads) {
   EXPECT_EQ(marked(), std::vector<int>{0});
   Load(path);  // the edit is dropped with the list
   EXPECT_EQ(marked(), std::vector<int>{});
+}
+
+// Write and Extract rewrite only the file that was loaded: one changed since, in its
+// bytes, its size or only its time, is refused before any backup is made, and Write
+// may be told to overwrite it. The editor's own rewrites do not count as changes.
+TEST_F(EditorTest, FileChangedSinceTheLoadIsNotOverwritten) {
+  auto setTime = [](const std::string& path, time_t seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> change;
+  };
+  const Case cases[] = {
+      {"same size and time, other bytes",
+       [&](const std::string& p) {
+         msgtest::WriteFile(p, msgtest::StoredFile({"ZERO", "one"}));
+         setTime(p, 1'000'000'000);
+       }},
+      {"grown past the data region",
+       [](const std::string& p) {
+         Bytes b = msgtest::ReadFile(p);
+         b.push_back(7);
+         msgtest::WriteFile(p, b);
+       }},
+      {"only its time", [&](const std::string& p) { setTime(p, 1'000'000'123); }},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Make("s", msgtest::StoredFile({"zero", "one"}));
+    setTime(path, 1'000'000'000);
+    Load(path);
+    ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}), 1u);
+    c.change(path);
+    const Bytes theirs = msgtest::ReadFile(path);
+    EXPECT_EQ(RefusalOf(editor.Write()), ErrorKind::FileChanged) << c.name;
+    EXPECT_EQ(msgtest::ReadFile(path), theirs) << c.name;
+    EXPECT_FALSE(fs::exists(path + ".bak")) << c.name;
+    EXPECT_TRUE(editor.HasUnwrittenEdits()) << c.name;
+
+    ASSERT_TRUE(editor.Write(true).Done()) << c.name;
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), theirs) << c.name;
+    ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}), 1u);
+    ASSERT_TRUE(editor.Write().Done()) << c.name;  // its own rewrite is no change
+    MsgDocument written;
+    written.LoadMsgFile(path);
+    EXPECT_EQ(written.MsgList, (std::vector<std::string>{"again", "mine"})) << c.name;
+    fs::remove(path + ".bak");
+  }
+
+  const std::string packed = Make("p", msgtest::CompressedFile({"a"}));
+  Load(packed);
+  setTime(packed, 1'000'000'000);
+  EXPECT_EQ(RefusalOf(editor.Extract()), ErrorKind::FileChanged);
+  EXPECT_FALSE(fs::exists(packed + ".old"));
 }
 
 TEST_F(EditorTest, CloseReleasesTheDocument) {

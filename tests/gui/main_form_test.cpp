@@ -414,6 +414,48 @@ class MainFormTest : public QObject {
     QCOMPARE(doc.MsgList, (std::vector<std::string>{"Azero"}));
   }
 
+  // A file that something else rewrote after the load is never overwritten without a
+  // word: Write asks, and cancel, overwrite and reload each do what they say.
+  void changedFileAsksBeforeWriting() {
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
+    LoadThroughDialog(path);
+    ClickRow(0);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    const Bytes theirs = msgtest::StoredFile({"theirs", "one", "two"});
+    msgtest::WriteFile(path, theirs);
+
+    SeenBox cancel;
+    AnswerBox(cancel, QMessageBox::Cancel);
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QVERIFY(cancel.shown);
+    QVERIFY(cancel.text.contains(Q(path)));
+    QCOMPARE(msgtest::ReadFile(path), theirs);
+    QVERIFY(form_->isWindowModified());
+
+    SeenBox overwrite;
+    AnswerBox(overwrite, QMessageBox::Save);
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QVERIFY(overwrite.shown);
+    QVERIFY(!form_->isWindowModified());
+    msg::MsgDocument written;
+    written.LoadMsgFile(path);
+    QCOMPARE(written.MsgList, (std::vector<std::string>{"Azero", "one"}));
+
+    msgtest::WriteFile(path, theirs);
+    ClickRow(1);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("B"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    SeenBox reload;
+    AnswerBox(reload, QMessageBox::Open);
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QVERIFY(reload.shown);
+    QCOMPARE(Rows(), 3);
+    QCOMPARE(form_->editor().document().MsgList[0], std::string("theirs"));
+    QVERIFY(!form_->isWindowModified());
+    QCOMPARE(msgtest::ReadFile(path), theirs);
+  }
+
   void droppedFileIsLoaded() {
     const std::string path = Make("dropped.msg", msgtest::StoredFile({"a", "b"}));
     QMimeData mime;

@@ -28,10 +28,13 @@ inline std::string ShellQuote(const std::string& s) {
 }
 
 // `args` is appended to the command line as it stands: quote paths with ShellQuote.
-inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "") {
+// `shellPrefix` comes before msgtool (a `ulimit` and a `;`, or `timeout 10`).
+inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "",
+                       const std::string& shellPrefix = "") {
   TempDir dir;
   const std::string errPath = dir.File("stderr");
-  std::string cmd = ShellQuote(MSGTOOL_PATH) + " " + args + " 2>" + ShellQuote(errPath);
+  std::string cmd =
+      shellPrefix + ShellQuote(MSGTOOL_PATH) + " " + args + " 2>" + ShellQuote(errPath);
   if (!stdinFile.empty()) cmd += " <" + ShellQuote(stdinFile);
   ToolRun run;
   FILE* pipe = popen(cmd.c_str(), "r");

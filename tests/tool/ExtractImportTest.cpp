@@ -3,11 +3,15 @@
 // the sentence of its kind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "msgcore/DataRegion.h"
+#include "msgcore/MsgDocument.h"
 #include "msgcore/MsgError.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
@@ -180,14 +184,91 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
     EXPECT_EQ(msgtest::ReadFile(path), original) << body;
     EXPECT_FALSE(fs::exists(path + ".bak")) << body;
   }
-  // Not JSON at all: the parser's own words follow ours.
+  // Not JSON at all: the byte where the parser stopped, in our words.
   const std::string cut = R"([{"id": 0, "text": )";
   msgtest::WriteFile(json, Bytes(cut.begin(), cut.end()));
   auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
   EXPECT_EQ(run.exitCode, 1);
-  const std::string ours = Printed(MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(json)));
-  EXPECT_EQ(run.err.substr(0, ours.size() - 1), ours.substr(0, ours.size() - 1)) << run.err;
+  EXPECT_EQ(run.err, Printed(MsgError(ErrorKind::JsonInvalid,
+                                      ErrorDetails().Path(json).Offset(cut.size() + 1))));
   EXPECT_EQ(msgtest::ReadFile(path), original);
+}
+
+// Failures of the input and of the disk, each in one line naming its file: a JSON
+// file that cannot be read, a duplicate far before the end of a long list, and a
+// write past the file-size limit (no signal, no temporary file left).
+TEST(MsgToolImport, InputAndDiskFailuresNameTheirFile) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  std::vector<std::string> texts(400, std::string(20, 'a'));
+  const Bytes original = msgtest::StoredFile(texts);
+  msgtest::WriteFile(path, original);
+  const std::string folder = dir.File("folder.json");
+  fs::create_directory(folder);
+  auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(folder));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            Printed(MsgError(ErrorKind::CannotRead, ErrorDetails().Path(folder).System(EISDIR))));
+
+  // 10^6 entries, the ninth repeating the first id.
+  std::string many = "[";
+  for (int k = 0; k < 1'000'000; ++k) {
+    if (k != 0) many += ',';
+    many += R"({"id":)";
+    many += std::to_string(k == 8 ? 0 : k % 400);
+    many += R"(,"text":"x"})";
+  }
+  many += "]";
+  const std::string json = dir.File("many.json");
+  msgtest::WriteFile(json, Bytes(many.begin(), many.end()));
+  run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            Printed(MsgError(ErrorKind::ImportEntryRefused,
+                             ErrorDetails().Path(json).Position(9).Number(0),
+                             MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(1)))));
+
+  const std::string body = R"([{"id": 0, "text": "b"}])";
+  msgtest::WriteFile(json, Bytes(body.begin(), body.end()));
+  run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json), "", "ulimit -f 4; ");
+  EXPECT_EQ(run.exitCode, 1) << "-1: ended by a signal";
+  ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find(path + ".bak"), std::string::npos) << run.err;  // the backup's write
+  EXPECT_EQ(msgtest::ReadFile(path), original);
+  EXPECT_FALSE(fs::exists(path + ".bak"));
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".msgedit-"), std::string::npos)
+        << entry.path();
+  }
+}
+
+// Two imports into one file at the same time, each changing its own message: the
+// second waits for the first, and both changes are in the file.
+TEST(MsgToolImport, ConcurrentImportsLoseNoChange) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  std::vector<std::string> texts = msgtest::SampleText(3).Messages(3000, 60);
+  const std::string a = R"([{"id": 1, "text": "first"}])";
+  const std::string b = R"([{"id": 2, "text": "second"}])";
+  msgtest::WriteFile(dir.File("a.json"), Bytes(a.begin(), a.end()));
+  msgtest::WriteFile(dir.File("b.json"), Bytes(b.begin(), b.end()));
+  const std::string tool = ShellQuote(MSGTOOL_PATH) + " import " + ShellQuote(path) + " ";
+  for (int trial = 0; trial < 8; ++trial) {
+    msgtest::WriteFile(path, msgtest::StoredFile(texts));
+    const std::string both = "cd " + ShellQuote(dir.path().string()) + "; (" + tool +
+                             "a.json >/dev/null 2>a.err; echo $? >a.rc) & (" + tool +
+                             "b.json >/dev/null 2>b.err; echo $? >b.rc) & wait";
+    ASSERT_EQ(std::system(("sh -c " + ShellQuote(both)).c_str()), 0);
+    EXPECT_EQ(msgtest::Str(msgtest::ReadFile(dir.File("a.rc"))), "0\n")
+        << msgtest::Str(msgtest::ReadFile(dir.File("a.err")));
+    EXPECT_EQ(msgtest::Str(msgtest::ReadFile(dir.File("b.rc"))), "0\n")
+        << msgtest::Str(msgtest::ReadFile(dir.File("b.err")));
+    msg::MsgDocument doc;
+    doc.LoadMsgFile(path);
+    ASSERT_EQ(doc.MsgList.size(), texts.size());
+    EXPECT_EQ(doc.MsgList[1], "first") << "trial " << trial;
+    EXPECT_EQ(doc.MsgList[2], "second") << "trial " << trial;
+  }
 }
 
 TEST(MsgToolImport, CompressedFileMustBeExtractedFirst) {

@@ -2,9 +2,13 @@
 // is one line on stderr naming the file, with exit code 1 (2 for usage errors).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "msgcore/MsgError.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
 
@@ -76,6 +80,49 @@ TEST(MsgToolFailures, OneLineNamingTheFileAndExitCode) {
       EXPECT_TRUE(run.out.empty()) << run.out;
     }
   }
+}
+
+// Output that cannot be written is a failure like any other: one line, exit 1.
+TEST(MsgToolFailures, OutputThatCannotBeWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  msgtest::TempDir dir;
+  msgtest::WriteFile(dir.File("m"), msgtest::StoredFile({"AB", "xyz"}));
+  const std::string printed =
+      "msgtool: " +
+      std::string(
+          msg::MsgError(msg::ErrorKind::OutputFailed, msg::ErrorDetails().System(ENOSPC)).what()) +
+      "\n";
+  for (const std::string args : {"info", "dump", "dump --format json"}) {
+    auto run = RunTool(args + " " + ShellQuote(dir.File("m")) + " >/dev/full");
+    EXPECT_EQ(run.exitCode, 1) << args;
+    EXPECT_EQ(run.err, printed) << args;
+  }
+  msgtest::WriteFile(dir.File("text"), {0x41, 0x42});
+  auto convert = RunTool("convert --to game >/dev/full", dir.File("text"));
+  EXPECT_EQ(convert.exitCode, 1);
+  EXPECT_EQ(convert.err, printed);
+}
+
+// A FIFO given as the file is refused at once: nothing waits for a writer.
+TEST(MsgToolFailures, FifoIsRefusedWithoutWaiting) {
+  msgtest::TempDir dir;
+  const std::string fifo = dir.File("f.msg");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  const std::string printed =
+      "msgtool: " +
+      std::string(
+          msg::MsgError(msg::ErrorKind::NotRegularFile, msg::ErrorDetails().Path(fifo)).what()) +
+      "\n";
+  msgtest::WriteFile(dir.File("in.json"), {'[', ']'});
+  for (const std::string cmd : {"info ", "dump ", "extract "}) {
+    auto run = RunTool(cmd + ShellQuote(fifo), "", "timeout 20 ");
+    EXPECT_EQ(run.exitCode, 1) << cmd << "(124: it waited)";
+    EXPECT_EQ(run.err, printed) << cmd;
+  }
+  auto import = RunTool("import " + ShellQuote(fifo) + " " + ShellQuote(dir.File("in.json")), "",
+                        "timeout 20 ");
+  EXPECT_EQ(import.exitCode, 1) << "(124: it waited)";
+  EXPECT_EQ(import.err, printed);
 }
 
 TEST(MsgToolFailures, UsageErrorsExitWithTwo) {

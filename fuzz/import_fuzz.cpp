@@ -1,0 +1,55 @@
+// Feeds arbitrary bytes as the JSON file of msgtool import, through the command
+// itself, into a small message file in a temporary folder: no sanitizer report, and
+// an import that is refused leaves the message file byte for byte as it was, with no
+// backup and no temporary file beside it.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "msgcore/Jislib.h"
+#include "msgcore/MsgDocument.h"
+#include "msgcore/MsgError.h"
+#include "msgtool/ToolCommands.h"
+#include "support/MsgFixtures.h"
+#include "support/TestFiles.h"
+
+namespace fs = std::filesystem;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const msg::TJisTable tables;
+  static const msgtest::TempDir dir;
+  // Lossy characters (髮 shows as 发), a line break and an unreadable code: what an
+  // untouched text must keep.
+  static const msgtest::Bytes original =
+      msgtest::StoredFile({"one", "\xBE\x76\r\nA", "\xFF\x30", "", "last"});
+  const std::string path = dir.File("game.msg");
+  const std::string json = dir.File("in.json");
+  msgtest::WriteFile(path, original);
+  msgtest::WriteFile(json, msgtest::Bytes(data, data + size));
+
+  std::ostringstream out;
+  try {
+    msgtool::Import(path, json, "json", out, msg::DisplayMode::Table);
+  } catch (const msg::MsgError&) {
+    if (msgtest::ReadFile(path) != original) std::abort();
+    if (fs::exists(path + ".bak")) std::abort();
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "game.msg" && name != "in.json") std::abort();
+    }
+    return 0;
+  }
+  // Accepted: the file is a stored message file again, and its backup is the original.
+  if (msgtest::ReadFile(path + ".bak") != original) std::abort();
+  msg::MsgDocument doc;
+  doc.LoadMsgFile(path);
+  if (doc.state() != msg::MsgDocument::State::Stored || doc.MsgList.size() != 5) std::abort();
+  fs::remove(path + ".bak");
+  return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace msg {
+
+// What a load saw of a file, to tell before a rewrite whether the file is still the
+// one loaded: its size and modification time as the system gave them, and a hash of
+// the bytes the load read (the header and the data region). Two fingerprints are
+// equal only when all three are.
+struct FileFingerprint {
+  uint64_t size = 0;
+  int64_t mtimeSeconds = 0;
+  int64_t mtimeNanoseconds = 0;
+  uint64_t hash = 0;
+
+  bool operator==(const FileFingerprint&) const = default;
+};
+
+// The hash of a message file's header followed by its data region.
+inline uint64_t HashOfRead(std::span<const uint8_t> header, std::span<const uint8_t> region) {
+  const auto view = [](std::span<const uint8_t> b) {
+    return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+  };
+  const uint64_t h = std::hash<std::string_view>{}(view(header));
+  return (h * 0x100000001B3ull) ^ std::hash<std::string_view>{}(view(region)) ^ region.size();
+}
+
+}  // namespace msg

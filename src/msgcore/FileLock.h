@@ -1,0 +1,34 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace msg {
+
+// An exclusive advisory lock (flock) on the file that a path names, held from
+// construction to destruction, so that two of our processes never interleave a
+// read-modify-rewrite of the same file. A rewrite replaces the file by a new one: a
+// process that waited on the old one finds that the path names another file once it
+// has the lock, and locks that one instead.
+//
+// The file is opened for update without blocking (a FIFO never waits for a writer)
+// and only a regular file is locked: when it cannot be opened for update, or is no
+// regular file, held() is false and nothing waits; the rewrite refuses it in its own
+// words.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+  bool held() const { return fd_ >= 0; }
+  // The locked file, opened for update; -1 unless held().
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace msg
