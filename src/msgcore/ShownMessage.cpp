@@ -78,40 +78,105 @@ std::optional<std::string> ShowDisplayBytes(std::string_view display) {
   return utf8;
 }
 
+// What the memo shows for one game character, appended to `out`; false, with nothing
+// appended, when it shows as U+FFFD. The common codes are read from tables; the rest
+// (a lone lead byte, a one-byte display code of 0x80 or more, codes GBK's two-byte
+// table leaves open) are converted alone.
+bool AppendShown(std::string& out, std::string_view gameChar, size_t& displayBytes) {
+  const auto g0 = static_cast<unsigned char>(gameChar[0]);
+  if (gameChar.size() == 1 && !IsLeadByte(g0)) {
+    displayBytes = 1;
+    out.push_back(gameChar[0]);
+    return true;
+  }
+  if (gameChar.size() == 2) {
+    const uint16_t code = CharacterCode(g0, static_cast<unsigned char>(gameChar[1]));
+    const uint16_t found = LookupDisplayCode(code);
+    const uint16_t display = found != 0 ? found : code;
+    const auto d0 = static_cast<unsigned char>(display & 0xFF);
+    const auto d1 = static_cast<unsigned char>(display >> 8);
+    displayBytes = d1 != 0 ? 2 : 1;
+    if (d1 == 0 && !IsLeadByte(d0)) {
+      out.push_back(static_cast<char>(d0));
+      return true;
+    }
+    if (d1 != 0 && IsLeadByte(d0)) {
+      const char32_t c = ShownCharacterOfPair(display);
+      if (c == kShownNothing) return false;
+      if (c != kShownUnknown) {
+        AppendUtf8(out, c);
+        return true;
+      }
+    } else if (d1 != 0 && !IsLeadByte(d1)) {  // two characters of one byte each
+      const auto control = [](unsigned char b) { return b < 0x20 || b == 0x7F; };
+      if (control(d0) || control(d1)) return false;
+      out.push_back(static_cast<char>(d0));
+      out.push_back(static_cast<char>(d1));
+      return true;
+    }
+  }
+  const std::string display = DisplayBytesOf(gameChar);
+  displayBytes = display.size();
+  std::optional<std::string> memo = ShowDisplayBytes(display);
+  if (!memo) return false;
+  out += *memo;
+  return true;
+}
+
 }  // namespace
 
 ShownMessage ShownMessage::FromGame(std::string_view game) {
-  game = game.substr(0, game.find('\0'));
   ShownMessage shown;
-  shown.game_ = std::string(game);
+  shown.Show(game);
+  return shown;
+}
+
+void ShownMessage::Show(std::string_view game) {
+  game = game.substr(0, game.find('\0'));
+  game_.assign(game);
+  text_.clear();
+  memo_.clear();
+  pieces_.clear();
+  unreadable_ = 0;
+  text_.reserve(game.size() + game.size() / 2);
   size_t i = 0;
   while (i < game.size()) {
     const size_t len = CharacterLength(game, i);
-    Piece piece;
-    piece.game = std::string(game.substr(i, len));
-    const std::string display = DisplayBytesOf(piece.game);
-    piece.displayBytes = display.size();
-    if (std::optional<std::string> memo = ShowDisplayBytes(display)) {
-      piece.memo = std::move(*memo);
-    } else {
-      piece.memo = kReplacement;
-      ++shown.unreadable_;
+    const size_t begin = text_.size();
+    size_t displayBytes = 0;
+    if (!AppendShown(text_, game.substr(i, len), displayBytes)) {
+      text_ += kReplacement;
+      ++unreadable_;
     }
-    shown.pieces_.push_back(std::move(piece));
+    pieces_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(begin),
+                       static_cast<uint8_t>(len), static_cast<uint8_t>(text_.size() - begin),
+                       static_cast<uint8_t>(displayBytes)});
     i += len;
   }
 
-  for (const Piece& piece : shown.pieces_) shown.text_ += piece.memo;
-
   // The memo's line breaks, character by character: a piece that shows as one byte is
-  // that character, any other is no line break.
-  std::vector<Piece>& pieces = shown.pieces_;
+  // that character, any other is no line break. Pieces then point into memo_.
+  memo_.reserve(text_.size() + 16);
+  size_t done = 0;  // pieces copied to memo_ so far
+  const auto copyUpTo = [&](size_t k) {
+    for (; done < k; ++done) {
+      Piece& piece = pieces_[done];
+      const uint32_t at = static_cast<uint32_t>(memo_.size());
+      memo_.append(text_, piece.memoBegin, piece.memoLength);
+      piece.memoBegin = at;
+    }
+  };
   ForEachLoneLineBreak(
-      pieces.size(),
-      [&](size_t k) { return pieces[k].memo.size() == 1 ? pieces[k].memo[0] : '\0'; },
-      [&](size_t k) { pieces[k].memo = "\r\n"; });
-  for (const Piece& piece : shown.pieces_) shown.memo_ += piece.memo;
-  return shown;
+      pieces_.size(),
+      [&](size_t k) { return pieces_[k].memoLength == 1 ? text_[pieces_[k].memoBegin] : '\0'; },
+      [&](size_t k) {
+        copyUpTo(k);
+        pieces_[k].memoBegin = static_cast<uint32_t>(memo_.size());
+        pieces_[k].memoLength = 2;
+        memo_ += "\r\n";
+        ++done;
+      });
+  copyUpTo(pieces_.size());
 }
 
 std::string ShownMessage::ToGame(std::string_view memo) const {
@@ -120,9 +185,13 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
 
   std::vector<uint32_t> before;
   std::vector<size_t> pieceStart;  // index in `before` of each piece's first code point
+  before.reserve(now.size() + 16);
+  pieceStart.reserve(pieces_.size() + 1);
   for (const Piece& piece : pieces_) {
     pieceStart.push_back(before.size());
-    for (const CodePoint& cp : DecodeUtf8(piece.memo)) before.push_back(cp.value);
+    const std::string_view shown = piece.Memo(memo_);
+    for (size_t i = 0; i < shown.size();)
+      before.push_back(static_cast<uint32_t>(NextCodePoint(shown, i)));
   }
   pieceStart.push_back(before.size());
   std::vector<uint32_t> after;
@@ -159,7 +228,7 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
   while (j < now.size()) {
     if (untouchedAt[j] >= 0) {
       const Piece& piece = pieces_[static_cast<size_t>(untouchedAt[j])];
-      game += piece.game;
+      game += piece.Game(game_);
       displayBytes += piece.displayBytes;
       j += pieceStart[static_cast<size_t>(untouchedAt[j]) + 1] -
            pieceStart[static_cast<size_t>(untouchedAt[j])];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ class ShownMessage {
   // breaks. A character whose display bytes are no GBK character, or are a control
   // character out of a two-byte code, shows as U+FFFD.
   static ShownMessage FromGame(std::string_view game);
+  // The same into this object, reusing its buffers: for showing many messages in turn.
+  void Show(std::string_view game);
 
   const std::string& MemoText() const { return memo_; }
   // The same text with the message's own line breaks, as msgtool dumps it; given back
@@ -45,10 +48,20 @@ class ShownMessage {
   std::string ToGame(std::string_view memo) const;
 
  private:
+  // One character: its game bytes in game_ and what the memo shows for it (UTF-8) in
+  // memo_. No allocation of its own, so that showing a message costs a few buffers.
   struct Piece {
-    std::string game;     // the game bytes of one character
-    std::string memo;     // what the memo shows for it (UTF-8)
-    size_t displayBytes;  // its length in the display code
+    uint32_t gameBegin;
+    uint32_t memoBegin;
+    uint8_t gameLength;
+    uint8_t memoLength;
+    uint8_t displayBytes;  // its length in the display code
+    std::string_view Game(const std::string& game) const {
+      return std::string_view(game).substr(gameBegin, gameLength);
+    }
+    std::string_view Memo(const std::string& memo) const {
+      return std::string_view(memo).substr(memoBegin, memoLength);
+    }
   };
   std::vector<Piece> pieces_;
   std::string memo_;
