@@ -86,22 +86,38 @@ char* Convert(char* text, const uint16_t* index, bool displayText) {
   return text;
 }
 
-// The same into a new string, which may grow.
+// The same into a new string, which may grow: only a character of one byte can take
+// two, so the output never needs more than twice the input.
 std::string ConvertCopy(std::string_view text, const uint16_t* index, bool displayText) {
-  const std::string source(text.substr(0, text.find('\0')));
-  const auto* p = reinterpret_cast<const unsigned char*>(source.c_str());
-  std::string out;
-  out.reserve(source.size() + 8);
+  text = text.substr(0, text.find('\0'));
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  std::string out(n, '\0');
+  size_t w = 0;
   size_t r = 0;
-  while (p[r] != 0) {
-    const Step step = NextCharacter(p + r, index, displayText);
+  while (r < n) {
+    const unsigned char first = p[r];
+    if (w + 2 > out.size()) out.resize(2 * n);
+    if (!IsLeadByte(first)) {
+      out[w++] = static_cast<char>(first);
+      ++r;
+      continue;
+    }
+    Step step{1, 0};
+    if (displayText && (first == 0x80 || first == 0xFF)) {
+      step.result = index[first];
+    } else if (r + 1 < n) {  // a lead byte that ends the text stays
+      step = {2, index[CharacterCode(first, p[r + 1])]};
+    }
     if (step.result == 0) {
-      out.append(source, r, step.length);
+      for (size_t k = 0; k < step.length; ++k) out[w++] = static_cast<char>(p[r + k]);
     } else {
-      AppendCharacter(out, step.result);
+      out[w++] = static_cast<char>(step.result & 0xFF);
+      if ((step.result >> 8) != 0) out[w++] = static_cast<char>(step.result >> 8);
     }
     r += step.length;
   }
+  out.resize(w);
   return out;
 }
 
