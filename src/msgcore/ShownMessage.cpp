@@ -1,5 +1,6 @@
 #include "msgcore/ShownMessage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -78,16 +79,64 @@ std::optional<std::string> ShowDisplayBytes(std::string_view display) {
   return utf8;
 }
 
-// What the memo shows for one game character, appended to `out`; false, with nothing
-// appended, when it shows as U+FFFD. The common codes are read from tables; the rest
-// (a lone lead byte, a one-byte display code of 0x80 or more, codes GBK's two-byte
-// table leaves open) are converted alone.
-bool AppendShown(std::string& out, std::string_view gameChar, size_t& displayBytes) {
+// The UTF-8 of `c` at `out`; returns the end.
+inline char* PutUtf8(char* out, char32_t c) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The code point of the well-formed UTF-8 at p, moving p past it.
+inline uint32_t TakeUtf8(const char*& p) {
+  const auto b = [&](int k) { return static_cast<uint32_t>(static_cast<unsigned char>(p[k])); };
+  const uint32_t b0 = b(0);
+  if (b0 < 0x80) {
+    p += 1;
+    return b0;
+  }
+  if (b0 < 0xE0) {
+    const uint32_t c = ((b0 & 0x1F) << 6) | (b(1) & 0x3F);
+    p += 2;
+    return c;
+  }
+  if (b0 < 0xF0) {
+    const uint32_t c = ((b0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    p += 3;
+    return c;
+  }
+  const uint32_t c =
+      ((b0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  p += 4;
+  return c;
+}
+
+// The most bytes the memo takes for one game character: U+FFFD for a lone byte, or
+// two characters of at most three bytes for two bytes.
+constexpr size_t kMaxShownBytes = 6;
+
+// What the memo shows for one game character, written at `out` (room for
+// kMaxShownBytes); returns the end, or nullptr when it shows as U+FFFD. The common
+// codes are read from tables; the rest (a lone lead byte, a one-byte display code of
+// 0x80 or more, codes GBK's two-byte table leaves open) are converted alone.
+char* PutShown(char* out, std::string_view gameChar, size_t& displayBytes) {
   const auto g0 = static_cast<unsigned char>(gameChar[0]);
   if (gameChar.size() == 1 && !IsLeadByte(g0)) {
     displayBytes = 1;
-    out.push_back(gameChar[0]);
-    return true;
+    *out++ = gameChar[0];
+    return out;
   }
   if (gameChar.size() == 2) {
     const uint16_t code = CharacterCode(g0, static_cast<unsigned char>(gameChar[1]));
@@ -97,30 +146,26 @@ bool AppendShown(std::string& out, std::string_view gameChar, size_t& displayByt
     const auto d1 = static_cast<unsigned char>(display >> 8);
     displayBytes = d1 != 0 ? 2 : 1;
     if (d1 == 0 && !IsLeadByte(d0)) {
-      out.push_back(static_cast<char>(d0));
-      return true;
+      *out++ = static_cast<char>(d0);
+      return out;
     }
     if (d1 != 0 && IsLeadByte(d0)) {
       const char32_t c = ShownCharacterOfPair(display);
-      if (c == kShownNothing) return false;
-      if (c != kShownUnknown) {
-        AppendUtf8(out, c);
-        return true;
-      }
+      if (c == kShownNothing) return nullptr;
+      if (c != kShownUnknown) return PutUtf8(out, c);
     } else if (d1 != 0 && !IsLeadByte(d1)) {  // two characters of one byte each
       const auto control = [](unsigned char b) { return b < 0x20 || b == 0x7F; };
-      if (control(d0) || control(d1)) return false;
-      out.push_back(static_cast<char>(d0));
-      out.push_back(static_cast<char>(d1));
-      return true;
+      if (control(d0) || control(d1)) return nullptr;
+      *out++ = static_cast<char>(d0);
+      *out++ = static_cast<char>(d1);
+      return out;
     }
   }
   const std::string display = DisplayBytesOf(gameChar);
   displayBytes = display.size();
   std::optional<std::string> memo = ShowDisplayBytes(display);
-  if (!memo) return false;
-  out += *memo;
-  return true;
+  if (!memo || memo->size() > kMaxShownBytes) return nullptr;
+  return std::copy(memo->begin(), memo->end(), out);
 }
 
 }  // namespace
@@ -134,28 +179,39 @@ ShownMessage ShownMessage::FromGame(std::string_view game) {
 void ShownMessage::Show(std::string_view game) {
   game = game.substr(0, game.find('\0'));
   game_.assign(game);
-  text_.clear();
-  memo_.clear();
   pieces_.clear();
+  pieces_.reserve(game.size());
   unreadable_ = 0;
-  text_.reserve(game.size() + game.size() / 2);
+  text_.resize(kMaxShownBytes * game.size());
+  char* const base = text_.data();
+  char* w = base;
   size_t i = 0;
+  bool anyBreak = false;
   while (i < game.size()) {
     const size_t len = CharacterLength(game, i);
-    const size_t begin = text_.size();
+    const size_t begin = static_cast<size_t>(w - base);
     size_t displayBytes = 0;
-    if (!AppendShown(text_, game.substr(i, len), displayBytes)) {
-      text_ += kReplacement;
+    char* end = PutShown(w, game.substr(i, len), displayBytes);
+    if (end == nullptr) {
+      end = std::copy_n(kReplacement, 3, w);
       ++unreadable_;
     }
+    anyBreak |= end - w == 1 && (*w == '\r' || *w == '\n');
     pieces_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(begin),
-                       static_cast<uint8_t>(len), static_cast<uint8_t>(text_.size() - begin),
+                       static_cast<uint8_t>(len), static_cast<uint8_t>(end - w),
                        static_cast<uint8_t>(displayBytes)});
+    w = end;
     i += len;
   }
+  text_.resize(static_cast<size_t>(w - base));
 
   // The memo's line breaks, character by character: a piece that shows as one byte is
   // that character, any other is no line break. Pieces then point into memo_.
+  memo_.clear();
+  if (!anyBreak) {  // no CR or LF at all: the memo is the text
+    memo_.assign(text_);
+    return;
+  }
   memo_.reserve(text_.size() + 16);
   size_t done = 0;  // pieces copied to memo_ so far
   const auto copyUpTo = [&](size_t k) {
