@@ -125,9 +125,11 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements)
   }
   std::vector<std::string> games;
   games.reserve(replacements.size());
+  ShownMessage shown;  // one set of buffers for every message shown
   for (const TextReplacement& r : replacements) {
     try {
-      games.push_back(Show(r.id).ToGame(ToMemoLineBreaks(r.text)));
+      shown.Show(doc_.MsgList[static_cast<size_t>(r.id)]);
+      games.push_back(shown.ToGame(ToMemoLineBreaks(r.text)));
     } catch (const MsgError& e) {
       throw MsgError(ErrorKind::ImportTextRefused, ErrorDetails().Number(r.id), e);
     }
