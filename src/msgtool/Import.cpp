@@ -20,9 +20,13 @@ using msg::MsgError;
 std::vector<msg::TextReplacement> ReadReplacements(const std::string& jsonPath) {
   std::ifstream in(jsonPath, std::ios::binary);
   if (!in) throw MsgError(ErrorKind::JsonUnreadable, ErrorDetails().Path(jsonPath));
+  // Read in one go and parsed from memory: the parser's stream input goes a byte at a time.
+  std::ostringstream whole;
+  whole << in.rdbuf();
+  const std::string text = std::move(whole).str();
   nlohmann::json json;
   try {
-    json = nlohmann::json::parse(in);
+    json = nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(jsonPath).Text(e.what()));
   }
