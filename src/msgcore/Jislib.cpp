@@ -86,38 +86,49 @@ char* Convert(char* text, const uint16_t* index, bool displayText) {
   return text;
 }
 
-// The same into a new string, which may grow: only a character of one byte can take
-// two, so the output never needs more than twice the input.
-std::string ConvertCopy(std::string_view text, const uint16_t* index, bool displayText) {
-  text = text.substr(0, text.find('\0'));
+// The same appended to `out`, which may grow: only a character of one byte can take
+// two, so the output never needs more than twice the input. Returns how many bytes of
+// `text` were converted: all of them, except a lead byte that ends `text` when more
+// text follows (`last` false).
+size_t ConvertPart(std::string_view text, const uint16_t* index, bool displayText, bool last,
+                   std::string& out) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  std::string out(n, '\0');
+  const size_t had = out.size();
+  out.resize(had + 2 * n);
+  char* const base = out.data() + had;
   size_t w = 0;
   size_t r = 0;
   while (r < n) {
     const unsigned char first = p[r];
-    if (w + 2 > out.size()) out.resize(2 * n);
     if (!IsLeadByte(first)) {
-      out[w++] = static_cast<char>(first);
+      base[w++] = static_cast<char>(first);
       ++r;
       continue;
     }
     Step step{1, 0};
     if (displayText && (first == 0x80 || first == 0xFF)) {
       step.result = index[first];
-    } else if (r + 1 < n) {  // a lead byte that ends the text stays
+    } else if (r + 1 < n) {
       step = {2, index[CharacterCode(first, p[r + 1])]};
-    }
+    } else if (!last) {
+      break;  // its second byte comes with the next part
+    }         // else a lead byte that ends the text stays
     if (step.result == 0) {
-      for (size_t k = 0; k < step.length; ++k) out[w++] = static_cast<char>(p[r + k]);
+      for (size_t k = 0; k < step.length; ++k) base[w++] = static_cast<char>(p[r + k]);
     } else {
-      out[w++] = static_cast<char>(step.result & 0xFF);
-      if ((step.result >> 8) != 0) out[w++] = static_cast<char>(step.result >> 8);
+      base[w++] = static_cast<char>(step.result & 0xFF);
+      if ((step.result >> 8) != 0) base[w++] = static_cast<char>(step.result >> 8);
     }
     r += step.length;
   }
-  out.resize(w);
+  out.resize(had + w);
+  return r;
+}
+
+std::string ConvertCopy(std::string_view text, const uint16_t* index, bool displayText) {
+  std::string out;
+  ConvertPart(text.substr(0, text.find('\0')), index, displayText, true, out);
   return out;
 }
 
@@ -156,5 +167,12 @@ char* DisplayToGame(char* text) { return Convert(text, GameOfDisplay, true); }
 
 std::string GameToDisplay(std::string_view text) { return ConvertCopy(text, DisplayOfGame, false); }
 std::string DisplayToGame(std::string_view text) { return ConvertCopy(text, GameOfDisplay, true); }
+
+size_t GameToDisplayPart(std::string_view text, bool last, std::string& out) {
+  return ConvertPart(text, DisplayOfGame, false, last, out);
+}
+size_t DisplayToGamePart(std::string_view text, bool last, std::string& out) {
+  return ConvertPart(text, GameOfDisplay, true, last, out);
+}
 
 }  // namespace msg
