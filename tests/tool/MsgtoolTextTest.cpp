@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include "msgcore/Jislib.h"
 #include "support/MsgFixtures.h"
 #include "support/TestFiles.h"
 
@@ -70,6 +71,23 @@ TEST_F(MsgtoolText, ConvertTakesOneTextEndingAtItsFirstZero) {
     const Result r = Convert(c.to, c.in);
     EXPECT_EQ(r.status, 0) << c.name << ": " << Err();
     EXPECT_EQ(r.out, c.out) << c.name;
+  }
+}
+
+// Standard input is read a block at a time: a character cut by a block's end, and a
+// zero byte in a later block, come out as in a text read whole.
+TEST_F(MsgtoolText, ConvertOfALongTextMatchesTheWholeTextsConversion) {
+  const msg::TJisTable tables;
+  std::string in;
+  while (in.size() < 200'000)
+    in +=
+        "\xC1\x7C"
+        "A";  // 举A: lead bytes at every third byte
+  for (const size_t cut : {size_t{65'535}, size_t{65'536}, size_t{131'071}}) {
+    const std::string head = in.substr(0, cut) + "\xC1\x7C";
+    const Result r = Convert("display", head + std::string(1, '\0') + in);
+    EXPECT_EQ(r.status, 0) << cut << ": " << Err();
+    EXPECT_TRUE(r.out == msg::GameToDisplay(head)) << cut;
   }
 }
 
