@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "msgcore/LargeBuffer.h"
 #include "msgcore/MsgError.h"
 
 namespace msg {
@@ -30,6 +31,7 @@ std::vector<uint8_t> UnpackDataRegion(const std::string& path, TLs11Decoder& dec
     try {
       unpacked.clear();
       unpacked.shrink_to_fit();
+      ReserveLarge(unpacked, static_cast<size_t>(limit));
       unpacked.resize(static_cast<size_t>(limit));
     } catch (const std::bad_alloc&) {
       throw MsgError(ErrorKind::UnpackedTooLarge, ErrorDetails().Path(path).Need(UnpackedSize));

@@ -4,10 +4,12 @@
 #include <iostream>
 
 #include "msgcore/Jislib.h"
+#include "msgcore/LargeBuffer.h"
 #include "msgcore/MsgError.h"
 #include "msgtool/ToolCommands.h"
 
 int main(int argc, char** argv) {
+  msg::PreferHugePages();
   CLI::App app{"msgtool: read and change game message files"};
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("msgtool ") + MSG_VERSION,
