@@ -49,7 +49,8 @@ bool MsgDocument::WriteMsgBlock() {
 
 bool MsgDocument::WriteBackUnpacked() const { return msg::WriteBackUnpacked(FileName, Unpacked); }
 
-void MsgDocument::AdoptUnpacked(MsgBlock parsed) {
+void MsgDocument::AdoptUnpacked() {
+  MsgBlock parsed = msg::ParseMsgBlock(Unpacked, FileName);
   Data = Unpacked;
   PackedSize = UnpackedSize;
   TakeBlock(std::move(parsed));

@@ -55,9 +55,10 @@ CommandResult MsgEditor::Extract() {
   } catch (const MsgError& e) {
     return Refused(MsgError(ErrorKind::UnpackRefused, {}, e));
   }
-  MsgBlock block;
   try {
-    block = ParseMsgBlock(unpacked);
+    // Checked here, parsed into texts once written: the texts are not held beside the
+    // file's copies while it is rewritten.
+    ParseMsgBlockView(unpacked);
   } catch (const MsgError& e) {
     return Refused(MsgError(ErrorKind::ExtractedNotABlock, ErrorDetails().Path(path), e));
   }
@@ -68,7 +69,7 @@ CommandResult MsgEditor::Extract() {
     return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
   }
   CommandResult done{std::nullopt, ExtractDoneText(path)};
-  doc_.AdoptUnpacked(std::move(block));
+  doc_.AdoptUnpacked();
   unwritten_ = false;
   return done;
 }
