@@ -32,6 +32,11 @@ std::vector<CodePoint> DecodeUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const size_t begin = i;
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80) {  // most of a text, and what NextCodePoint would say
+      out.push_back({b0, begin, ++i});
+      continue;
+    }
     const int32_t value = NextCodePoint(text, i);
     if (value < 0) {
       throw MsgError(
@@ -280,16 +285,28 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
     }
   };
 
+  game.reserve(game_.size() + 2 * now.size());
+  // Untouched pieces that follow each other in game_ are copied as one run.
+  size_t runBegin = 0, runEnd = 0;
+  const auto flushRun = [&] {
+    game.append(game_, runBegin, runEnd - runBegin);
+    runBegin = runEnd = 0;
+  };
   size_t j = 0;
   while (j < now.size()) {
     if (untouchedAt[j] >= 0) {
       const Piece& piece = pieces_[static_cast<size_t>(untouchedAt[j])];
-      game += piece.Game(game_);
+      if (piece.gameBegin != runEnd || runEnd == runBegin) {
+        flushRun();
+        runBegin = piece.gameBegin;
+      }
+      runEnd = piece.gameBegin + size_t{piece.gameLength};
       displayBytes += piece.displayBytes;
       j += pieceStart[static_cast<size_t>(untouchedAt[j]) + 1] -
            pieceStart[static_cast<size_t>(untouchedAt[j])];
       continue;
     }
+    flushRun();
     // A changed character: into the display code, then into the game's code.
     const CodePoint& cp = now[j];
     const std::string_view utf8 = memo.substr(cp.begin, cp.end - cp.begin);
@@ -317,6 +334,7 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
     }
     ++j;
   }
+  flushRun();
 
   if (!refused.characters.empty()) throw MsgError(ErrorKind::SaveRefused, refused);
   if (displayBytes > kMaxTextLength) {
