@@ -250,9 +250,9 @@ std::string ShownMessage::ToGame(std::string_view memo) const {
   pieceStart.reserve(pieces_.size() + 1);
   for (const Piece& piece : pieces_) {
     pieceStart.push_back(before.size());
-    const std::string_view shown = piece.Memo(memo_);
-    for (size_t i = 0; i < shown.size();)
-      before.push_back(static_cast<uint32_t>(NextCodePoint(shown, i)));
+    const char* p = memo_.data() + piece.memoBegin;
+    const char* const end = p + piece.memoLength;
+    while (p < end) before.push_back(TakeUtf8(p));
   }
   pieceStart.push_back(before.size());
   std::vector<uint32_t> after;

@@ -59,9 +59,6 @@ class ShownMessage {
     std::string_view Game(const std::string& game) const {
       return std::string_view(game).substr(gameBegin, gameLength);
     }
-    std::string_view Memo(const std::string& memo) const {
-      return std::string_view(memo).substr(memoBegin, memoLength);
-    }
   };
   std::vector<Piece> pieces_;
   std::string memo_;
