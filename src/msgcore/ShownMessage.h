@@ -56,9 +56,6 @@ class ShownMessage {
     uint8_t gameLength;
     uint8_t memoLength;
     uint8_t displayBytes;  // its length in the display code
-    std::string_view Game(const std::string& game) const {
-      return std::string_view(game).substr(gameBegin, gameLength);
-    }
   };
   std::vector<Piece> pieces_;
   std::string memo_;
