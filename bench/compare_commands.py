@@ -26,8 +26,9 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MEASURE = None  # the measure_process launcher, set in main()
 
 
-def run(argv, stdin=None, stdout=None, cwd=None):
-    """Runs one process to its end; returns (cpu seconds, wall seconds, peak KiB)."""
+def run(argv, stdin=None, stdout=None, cwd=None, exit_code=0):
+    """Runs one process to its end, which must exit with `exit_code`; returns (cpu
+    seconds, wall seconds, peak KiB)."""
     fin = open(stdin, "rb") if stdin else subprocess.DEVNULL
     fout = open(stdout, "wb") if stdout else subprocess.DEVNULL
     try:
@@ -39,7 +40,7 @@ def run(argv, stdin=None, stdout=None, cwd=None):
         if stdout:
             fout.close()
     err = proc.stderr.decode(errors="replace")
-    if proc.returncode != 0:
+    if proc.returncode != exit_code:
         sys.exit(f"{' '.join(argv)} exited {proc.returncode}: {err.strip()}")
     cpu, wall, peak = err.rsplit("measure_process: ", 1)[1].split()
     return float(cpu), float(wall), int(peak)
@@ -69,6 +70,13 @@ def make_inputs(build, work, messages, max_bytes):
     block = data[288:288 + size]
     with open(os.path.join(work, "block.gz"), "wb") as f:
         f.write(gzip.compress(block, compresslevel=6, mtime=0))
+
+    # A damaged file: 292 bytes whose header claims an unpacked size of 4 GB.
+    header = bytearray(288)
+    header[272:276] = (4).to_bytes(4, "big")
+    header[276:280] = (0xFFFFFFFF).to_bytes(4, "big")
+    with open(os.path.join(work, "claims4g.msg"), "wb") as f:
+        f.write(bytes(header) + bytes(4))
 
     dump = subprocess.run([msgtool, "dump", stored, "--format", "json"], check=True,
                           capture_output=True).stdout
@@ -141,6 +149,7 @@ def main():
     if args.only:
         wanted = set(args.only.split(","))
         pairs = [p for p in pairs if p.name in wanted]
+    damaged = []  # the refusal of the 4 GB-claiming file, alone: it has no peer
 
     for r in range(args.rounds):
         for pair in pairs:
@@ -149,6 +158,7 @@ def main():
                 if pair.prepare:
                     pair.prepare()
                 pair.results[side].append((pair.ours if side == "ours" else pair.peer)())
+        damaged.append(run([msgtool, "dump", w("claims4g.msg")], exit_code=1))
 
     print(f"inputs: {args.messages} messages, a block of {block_size} bytes; "
           f"{args.rounds} interleaved rounds; medians")
@@ -163,6 +173,9 @@ def main():
         print(f"{pair.name:20} {o[0]*1000:7.1f}ms {p[0]*1000:7.1f}ms {o[0]/p[0]:6.2f} "
               f"{o[1]*1000:7.1f}ms {p[1]*1000:7.1f}ms {o[2]/1024:8.1f}MB {p[2]/1024:8.1f}MB"
               f"   (peer: {peers[pair.name]})")
+    med = [statistics.median(x[i] for x in damaged) for i in range(3)]
+    print(f"{'dump of claims4g.msg':20} {med[0]*1000:7.1f}ms {'':>9} {'':>6} "
+          f"{med[1]*1000:7.1f}ms {'':>9} {med[2]/1024:8.1f}MB   (292 bytes claiming 4 GB; refused)")
     if not args.work:
         shutil.rmtree(work)
 

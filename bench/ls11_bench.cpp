@@ -1,8 +1,9 @@
 // LS11 decoding and encoding on one message block of realistic Big5 text (about 1 MB),
-// beside zlib on the same bytes: inflate of its level-6 raw deflate stream, and the
-// level-6 deflate itself. bytes_per_second counts unpacked bytes; `ratio` is packed
-// size over unpacked size.
+// beside zlib on the same bytes (inflate of its level-6 raw deflate stream, and the
+// level-6 deflate itself) and libdeflate (decompression of its level-6 gzip file). bytes_per_second
+// counts unpacked bytes; `ratio` is packed size over unpacked size.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -101,6 +102,34 @@ void BM_ZlibInflate(benchmark::State& state) {
   Report(state, in.size());
 }
 BENCHMARK(BM_ZlibInflate);
+
+const Bytes& Gzipped() {
+  static const Bytes gz = [] {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    Bytes out(libdeflate_gzip_compress_bound(c, Block().size()));
+    out.resize(libdeflate_gzip_compress(c, Block().data(), Block().size(), out.data(), out.size()));
+    libdeflate_free_compressor(c);
+    return out;
+  }();
+  return gz;
+}
+
+void BM_LibdeflateGunzip(benchmark::State& state) {
+  const Bytes& in = Gzipped();
+  Bytes out(Block().size());
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (auto _ : state) {
+    size_t got = 0;
+    const libdeflate_result r =
+        libdeflate_gzip_decompress(d, in.data(), in.size(), out.data(), out.size(), &got);
+    if (r != LIBDEFLATE_SUCCESS || got != out.size()) state.SkipWithError("gunzip failed");
+    benchmark::ClobberMemory();
+  }
+  libdeflate_free_decompressor(d);
+  if (out != Block()) state.SkipWithError("gunzipped bytes differ from the block");
+  Report(state, in.size());
+}
+BENCHMARK(BM_LibdeflateGunzip);
 
 void BM_Ls11Encode(benchmark::State& state) {
   size_t packed = 0;

@@ -4,7 +4,9 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/ucnv_err.h>
 #include <unicode/ustring.h>
+#include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -77,7 +79,76 @@ void SubstituteAndCount(const void* context, UConverterToUnicodeArgs* args, cons
   ++*static_cast<const ReplacementCount*>(context)->count;
 }
 
+// The table behind ShownCharacterOfPair, indexed by first byte - 0x80 and second byte.
+// Only first bytes 81..FE with second bytes 40..FE (GBK's two-byte range) go through
+// the one conversion; every other code stays kShownUnknown.
+struct PairTable {
+  std::vector<char32_t> shown;
+
+  static size_t Index(uint16_t code) {
+    return size_t{code & 0xFFu} - 0x80 + 128 * (size_t{code} >> 8);
+  }
+
+  PairTable() : shown(128 * 256, kShownUnknown) {
+    std::vector<char> bytes;
+    std::vector<uint16_t> codes;
+    for (unsigned first = 0x81; first <= 0xFE; ++first) {
+      for (unsigned second = 0x40; second <= 0xFE; ++second) {
+        bytes.push_back(static_cast<char>(first));
+        bytes.push_back(static_cast<char>(second));
+        codes.push_back(static_cast<uint16_t>(first | (second << 8)));
+      }
+    }
+    UConverter* converter = DisplayConverter();
+    size_t replaced = 0;
+    ReplacementCount context{&replaced};
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter, SubstituteAndCount, &context, nullptr, nullptr, &status);
+    std::vector<UChar> units(bytes.size() + 1);
+    std::vector<int32_t> offsets(units.size());
+    UChar* target = units.data();
+    const char* source = bytes.data();
+    ucnv_toUnicode(converter, &target, units.data() + units.size(), &source,
+                   bytes.data() + bytes.size(), offsets.data(), true, &status);
+    if (U_FAILURE(status)) return;  // every code stays unknown: each converts alone
+    const size_t count = static_cast<size_t>(target - units.data());
+    // Units of one code all carry its offset; a code whose bytes converted as more
+    // than one sequence, or merged with the next code's, is left unknown.
+    size_t u = 0;
+    for (size_t k = 0; k < codes.size(); ++k) {
+      const auto at = static_cast<int32_t>(2 * k);
+      size_t end = u;
+      while (end < count && offsets[end] >= at && offsets[end] < at + 2) ++end;
+      const size_t n = end - u;
+      const bool whole = n >= 1 && std::all_of(offsets.begin() + static_cast<ptrdiff_t>(u),
+                                               offsets.begin() + static_cast<ptrdiff_t>(end),
+                                               [&](int32_t o) { return o == at; });
+      char32_t c = kShownUnknown;
+      if (whole && n == 1) {
+        c = units[u];
+      } else if (whole && n == 2 && U16_IS_LEAD(units[u]) && U16_IS_TRAIL(units[u + 1])) {
+        c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(units[u], units[u + 1]));
+      }
+      if (c != kShownUnknown) {
+        // The substitution's U+FFFD is what GbkToUtf8 counts as replaced; GBK itself
+        // has no code for U+FFFD.
+        if (c == 0xFFFD || c < 0x20 || (c >= 0x7F && c < 0xA0) || U16_IS_SURROGATE(c)) {
+          c = kShownNothing;
+        }
+      }
+      shown[Index(codes[k])] = c;
+      u = end;
+    }
+  }
+};
+
 }  // namespace
+
+char32_t ShownCharacterOfPair(uint16_t code) {
+  static const PairTable table;
+  if ((code & 0xFF) < 0x80) return kShownUnknown;
+  return table.shown[PairTable::Index(code)];
+}
 
 std::string Utf8ToGbk(std::string_view utf8) {
   std::vector<UChar> text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,17 @@ std::string Utf8ToGbk(std::string_view utf8);
 // Every byte sequence that is no GBK character becomes U+FFFD; `replaced`, when
 // given, receives how many did. The input is only read.
 std::string GbkToUtf8(std::string_view gbk, size_t* replaced = nullptr);
+
+// What a two-byte display code shows as when converted alone, read from a table that
+// one conversion of every two-byte GBK code fills on first use.
+inline constexpr char32_t kShownNothing = 0x110000;  // no GBK text, or a control character
+inline constexpr char32_t kShownUnknown = 0x110001;  // the table cannot tell: convert alone
+
+// For the code `first` + 256 * `second` with `first` of 0x80 or more: the one character
+// GbkToUtf8 makes of these two bytes alone with nothing replaced, kShownNothing when
+// it replaces something or makes a control character (below U+0020, U+007F to U+009F),
+// or kShownUnknown where the bytes did not convert as one character in the table's
+// conversion (the caller then converts them alone).
+char32_t ShownCharacterOfPair(uint16_t code);
 
 }  // namespace msg

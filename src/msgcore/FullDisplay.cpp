@@ -139,4 +139,13 @@ std::string DisplayToGame(std::string_view text, DisplayMode mode) {
                                    : DisplayToGame(text);
 }
 
+size_t GameToDisplayPart(std::string_view text, bool last, std::string& out, DisplayMode mode) {
+  return GameToDisplayPart(text, last, out, mode == DisplayMode::Full ? FullDisplayCode : nullptr);
+}
+
+size_t DisplayToGamePart(std::string_view text, bool last, std::string& out, DisplayMode mode) {
+  return DisplayToGamePart(text, last, out,
+                           mode == DisplayMode::Full ? FullGameCodeOfDisplay : nullptr);
+}
+
 }  // namespace msg

@@ -30,5 +30,8 @@ uint16_t FullGameCode(char32_t c);
 // DisplayMode::Table otherwise.
 std::string GameToDisplay(std::string_view text, DisplayMode mode);
 std::string DisplayToGame(std::string_view text, DisplayMode mode);
+// And of the part-by-part forms.
+size_t GameToDisplayPart(std::string_view text, bool last, std::string& out, DisplayMode mode);
+size_t DisplayToGamePart(std::string_view text, bool last, std::string& out, DisplayMode mode);
 
 }  // namespace msg

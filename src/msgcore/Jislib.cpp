@@ -90,27 +90,55 @@ char* Convert(char* text, const uint16_t* index, bool displayText) {
   return text;
 }
 
-// The same into a new string, which may grow; `fallback`, when given, answers for a
-// looked-up character that the table leaves without a counterpart.
-std::string ConvertCopy(std::string_view text, const uint16_t* index, bool displayText,
-                        CodeFallback fallback) {
-  const std::string source(text.substr(0, text.find('\0')));
-  const auto* p = reinterpret_cast<const unsigned char*>(source.c_str());
-  std::string out;
-  out.reserve(source.size() + 8);
+// The same appended to `out`, which may grow: only a character of one byte can take
+// two, so the output never needs more than twice the input. Returns how many bytes of
+// `text` were converted: all of them, except a lead byte that ends `text` when more
+// text follows (`last` false). `fallback`, when given, answers for a looked-up
+// character that the table leaves without a counterpart.
+size_t ConvertPart(std::string_view text, const uint16_t* index, bool displayText, bool last,
+                   std::string& out, CodeFallback fallback) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const size_t had = out.size();
+  out.resize(had + 2 * n);
+  char* const base = out.data() + had;
+  size_t w = 0;
   size_t r = 0;
-  while (p[r] != 0) {
-    Step step = NextCharacter(p + r, index, displayText);
+  while (r < n) {
+    const unsigned char first = p[r];
+    if (!IsLeadByte(first)) {
+      base[w++] = static_cast<char>(first);
+      ++r;
+      continue;
+    }
+    Step step{1, 0, 0};
+    if (displayText && (first == 0x80 || first == 0xFF)) {
+      step = {1, first, index[first]};
+    } else if (r + 1 < n) {
+      const uint16_t code = CharacterCode(first, p[r + 1]);
+      step = {2, code, index[code]};
+    } else if (!last) {
+      break;  // its second byte comes with the next part
+    }         // else a lead byte that ends the text stays
     if (fallback != nullptr && step.code != 0 && (step.result == 0 || step.result == FillerCode)) {
       if (const uint16_t other = fallback(step.code)) step.result = other;
     }
     if (step.result == 0) {
-      out.append(source, r, step.length);
+      for (size_t k = 0; k < step.length; ++k) base[w++] = static_cast<char>(p[r + k]);
     } else {
-      AppendCharacter(out, step.result);
+      base[w++] = static_cast<char>(step.result & 0xFF);
+      if ((step.result >> 8) != 0) base[w++] = static_cast<char>(step.result >> 8);
     }
     r += step.length;
   }
+  out.resize(had + w);
+  return r;
+}
+
+std::string ConvertCopy(std::string_view text, const uint16_t* index, bool displayText,
+                        CodeFallback fallback) {
+  std::string out;
+  ConvertPart(text.substr(0, text.find('\0')), index, displayText, true, out, fallback);
   return out;
 }
 
@@ -158,6 +186,15 @@ std::string GameToDisplay(std::string_view text, CodeFallback fallback) {
 }
 std::string DisplayToGame(std::string_view text, CodeFallback fallback) {
   return ConvertCopy(text, GameOfDisplay, true, fallback);
+}
+
+size_t GameToDisplayPart(std::string_view text, bool last, std::string& out,
+                         CodeFallback fallback) {
+  return ConvertPart(text, DisplayOfGame, false, last, out, fallback);
+}
+size_t DisplayToGamePart(std::string_view text, bool last, std::string& out,
+                         CodeFallback fallback) {
+  return ConvertPart(text, GameOfDisplay, true, last, out, fallback);
 }
 
 }  // namespace msg

@@ -77,4 +77,13 @@ using CodeFallback = uint16_t (*)(uint16_t code);
 std::string GameToDisplay(std::string_view text, CodeFallback fallback);
 std::string DisplayToGame(std::string_view text, CodeFallback fallback);
 
+// The same for a text that comes in parts, none holding a zero byte: converts `text`,
+// appending to `out`, and returns how many of its bytes were converted. That is all
+// of them unless more text follows (`last` false) and `text` ends in a lead byte,
+// which is left to begin the next part. Parts converted in turn give the copy's result.
+size_t GameToDisplayPart(std::string_view text, bool last, std::string& out,
+                         CodeFallback fallback = nullptr);
+size_t DisplayToGamePart(std::string_view text, bool last, std::string& out,
+                         CodeFallback fallback = nullptr);
+
 }  // namespace msg

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "msgcore/ByteOrder.h"
 #include "msgcore/MsgError.h"
@@ -41,20 +42,22 @@ size_t SpanTextLimit(std::span<const uint8_t> span) {
 
 }  // namespace
 
-std::string SpanText(std::span<const uint8_t> span) {
+std::string_view SpanTextView(std::span<const uint8_t> span) {
   size_t length = SpanTextLimit(span);
   const uint8_t* begin = span.data();
   const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(begin, 0, length));
   if (zero != nullptr) length = static_cast<size_t>(zero - begin);
-  return std::string(reinterpret_cast<const char*>(begin), length);
+  return std::string_view(reinterpret_cast<const char*>(begin), length);
 }
 
-MsgBlock ParseMsgBlock(std::span<const uint8_t> Data) {
+std::string SpanText(std::span<const uint8_t> span) { return std::string(SpanTextView(span)); }
+
+MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data) {
   const size_t size = Data.size();
   if (size < 2) {
     throw MsgError(ErrorKind::BlockTooShort, ErrorDetails().Have(size));
   }
-  MsgBlock block;
+  MsgBlockView block;
   block.MsgCount = ReadLe16(Data.data());
   const size_t count = block.MsgCount;
   const size_t tableEnd = 2 + 4 * count;
@@ -85,20 +88,38 @@ MsgBlock ParseMsgBlock(std::span<const uint8_t> Data) {
     }
   }
 
-  block.MsgList.reserve(count);
+  block.MsgList.resize(count);
   for (size_t n = 0; n < count; ++n) {
     const size_t start = block.MsgOffsets[n];
-    block.MsgList.push_back(SpanText(Data.subspan(start, block.MsgOffsets[n + 1] - start)));
+    block.MsgList[n] = SpanTextView(Data.subspan(start, block.MsgOffsets[n + 1] - start));
   }
   return block;
 }
 
-MsgBlock ParseMsgBlock(std::span<const uint8_t> Data, const std::string& path) {
+MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data, const std::string& path) {
   try {
-    return ParseMsgBlock(Data);
+    return ParseMsgBlockView(Data);
   } catch (const MsgError& e) {
     throw MsgError(ErrorKind::BlockInvalid, ErrorDetails().Path(path), e);
   }
+}
+
+namespace {
+
+MsgBlock OwnTexts(MsgBlockView view) {
+  MsgBlock block;
+  block.MsgCount = view.MsgCount;
+  block.MsgOffsets = std::move(view.MsgOffsets);
+  block.MsgList.assign(view.MsgList.begin(), view.MsgList.end());
+  return block;
+}
+
+}  // namespace
+
+MsgBlock ParseMsgBlock(std::span<const uint8_t> Data) { return OwnTexts(ParseMsgBlockView(Data)); }
+
+MsgBlock ParseMsgBlock(std::span<const uint8_t> Data, const std::string& path) {
+  return OwnTexts(ParseMsgBlockView(Data, path));
 }
 
 std::vector<uint8_t> BuildMsgBlock(const std::vector<std::string>& MsgList) {

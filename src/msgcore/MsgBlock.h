@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The message block, the unpacked content of a data region:
@@ -41,8 +42,19 @@ MsgBlock ParseMsgBlock(std::span<const uint8_t> Data);
 // file, with the block's own refusal as its cause.
 MsgBlock ParseMsgBlock(std::span<const uint8_t> Data, const std::string& path);
 
+// The same texts as views into `Data`, which must outlive them: one allocation for the
+// whole list, none per message. Refuses what ParseMsgBlock refuses.
+struct MsgBlockView {
+  uint16_t MsgCount = 0;
+  std::vector<uint32_t> MsgOffsets;
+  std::vector<std::string_view> MsgList;
+};
+MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data);
+MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data, const std::string& path);
+
 // The text of one span, as the parser reads it.
 std::string SpanText(std::span<const uint8_t> span);
+std::string_view SpanTextView(std::span<const uint8_t> span);
 
 // The block as the size fields count it: count, offsets, each text with 05 05 05.
 // The FF end marker is no part of it; WriteStoredBlock puts it after the block.

@@ -70,7 +70,8 @@ bool MsgDocument::WriteBackUnpacked() {
   return true;
 }
 
-void MsgDocument::AdoptUnpacked(MsgBlock parsed) {
+void MsgDocument::AdoptUnpacked() {
+  MsgBlock parsed = msg::ParseMsgBlock(Unpacked, FileName);
   Data = Unpacked;
   PackedSize = UnpackedSize;
   TakeBlock(std::move(parsed));

@@ -63,9 +63,10 @@ class MsgDocument {
   // opened for update (nothing written). Changes no field but the fingerprint.
   bool WriteBackUnpacked();
 
-  // Takes an unpacked block that WriteBackUnpacked has put into the file: Data
-  // becomes a copy of Unpacked and the block is parsed.
-  void AdoptUnpacked(MsgBlock parsed);
+  // Takes an unpacked block that WriteBackUnpacked has put into the file, and that
+  // the caller has checked parses: Data becomes a copy of Unpacked and the block is
+  // parsed. Nothing changes when the parse throws.
+  void AdoptUnpacked();
 
  private:
   void TakeBlock(MsgBlock&& block);

@@ -108,9 +108,10 @@ CommandResult MsgEditor::Extract() {
   } catch (const MsgError& e) {
     return Refused(MsgError(ErrorKind::UnpackRefused, {}, e));
   }
-  MsgBlock block;
   try {
-    block = ParseMsgBlock(unpacked);
+    // Checked here, parsed into texts once written: the texts are not held beside the
+    // file's copies while it is rewritten.
+    ParseMsgBlockView(unpacked);
   } catch (const MsgError& e) {
     return Refused(MsgError(ErrorKind::ExtractedNotABlock, ErrorDetails().Path(path), e));
   }
@@ -129,13 +130,13 @@ CommandResult MsgEditor::Extract() {
       doc_.Unpacked = std::move(previous);
       throw;
     }
-    doc_.AdoptUnpacked(std::move(block));
+    doc_.AdoptUnpacked();
     held_.reset();
     unwritten_ = false;
     throw;
   }
   CommandResult done{std::nullopt, ExtractDoneText(path)};
-  doc_.AdoptUnpacked(std::move(block));
+  doc_.AdoptUnpacked();
   held_.reset();  // the lock was on the file that the rewrite replaced
   unwritten_ = false;
   unwrittenMessages_.clear();
@@ -244,9 +245,11 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
   }
   std::vector<std::string> games;
   games.reserve(replacements.size());
+  ShownMessage shown;  // one set of buffers for every message shown
   for (const TextReplacement& r : replacements) {
     try {
-      games.push_back(Show(r.id, mode).ToGame(ToMemoLineBreaks(r.text), mode));
+      shown.Show(doc_.MsgList[static_cast<size_t>(r.id)], mode);
+      games.push_back(shown.ToGame(ToMemoLineBreaks(r.text), mode));
     } catch (const MsgError& e) {
       throw refuse(r, e);
     }

@@ -8,6 +8,7 @@
 #include "msgcore/ByteOrder.h"
 #include "msgcore/DataRegion.h"
 #include "msgcore/FileRewrite.h"
+#include "msgcore/LargeBuffer.h"
 #include "msgcore/MsgBlock.h"
 #include "msgcore/MsgError.h"
 #include "msgcore/ReadOnlyFile.h"
@@ -23,7 +24,10 @@ namespace {
 // runs past their end; the bytes after it stay.
 void PutDataRegion(std::vector<uint8_t>& file, std::span<const uint8_t> region) {
   const size_t end = kHeaderSize + region.size();
-  if (file.size() < end) file.resize(end);
+  if (file.size() < end) {
+    ReserveLarge(file, end);
+    file.resize(end);
+  }
   std::copy(region.begin(), region.end(), file.begin() + kHeaderSize);
 }
 
@@ -43,6 +47,7 @@ MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
                    ErrorDetails().Path(path).Need(content.PackedSize).Have(file.size()));
   }
   try {
+    ReserveLarge(content.Data, content.PackedSize);
     content.Data.resize(content.PackedSize);
   } catch (const std::bad_alloc&) {
     throw MsgError(ErrorKind::RegionTooLarge, ErrorDetails().Path(path).Need(content.PackedSize));

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "msgcore/LargeBuffer.h"
 #include "msgcore/MsgError.h"
 
 namespace msg {
@@ -60,7 +61,9 @@ void ReadOnlyFile::ReadAt(uint64_t offset, uint8_t* out, size_t count) {
 }
 
 std::vector<uint8_t> ReadOnlyFile::ReadAll() {
-  std::vector<uint8_t> out(static_cast<size_t>(size_));
+  std::vector<uint8_t> out;
+  ReserveLarge(out, static_cast<size_t>(size_));
+  out.resize(static_cast<size_t>(size_));
   size_t got = 0;
   while (got < out.size()) {
     ssize_t n = ::pread(fd_, out.data() + got, out.size() - got, static_cast<off_t>(got));

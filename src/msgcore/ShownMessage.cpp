@@ -1,5 +1,6 @@
 #include "msgcore/ShownMessage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -32,6 +33,11 @@ std::vector<CodePoint> DecodeUtf8(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     const size_t begin = i;
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    if (b0 < 0x80) {  // most of a text, and what NextCodePoint would say
+      out.push_back({b0, begin, ++i});
+      continue;
+    }
     const int32_t value = NextCodePoint(text, i);
     if (value < 0) {
       throw MsgError(
@@ -83,41 +89,167 @@ std::optional<std::string> ShowDisplayBytes(std::string_view display) {
   return utf8;
 }
 
+// The UTF-8 of `c` at `out`; returns the end.
+inline char* PutUtf8(char* out, char32_t c) {
+  if (c < 0x80) {
+    *out++ = static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The code point of the well-formed UTF-8 at p, moving p past it.
+inline uint32_t TakeUtf8(const char*& p) {
+  const auto b = [&](int k) { return static_cast<uint32_t>(static_cast<unsigned char>(p[k])); };
+  const uint32_t b0 = b(0);
+  if (b0 < 0x80) {
+    p += 1;
+    return b0;
+  }
+  if (b0 < 0xE0) {
+    const uint32_t c = ((b0 & 0x1F) << 6) | (b(1) & 0x3F);
+    p += 2;
+    return c;
+  }
+  if (b0 < 0xF0) {
+    const uint32_t c = ((b0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    p += 3;
+    return c;
+  }
+  const uint32_t c =
+      ((b0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  p += 4;
+  return c;
+}
+
+// The most bytes the memo takes for one game character: U+FFFD for a lone byte, or
+// two characters of at most three bytes for two bytes.
+constexpr size_t kMaxShownBytes = 6;
+
+// What the memo shows for one game character, written at `out` (room for
+// kMaxShownBytes); returns the end, or nullptr when it shows as U+FFFD. The common
+// codes are read from tables; the rest (a lone lead byte, a one-byte display code of
+// 0x80 or more, codes GBK's two-byte table leaves open) are converted alone.
+char* PutShown(char* out, std::string_view gameChar, DisplayMode mode, size_t& displayBytes) {
+  const auto g0 = static_cast<unsigned char>(gameChar[0]);
+  if (gameChar.size() == 1 && !IsLeadByte(g0)) {
+    displayBytes = 1;
+    *out++ = gameChar[0];
+    return out;
+  }
+  if (gameChar.size() == 2) {
+    const uint16_t code = CharacterCode(g0, static_cast<unsigned char>(gameChar[1]));
+    const uint16_t found = LookupDisplayCode(code);
+    // Full display answers for what the table leaves open, on the slow path below.
+    const bool fullAnswers = mode == DisplayMode::Full && (found == 0 || found == FillerCode) &&
+                             FullDisplayCode(code) != 0;
+    const uint16_t display = found != 0 ? found : code;
+    const auto d0 = static_cast<unsigned char>(display & 0xFF);
+    const auto d1 = static_cast<unsigned char>(display >> 8);
+    displayBytes = d1 != 0 ? 2 : 1;
+    if (fullAnswers) {
+      // the slow path below
+    } else if (d1 == 0 && !IsLeadByte(d0)) {
+      *out++ = static_cast<char>(d0);
+      return out;
+    } else if (d1 != 0 && IsLeadByte(d0)) {
+      const char32_t c = ShownCharacterOfPair(display);
+      if (c == kShownNothing) return nullptr;
+      if (c != kShownUnknown) return PutUtf8(out, c);
+    } else if (d1 != 0 && !IsLeadByte(d1)) {  // two characters of one byte each
+      const auto control = [](unsigned char b) { return b < 0x20 || b == 0x7F; };
+      if (control(d0) || control(d1)) return nullptr;
+      *out++ = static_cast<char>(d0);
+      *out++ = static_cast<char>(d1);
+      return out;
+    }
+  }
+  const std::string display = DisplayBytesOf(gameChar, mode);
+  displayBytes = display.size();
+  std::optional<std::string> memo = ShowDisplayBytes(display);
+  if (!memo || memo->size() > kMaxShownBytes) return nullptr;
+  return std::copy(memo->begin(), memo->end(), out);
+}
+
 }  // namespace
 
 ShownMessage ShownMessage::FromGame(std::string_view game, DisplayMode mode) {
-  game = game.substr(0, game.find('\0'));
   ShownMessage shown;
-  shown.game_ = std::string(game);
+  shown.Show(game, mode);
+  return shown;
+}
+
+void ShownMessage::Show(std::string_view game, DisplayMode mode) {
+  game = game.substr(0, game.find('\0'));
+  game_.assign(game);
+  pieces_.clear();
+  pieces_.reserve(game.size());
+  unreadable_ = 0;
+  fillers_ = 0;
+  text_.resize(kMaxShownBytes * game.size());
+  char* const base = text_.data();
+  char* w = base;
   size_t i = 0;
+  bool anyBreak = false;
   while (i < game.size()) {
     const size_t len = CharacterLength(game, i);
-    Piece piece;
-    piece.game = std::string(game.substr(i, len));
-    const std::string display = DisplayBytesOf(piece.game, mode);
-    piece.displayBytes = display.size();
-    if (std::optional<std::string> memo = ShowDisplayBytes(display)) {
-      if (piece.game.size() == 2 && display == "??") ++shown.fillers_;
-      piece.memo = std::move(*memo);
-    } else {
-      piece.memo = kReplacement;
-      ++shown.unreadable_;
+    const size_t begin = static_cast<size_t>(w - base);
+    size_t displayBytes = 0;
+    char* end = PutShown(w, game.substr(i, len), mode, displayBytes);
+    if (end == nullptr) {
+      end = std::copy_n(kReplacement, 3, w);
+      ++unreadable_;
+    } else if (len == 2 && displayBytes == 2 && end - w == 2 && w[0] == '?' && w[1] == '?') {
+      ++fillers_;  // the filler's two question marks
     }
-    shown.pieces_.push_back(std::move(piece));
+    anyBreak |= end - w == 1 && (*w == '\r' || *w == '\n');
+    pieces_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(begin),
+                       static_cast<uint8_t>(len), static_cast<uint8_t>(end - w),
+                       static_cast<uint8_t>(displayBytes)});
+    w = end;
     i += len;
   }
-
-  for (const Piece& piece : shown.pieces_) shown.text_ += piece.memo;
+  text_.resize(static_cast<size_t>(w - base));
 
   // The memo's line breaks, character by character: a piece that shows as one byte is
-  // that character, any other is no line break.
-  std::vector<Piece>& pieces = shown.pieces_;
+  // that character, any other is no line break. Pieces then point into memo_.
+  memo_.clear();
+  if (!anyBreak) {  // no CR or LF at all: the memo is the text
+    memo_.assign(text_);
+    return;
+  }
+  memo_.reserve(text_.size() + 16);
+  size_t done = 0;  // pieces copied to memo_ so far
+  const auto copyUpTo = [&](size_t k) {
+    for (; done < k; ++done) {
+      Piece& piece = pieces_[done];
+      const uint32_t at = static_cast<uint32_t>(memo_.size());
+      memo_.append(text_, piece.memoBegin, piece.memoLength);
+      piece.memoBegin = at;
+    }
+  };
   ForEachLoneLineBreak(
-      pieces.size(),
-      [&](size_t k) { return pieces[k].memo.size() == 1 ? pieces[k].memo[0] : '\0'; },
-      [&](size_t k) { pieces[k].memo = "\r\n"; });
-  for (const Piece& piece : shown.pieces_) shown.memo_ += piece.memo;
-  return shown;
+      pieces_.size(),
+      [&](size_t k) { return pieces_[k].memoLength == 1 ? text_[pieces_[k].memoBegin] : '\0'; },
+      [&](size_t k) {
+        copyUpTo(k);
+        pieces_[k].memoBegin = static_cast<uint32_t>(memo_.size());
+        pieces_[k].memoLength = 2;
+        memo_ += "\r\n";
+        ++done;
+      });
+  copyUpTo(pieces_.size());
 }
 
 std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const {
@@ -126,9 +258,13 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
 
   std::vector<uint32_t> before;
   std::vector<size_t> pieceStart;  // index in `before` of each piece's first code point
+  before.reserve(now.size() + 16);
+  pieceStart.reserve(pieces_.size() + 1);
   for (const Piece& piece : pieces_) {
     pieceStart.push_back(before.size());
-    for (const CodePoint& cp : DecodeUtf8(piece.memo)) before.push_back(cp.value);
+    const char* p = memo_.data() + piece.memoBegin;
+    const char* const end = p + piece.memoLength;
+    while (p < end) before.push_back(TakeUtf8(p));
   }
   pieceStart.push_back(before.size());
   std::vector<uint32_t> after;
@@ -165,17 +301,27 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
   // else CR LF (the memo's).
   bool breaksAreLf = false;
   for (const Piece& piece : pieces_) {
-    if (piece.game == "\r") {
+    if (piece.gameLength != 1) continue;
+    const char c = game_[piece.gameBegin];
+    if (c == '\r') {
       breaksAreLf = false;
       break;
     }
-    if (piece.game == "\n") breaksAreLf = true;
+    if (c == '\n') breaksAreLf = true;
   }
 
+  game.reserve(game_.size() + 2 * now.size());
+  // Untouched pieces that follow each other in game_ are copied as one run.
+  size_t runBegin = 0, runEnd = 0;
+  const auto flushRun = [&] {
+    game.append(game_, runBegin, runEnd - runBegin);
+    runBegin = runEnd = 0;
+  };
   size_t j = 0;
   while (j < now.size()) {
     if (breaksAreLf && now[j].value == '\r' && j + 1 < now.size() && now[j + 1].value == '\n' &&
         untouchedAt[j] < 0 && untouchedAt[j + 1] < 0) {
+      flushRun();
       game += '\n';
       displayBytes += 1;
       j += 2;
@@ -183,12 +329,17 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
     }
     if (untouchedAt[j] >= 0) {
       const Piece& piece = pieces_[static_cast<size_t>(untouchedAt[j])];
-      game += piece.game;
+      if (piece.gameBegin != runEnd || runEnd == runBegin) {
+        flushRun();
+        runBegin = piece.gameBegin;
+      }
+      runEnd = piece.gameBegin + size_t{piece.gameLength};
       displayBytes += piece.displayBytes;
       j += pieceStart[static_cast<size_t>(untouchedAt[j]) + 1] -
            pieceStart[static_cast<size_t>(untouchedAt[j])];
       continue;
     }
+    flushRun();
     // A changed character: into the display code, then into the game's code.
     const CodePoint& cp = now[j];
     const std::string_view utf8 = memo.substr(cp.begin, cp.end - cp.begin);
@@ -226,6 +377,7 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
     }
     ++j;
   }
+  flushRun();
 
   if (!refused.characters.empty()) throw MsgError(ErrorKind::SaveRefused, refused);
   if (displayBytes > kMaxTextLength) {

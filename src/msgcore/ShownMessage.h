@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,8 @@ class ShownMessage {
   // control character out of a two-byte code, shows as U+FFFD. Every caller that shows
   // a message makes it here, so a mode is passed in one place.
   static ShownMessage FromGame(std::string_view game, DisplayMode mode = DisplayMode::Table);
+  // The same into this object, reusing its buffers: for showing many messages in turn.
+  void Show(std::string_view game, DisplayMode mode = DisplayMode::Table);
 
   const std::string& MemoText() const { return memo_; }
   // The same text with the message's own line breaks, as msgtool dumps it; given back
@@ -54,10 +57,14 @@ class ShownMessage {
   std::string ToGame(std::string_view memo, DisplayMode mode = DisplayMode::Table) const;
 
  private:
+  // One character: its game bytes in game_ and what the memo shows for it (UTF-8) in
+  // memo_. No allocation of its own, so that showing a message costs a few buffers.
   struct Piece {
-    std::string game;     // the game bytes of one character
-    std::string memo;     // what the memo shows for it (UTF-8)
-    size_t displayBytes;  // its length in the display code
+    uint32_t gameBegin;
+    uint32_t memoBegin;
+    uint8_t gameLength;
+    uint8_t memoLength;
+    uint8_t displayBytes;  // its length in the display code
   };
   std::vector<Piece> pieces_;
   std::string memo_;

@@ -1,5 +1,6 @@
-#include <nlohmann/json.hpp>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "msgcore/MsgBlock.h"
 #include "msgcore/MsgFile.h"
@@ -9,34 +10,102 @@
 namespace msgtool {
 namespace {
 
-std::string Hex(const std::string& bytes) {
+// The document is written as it is made, a chunk at a time, never held whole.
+constexpr size_t kChunk = 1 << 20;
+
+void AppendHex(std::string& out, std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
   for (char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
-    hex.push_back(kDigits[c >> 4]);
-    hex.push_back(kDigits[c & 0x0F]);
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 0x0F]);
   }
-  return hex;
+}
+
+// A JSON string of valid UTF-8, escaped as nlohmann::json escapes it when it dumps
+// without ensure_ascii: the two-character escapes, \u00xx for the other control
+// characters, everything else as it is.
+void AppendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out.push_back('"');
+  size_t done = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, done, i - done);
+    done = i + 1;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        out += "\\u00";
+        out.push_back(kDigits[c >> 4]);
+        out.push_back(kDigits[c & 0x0F]);
+    }
+  }
+  out.append(text, done, text.size() - done);
+  out.push_back('"');
+}
+
+void Flush(std::string& chunk, std::ostream& out) {
+  out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  chunk.clear();
 }
 
 }  // namespace
 
 int Dump(const std::string& path, std::ostream& out, std::ostream& err, msg::DisplayMode mode) {
-  const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
-  nlohmann::ordered_json messages = nlohmann::ordered_json::array();
+  const std::vector<uint8_t> data = msg::ReadMessageBlock(path);
+  const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);
+  // The layout of nlohmann::json's dump(2) of the array of {"id", "hex", "text"}
+  // objects, which this output has always had.
+  std::string chunk;
+  chunk.reserve(kChunk + 4 * msg::kMaxSpan);
+  if (block.MsgList.empty()) {
+    out << "[]\n";
+    return 0;
+  }
+  chunk += "[\n";
+  msg::ShownMessage shown;
   for (std::size_t id = 0; id < block.MsgList.size(); ++id) {
     // Character by character as the editor shows it, so that a dumped text imported
     // unchanged leaves the message as it was.
-    const msg::ShownMessage shown = msg::ShownMessage::FromGame(block.MsgList[id], mode);
+    shown.Show(block.MsgList[id], mode);
     if (shown.UnreadableCount() > 0) {
       err << "msgtool: 第 " << id << " 条消息有 " << shown.UnreadableCount()
           << " 个字符不是 GBK 字符，\"text\" 中显示为 U+FFFD\n";
     }
-    messages.push_back({{"id", id}, {"hex", Hex(block.MsgList[id])}, {"text", shown.Text()}});
+    chunk += id == 0 ? "  {\n    \"id\": " : ",\n  {\n    \"id\": ";
+    chunk += std::to_string(id);
+    chunk += ",\n    \"hex\": \"";
+    AppendHex(chunk, block.MsgList[id]);
+    chunk += "\",\n    \"text\": ";
+    AppendJsonString(chunk, shown.Text());
+    chunk += "\n  }";
+    if (chunk.size() >= kChunk) Flush(chunk, out);
   }
-  out << messages.dump(2) << '\n';
+  chunk += "\n]\n";
+  Flush(chunk, out);
+  out.flush();
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "msgcore/Jislib.h"
+#include "msgcore/LargeBuffer.h"
 #include "msgcore/MsgError.h"
 #include "msgcore/SystemErrorText.h"
 #include "msgtool/CheckedOutput.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
   // reported, instead of the signal ending the process with a temporary file left.
   std::signal(SIGXFSZ, SIG_IGN);
+  msg::PreferHugePages();
   // Every write to standard output is checked: the commands write through `output`.
   msgtool::CheckedOutput output(STDOUT_FILENO);
   struct Restore {

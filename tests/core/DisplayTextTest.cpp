@@ -8,6 +8,7 @@
 
 #include "msgcore/Jislib.h"
 #include "msgcore/MsgError.h"
+#include "msgcore/Utf8.h"
 
 namespace {
 
@@ -106,6 +107,37 @@ TEST(DisplayText, EveryDisplayCodeOfTheTableIsOneGbkCharacter) {
     ASSERT_EQ(replaced, 0u) << std::hex << code;
     ASSERT_EQ(msg::Utf8ToGbk(utf8), bytes) << std::hex << code;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The pair table read by ShownMessage agrees with converting each two-byte code alone,
+// over every code it covers: the same character, or none where a byte is replaced or
+// the character is a control character.
+TEST(DisplayText, PairTableAgreesWithConvertingEachCodeAlone) {
+  size_t known = 0;
+  for (unsigned first = 0x80; first <= 0xFF; ++first) {
+    for (unsigned second = 1; second <= 0xFF; ++second) {
+      const auto code = static_cast<uint16_t>(first | (second << 8));
+      const char32_t shown = msg::ShownCharacterOfPair(code);
+      if (shown == msg::kShownUnknown) continue;
+      ++known;
+      const char bytes[] = {static_cast<char>(first), static_cast<char>(second)};
+      size_t replaced = 0;
+      const std::string alone = msg::GbkToUtf8(std::string_view(bytes, 2), &replaced);
+      size_t i = 0;
+      const int32_t c = alone.empty() ? -1 : msg::NextCodePoint(alone, i);
+      const bool readable = replaced == 0 && c >= 0x20 && !(c >= 0x7F && c < 0xA0);
+      if (readable && i == alone.size()) {
+        EXPECT_EQ(shown, static_cast<char32_t>(c)) << std::hex << code;
+      } else {
+        EXPECT_EQ(shown, msg::kShownNothing) << std::hex << code;
+      }
+    }
+  }
+  EXPECT_GE(known, 126u * 190u);  // GBK's two-byte range, less nothing
 }
 
 }  // namespace

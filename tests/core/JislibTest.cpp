@@ -254,6 +254,37 @@ TEST_F(Jislib, StringOverloadsWriteTheGamesEuroSign) {
   EXPECT_EQ(msg::GameToDisplay(std::string_view("\xA3\xE1\x41")), "\x80\x41");
 }
 
+// A text converted in two parts, split at every byte, comes out as the whole text
+// does: a lead byte that ends the first part waits for its second byte.
+TEST_F(Jislib, PartsConvertAsTheWholeText) {
+  using Part = size_t (*)(std::string_view, bool, std::string&, msg::CodeFallback);
+  using Whole = std::string (*)(std::string_view);
+  struct Case {
+    const char* name;
+    std::string text;
+    Part part;
+    Whole whole;
+  };
+  const Case cases[] = {
+      {"game text, lead bytes at every split", "\xC1\x7C\x41\xA3\xE1\xC1\x7C\x81",
+       msg::GameToDisplayPart, msg::GameToDisplay},
+      {"display text with € and FF", "\xBE\xD9\x80\xA8\xA4\xFF\x41\x80", msg::DisplayToGamePart,
+       msg::DisplayToGame},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = c.whole(c.text);
+    for (size_t split = 0; split <= c.text.size(); ++split) {
+      std::string out;
+      const std::string_view text(c.text);
+      const size_t taken = c.part(text.substr(0, split), false, out, nullptr);
+      EXPECT_LE(split - taken, 1u) << c.name << " split " << split;
+      const size_t rest = c.part(text.substr(taken), true, out, nullptr);
+      EXPECT_EQ(rest, c.text.size() - taken) << c.name << " split " << split;
+      EXPECT_EQ(out, expected) << c.name << " split " << split;
+    }
+  }
+}
+
 // What a reader of the commonest text sees, and what typing it saves.
 TEST_F(Jislib, CommonTextShowsAndSavesAsItself) {
   // 七點，你好！（測試） in Big5 and 七点，你好！（测试） in GBK.

@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include "msgcore/Jislib.h"
 #include "support/MsgFixtures.h"
 #include "support/TestFiles.h"
 
@@ -89,6 +90,23 @@ TEST_F(MsgtoolText, ConvertFullTakesTheCodePagesWhereTheTableHasNothing) {
     const Result full = Convert(std::string(c.to) + " --full", c.in);
     EXPECT_EQ(full.status, 0) << c.to << ": " << Err();
     EXPECT_EQ(full.out, c.full) << c.to;
+  }
+}
+
+// Standard input is read a block at a time: a character cut by a block's end, and a
+// zero byte in a later block, come out as in a text read whole.
+TEST_F(MsgtoolText, ConvertOfALongTextMatchesTheWholeTextsConversion) {
+  const msg::TJisTable tables;
+  std::string in;
+  while (in.size() < 200'000)
+    in +=
+        "\xC1\x7C"
+        "A";  // 举A: lead bytes at every third byte
+  for (const size_t cut : {size_t{65'535}, size_t{65'536}, size_t{131'071}}) {
+    const std::string head = in.substr(0, cut) + "\xC1\x7C";
+    const Result r = Convert("display", head + std::string(1, '\0') + in);
+    EXPECT_EQ(r.status, 0) << cut << ": " << Err();
+    EXPECT_TRUE(r.out == msg::GameToDisplay(head)) << cut;
   }
 }
 
