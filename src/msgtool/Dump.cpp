@@ -5,6 +5,7 @@
 #include "msgcore/MsgBlock.h"
 #include "msgcore/MsgFile.h"
 #include "msgcore/ShownMessage.h"
+#include "msgtool/ExportedMessages.h"
 #include "msgtool/ToolCommands.h"
 
 namespace msgtool {
@@ -12,15 +13,6 @@ namespace {
 
 // The document is written as it is made, a chunk at a time, never held whole.
 constexpr size_t kChunk = 1 << 20;
-
-void AppendHex(std::string& out, std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 0x0F]);
-  }
-}
 
 // A JSON string of valid UTF-8, escaped as nlohmann::json escapes it when it dumps
 // without ensure_ascii: the two-character escapes, \u00xx for the other control

@@ -23,15 +23,19 @@ std::vector<ExportedMessage> ExportedMessages(const std::string& path, msg::Disp
   return messages;
 }
 
-std::string Hex(const std::string& bytes) {
+void AppendHex(std::string& out, std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
   for (char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
-    hex.push_back(kDigits[c >> 4]);
-    hex.push_back(kDigits[c & 0x0F]);
+    out.push_back(kDigits[c >> 4]);
+    out.push_back(kDigits[c & 0x0F]);
   }
+}
+
+std::string Hex(std::string_view bytes) {
+  std::string hex;
+  hex.reserve(bytes.size() * 2);
+  AppendHex(hex, bytes);
   return hex;
 }
 

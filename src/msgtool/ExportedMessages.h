@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "msgcore/DisplayMode.h"
@@ -21,7 +22,9 @@ struct ExportedMessage {
 // in memory; the file is only read). Throws MsgError as the file's read and parse do.
 std::vector<ExportedMessage> ExportedMessages(const std::string& path, msg::DisplayMode mode);
 
-// The game bytes as lowercase hex digits, as dump's "hex" field writes them.
-std::string Hex(const std::string& bytes);
+// The game bytes as lowercase hex digits, as dump's "hex" field writes them; the
+// second form appends them to `out`.
+std::string Hex(std::string_view bytes);
+void AppendHex(std::string& out, std::string_view bytes);
 
 }  // namespace msgtool
