@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "msgcore/IcuConverter.h"
 #include "msgcore/MsgError.h"
 #include "msgcore/Utf8.h"
 
@@ -20,24 +21,10 @@ namespace {
 // ICU's name for code page 936 as Windows has it (GBK with the euro sign at 0x80).
 constexpr const char* kDisplayCodePage = "windows-936";
 
-struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
 // One converter per thread, opened on first use: opening one costs more than
 // converting a character, and Show converts one character at a time.
 UConverter* DisplayConverter() {
-  thread_local Converter converter = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    Converter opened(ucnv_open(kDisplayCodePage, &status));
-    if (U_FAILURE(status)) {
-      throw MsgError(
-          ErrorKind::ConverterUnavailable,
-          ErrorDetails().Text(std::string(kDisplayCodePage) + "：" + u_errorName(status)));
-    }
-    return opened;
-  }();
+  thread_local Converter converter = OpenConverter(kDisplayCodePage);
   ucnv_reset(converter.get());
   return converter.get();
 }

@@ -8,6 +8,7 @@
 
 #include "msgcore/CharacterCode.h"
 #include "msgcore/DisplayText.h"
+#include "msgcore/IcuConverter.h"
 #include "msgcore/Jislib.h"
 #include "msgcore/MsgError.h"
 #include "msgcore/Utf8.h"
@@ -18,29 +19,10 @@ namespace {
 // ICU's name for code page 950 as Windows has it (Big5 with the euro sign at A3 E1).
 constexpr const char* kGameCodePage = "windows-950";
 
-struct ConverterCloser {
-  void operator()(UConverter* converter) const { ucnv_close(converter); }
-};
-using Converter = std::unique_ptr<UConverter, ConverterCloser>;
-
 // One converter per thread, opened on first use, that stops at the first character
 // without a mapping in either direction, so that nothing is ever substituted.
 UConverter* GameConverter() {
-  thread_local Converter converter = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    Converter opened(ucnv_open(kGameCodePage, &status));
-    if (U_SUCCESS(status)) {
-      ucnv_setFromUCallBack(opened.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                            &status);
-      ucnv_setToUCallBack(opened.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
-                          &status);
-    }
-    if (U_FAILURE(status)) {
-      throw MsgError(ErrorKind::ConverterUnavailable,
-                     ErrorDetails().Text(std::string(kGameCodePage) + "：" + u_errorName(status)));
-    }
-    return opened;
-  }();
+  thread_local Converter converter = OpenConverter(kGameCodePage, true);
   ucnv_reset(converter.get());
   return converter.get();
 }
