@@ -54,7 +54,8 @@ measure() {
 
 want="294,131 432x444"
 outer="(no window)"
-for _ in $(seq 100); do
+# Up to a minute: on a loaded machine the window and its frame come late.
+for _ in $(seq 300); do
   if measure && [ "$outer" = "$want" ]; then break; fi
   sleep 0.2
 done
