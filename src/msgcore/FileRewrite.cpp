@@ -188,4 +188,17 @@ void CopyFileReplacing(const std::string& source, const std::string& target) {
   ReplaceContent(target, target, bytes, original, nullptr);
 }
 
+void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+  struct stat original {};
+  if (::stat(path.c_str(), &original) != 0 || !S_ISREG(original.st_mode)) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    original = {};
+    original.st_uid = ::geteuid();
+    original.st_gid = ::getegid();
+    original.st_mode = S_IFREG | (0666 & ~mask);
+  }
+  ReplaceContent(path, path, bytes, original, nullptr);
+}
+
 }  // namespace msg

@@ -51,4 +51,9 @@ bool CanOpenForUpdate(const std::string& path);
 // MsgError naming the path that failed.
 void CopyFileReplacing(const std::string& source, const std::string& target);
 
+// Writes `bytes` as the whole content of `path` through the same write-flush-rename
+// path: an existing file keeps its owner, group and permissions, a new one gets the
+// usual permissions under the process's umask. Throws MsgError naming `path`.
+void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
+
 }  // namespace msg

@@ -1,9 +1,8 @@
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <sstream>
 
+#include "msgcore/FileRewrite.h"
 #include "msgcore/MsgError.h"
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
@@ -40,17 +39,8 @@ int Export(const std::string& path, const std::string& format, const std::string
     out.flush();
     return out ? 0 : 1;
   }
-  std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    throw msg::MsgError(msg::ErrorKind::WriteFailed,
-                        msg::ErrorDetails().Path(outPath).System(errno));
-  }
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) {
-    throw msg::MsgError(msg::ErrorKind::WriteFailed,
-                        msg::ErrorDetails().Path(outPath).System(errno));
-  }
+  // Flushed and renamed into place, so that a failed export never leaves half a file.
+  msg::WriteFileReplacing(outPath, std::vector<uint8_t>(bytes.begin(), bytes.end()));
   return 0;
 }
 

@@ -4,6 +4,8 @@
 // every refusal leaves the file untouched and prints the sentence of its kind.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -23,15 +25,12 @@ using msg::ErrorDetails;
 using msg::ErrorKind;
 using msg::MsgError;
 using msgtest::Bytes;
+using msgtest::Printed;
 using msgtest::RunTool;
 using msgtest::ShellQuote;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Printed(const MsgError& error) {
-  return "msgtool: " + std::string(error.what()) + "\n";
-}
 
 // Runs a shell command; its exit code and what it printed on stdout and stderr.
 std::pair<int, std::string> Shell(const std::string& command) {
@@ -247,6 +246,13 @@ TEST_F(Exchange, ExportToStandardOutputAndFormatFromTheName) {
   EXPECT_EQ(over.exitCode, 1);
   EXPECT_EQ(over.err, Printed(MsgError(ErrorKind::ExportOverSource, ErrorDetails().Path(path_))));
   EXPECT_EQ(msgtest::ReadFile(path_), before);
+  // An output that cannot be written is one line naming it, and leaves nothing behind.
+  const std::string nowhere = In("missing") + "/out.po";
+  auto lost = RunTool("export " + ShellQuote(path_) + " -o " + ShellQuote(nowhere));
+  EXPECT_EQ(lost.exitCode, 1);
+  EXPECT_EQ(lost.err, Printed(MsgError(ErrorKind::CannotCreateTemp,
+                                       ErrorDetails().Path(nowhere).System(ENOENT))));
+  EXPECT_FALSE(fs::exists(In("missing")));
 }
 
 TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
