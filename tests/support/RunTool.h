@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "msgcore/MsgError.h"
 #include "support/TestFiles.h"
 
 namespace msgtest {
@@ -46,6 +47,11 @@ inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.err = Str(ReadFile(errPath));
   return run;
+}
+
+// What msgtool prints on stderr for `error`: one line, naming what failed.
+inline std::string Printed(const msg::MsgError& error) {
+  return "msgtool: " + std::string(error.what()) + "\n";
 }
 
 }  // namespace msgtest

@@ -21,16 +21,12 @@ using msg::ErrorDetails;
 using msg::ErrorKind;
 using msg::MsgError;
 using msgtest::Bytes;
+using msgtest::Printed;
 using msgtest::RunTool;
 using msgtest::ShellQuote;
 namespace fs = std::filesystem;
 
 namespace {
-
-// What msgtool prints on stderr for `error`.
-std::string Printed(const MsgError& error) {
-  return "msgtool: " + std::string(error.what()) + "\n";
-}
 
 const std::string kJu = "\xC1\x7C";    // 举 in the game's code
 const std::string kHair = "\xBE\x76";  // 髮, shown as 发
