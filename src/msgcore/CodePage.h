@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // The two code pages that the texts use, compiled in (resources/codepages.bin, made by
 // tools/codepages from the code pages' public Windows tables): 936 (GBK), the display
@@ -38,6 +40,12 @@ class CodePage {
   char32_t Pair(unsigned char lead, unsigned char second) const {
     return decode_[256 * (lead - 0x80) + second];
   }
+
+  // The text `bytes` in UTF-8: every byte sequence that is no character of the code
+  // page becomes U+FFFD (a lead byte at the end, a lead byte before a byte that cannot
+  // be a second byte, a pair that is no character); `replaced`, when given, receives
+  // how many did.
+  std::string ToUtf8(std::string_view bytes, size_t* replaced = nullptr) const;
 
   // The code of `c`, first byte + 256 * second byte (a code below 0x100 is one byte),
   // when the code page holds `c` exactly; kLeftOut for a character left out; 0 when

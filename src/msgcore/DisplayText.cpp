@@ -9,25 +9,7 @@
 namespace msg {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
 bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
-
-// The UTF-8 of `c` at `out`; returns the end. `c` is below U+10000: GBK holds nothing
-// above, and U+FFFD is the replacement.
-char* PutUtf8(char* out, char32_t c) {
-  if (c < 0x80) {
-    *out++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (c >> 6));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xE0 | (c >> 12));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -81,39 +63,7 @@ std::string Utf8ToGbk(std::string_view utf8) {
 }
 
 std::string GbkToUtf8(std::string_view gbk, size_t* replaced) {
-  const CodePage& page = CodePage::Display();
-  size_t count = 0;
-  // No byte gives more than three bytes of UTF-8 (80 is the euro sign, a lone lead
-  // byte U+FFFD).
-  std::string utf8(3 * gbk.size(), '\0');
-  char* out = utf8.data();
-  const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
-  const size_t n = gbk.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char b = p[i];
-    if (b < 0x80) {
-      *out++ = static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    char32_t c = 0;
-    size_t length = 1;
-    if (!CodePage::IsLead(b)) {
-      c = page.Single(b);
-    } else if (i + 1 < n) {
-      c = page.Pair(b, p[i + 1]);
-      if (c != 0) length = 2;
-    }
-    if (c == 0 || c == kReplacement) {
-      c = kReplacement;
-      ++count;
-    }
-    out = PutUtf8(out, c);
-    i += length;
-  }
-  utf8.resize(static_cast<size_t>(out - utf8.data()));
-  if (replaced != nullptr) *replaced = count;
-  return utf8;
+  return CodePage::Display().ToUtf8(gbk, replaced);
 }
 
 }  // namespace msg
