@@ -68,6 +68,7 @@ enum class ErrorKind : uint8_t {
   FormatUnknown,       // path: neither --format nor the file's extension names po, csv or json
   ExportOverSource,    // path: an export's output names the message file it reads
   PoInvalid,           // path, line, text (libgettextpo's words): the file is no valid PO
+  PoCannotHold,        // number, position: a text holding U+0004, PO's context separator
   PoNotUtf8,           // path, text (the header's charset): a PO file not in UTF-8
   CsvInvalid,          // path, line, text (libcsv's words): the file is no valid CSV
   CsvHeaderMissing,    // path: the first row is not id,text or id,text,source

@@ -159,6 +159,9 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return "不能导出到消息文件 " + d.path + " 本身：请用 -o 指定另一个文件";
     case ErrorKind::PoInvalid:
       return File(d) + " 第 " + N(uint64_t{d.line}) + " 行不是有效的 PO：" + d.text;
+    case ErrorKind::PoCannotHold:
+      return Message(d) + "第 " + N(uint64_t{d.position}) +
+             " 个字符是 U+0004，PO 文件用它分隔 msgctxt，无法保存：请导出为 csv 或 json";
     case ErrorKind::PoNotUtf8:
       return File(d) + " 的字符集是 " + d.text + "：只能导入 UTF-8 的 PO 文件";
     case ErrorKind::CsvInvalid:

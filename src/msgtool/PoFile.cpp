@@ -127,6 +127,18 @@ bool IsUtf8(std::string charset) {
   return charset.empty() || charset == "utf-8" || charset == "utf8";
 }
 
+// libgettextpo would write U+0004 as it stands, and no PO reader takes it back: it
+// separates msgctxt from msgid. Such a text is refused before anything is written.
+void RefuseContextSeparator(const ExportedMessage& m) {
+  const size_t at = m.text.find('\x04');
+  if (at == std::string::npos) return;
+  size_t position = 1;
+  for (size_t i = 0; i < at; ++i)
+    position += (static_cast<unsigned char>(m.text[i]) & 0xC0) != 0x80;
+  throw MsgError(ErrorKind::PoCannotHold,
+                 ErrorDetails().Number(static_cast<int64_t>(m.id)).Position(position));
+}
+
 }  // namespace
 
 void WritePo(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
@@ -139,6 +151,7 @@ void WritePo(const std::vector<ExportedMessage>& messages, const std::string& me
     po_message_set_msgstr(header, Header(messageFile).c_str());
     po_message_insert(it.get(), header);
     for (const ExportedMessage& m : messages) {
+      RefuseContextSeparator(m);
       const std::string id = std::to_string(m.id);
       po_message_t entry = po_message_create();
       po_message_set_msgctxt(entry, id.c_str());

@@ -255,6 +255,32 @@ TEST_F(Exchange, ExportToStandardOutputAndFormatFromTheName) {
   EXPECT_FALSE(fs::exists(In("missing")));
 }
 
+TEST_F(Exchange, PoRefusesTheContextSeparatorThatCsvAndJsonCarry) {
+  const Bytes block = msg::BuildMsgBlock({"a", "\xA5\xD2\x04\xA4\x41"});  // 甲, U+0004, 乙
+  const auto size = static_cast<uint32_t>(block.size());
+  original_ = msgtest::BuildMsgFile(msgtest::TestDict(), size, size, block);
+  msgtest::WriteFile(path_, original_);
+  auto po = Export("po", In("out.po"));
+  EXPECT_EQ(po.exitCode, 1);
+  EXPECT_EQ(po.err,
+            Printed(MsgError(ErrorKind::PoCannotHold, ErrorDetails().Number(1).Position(2))));
+  EXPECT_FALSE(fs::exists(In("out.po")));
+  for (const std::string name : {"out.csv", "out.json"}) {
+    ASSERT_EQ(Export(name.substr(4), In(name)).exitCode, 0) << name;
+    std::string text = Read(In(name));
+    const size_t at = text.find("\xE4\xB9\x99");  // 乙, edited so that the import writes
+    ASSERT_NE(at, std::string::npos) << name;
+    text.replace(at, 3, "\xE4\xB8\x99");  // 丙
+    WriteText(In(name), text);
+    auto run = Import(In(name));
+    ASSERT_EQ(run.exitCode, 0) << name << run.err;
+    EXPECT_EQ(msg::ParseMsgBlock(msg::ReadMessageBlock(path_), path_).MsgList.at(1),
+              "\xA5\xD2\x04\xA4\xFE")
+        << name;
+    msgtest::WriteFile(path_, original_);
+  }
+}
+
 TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
   fs::remove(path_);
   const Bytes small = msgtest::StoredFile({"a", "b"});
