@@ -26,8 +26,8 @@ struct CodePoint {
 };
 
 // Splits UTF-8 into code points; bytes that are not UTF-8 are refused as Utf8ToGbk
-// refuses them.
-std::vector<CodePoint> DecodeUtf8(std::string_view text) {
+// refuses them, counting positions from `before` + 1.
+std::vector<CodePoint> DecodeUtf8(std::string_view text, size_t before = 0) {
   std::vector<CodePoint> out;
   out.reserve(text.size());
   size_t i = 0;
@@ -40,9 +40,9 @@ std::vector<CodePoint> DecodeUtf8(std::string_view text) {
     }
     const int32_t value = NextCodePoint(text, i);
     if (value < 0) {
-      throw MsgError(
-          ErrorKind::NotUtf8,
-          ErrorDetails().Position(out.size() + 1).Offset(static_cast<unsigned char>(text[i])));
+      throw MsgError(ErrorKind::NotUtf8, ErrorDetails()
+                                             .Position(before + out.size() + 1)
+                                             .Offset(static_cast<unsigned char>(text[i])));
     }
     out.push_back({static_cast<uint32_t>(value), begin, i});
   }
@@ -252,15 +252,51 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   copyUpTo(pieces_.size());
 }
 
-std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const {
-  memo = memo.substr(0, memo.find('\0'));
-  const std::vector<CodePoint> now = DecodeUtf8(memo);
+std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const {
+  whole = whole.substr(0, whole.find('\0'));
+  // The pieces wholly inside the bytes that the memo shares with memo_ at its start
+  // (pieces_[0, first)) or at its end (pieces_[last, end)) are untouched: a diff of
+  // the whole texts keeps their code points in place, since it takes the longest
+  // common prefix, then the longest common suffix, before it looks between them. So
+  // only what lies between goes through the diff below; `memo` is that part of the
+  // new text, and positions count the code points before it. memo_ is well-formed
+  // UTF-8, each piece starts a code point, and the pieces follow each other there and
+  // in game_.
+  const size_t oldSize = memo_.size();
+  const size_t shortest = std::min(oldSize, whole.size());
+  const size_t prefix = static_cast<size_t>(
+      std::mismatch(memo_.begin(), memo_.begin() + static_cast<std::ptrdiff_t>(shortest),
+                    whole.begin())
+          .first -
+      memo_.begin());
+  size_t suffix = 0;
+  while (suffix < shortest - prefix &&
+         memo_[oldSize - 1 - suffix] == whole[whole.size() - 1 - suffix]) {
+    ++suffix;
+  }
+  const auto endOf = [](const Piece& p) { return size_t{p.memoBegin} + p.memoLength; };
+  const size_t first =
+      static_cast<size_t>(std::partition_point(pieces_.begin(), pieces_.end(),
+                                               [&](const Piece& p) { return endOf(p) <= prefix; }) -
+                          pieces_.begin());
+  const size_t last = static_cast<size_t>(
+      std::partition_point(pieces_.begin() + static_cast<std::ptrdiff_t>(first), pieces_.end(),
+                           [&](const Piece& p) { return p.memoBegin < oldSize - suffix; }) -
+      pieces_.begin());
+  const size_t headBytes = first < pieces_.size() ? pieces_[first].memoBegin : oldSize;
+  const size_t tailBytes = last < pieces_.size() ? oldSize - pieces_[last].memoBegin : 0;
+  const size_t headPoints = static_cast<size_t>(
+      std::count_if(memo_.begin(), memo_.begin() + static_cast<std::ptrdiff_t>(headBytes),
+                    [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  const std::string_view memo = whole.substr(headBytes, whole.size() - headBytes - tailBytes);
+  const std::vector<CodePoint> now = DecodeUtf8(memo, headPoints);
 
   std::vector<uint32_t> before;
   std::vector<size_t> pieceStart;  // index in `before` of each piece's first code point
   before.reserve(now.size() + 16);
-  pieceStart.reserve(pieces_.size() + 1);
-  for (const Piece& piece : pieces_) {
+  pieceStart.reserve(last - first + 1);
+  for (size_t k = first; k < last; ++k) {
+    const Piece& piece = pieces_[k];
     pieceStart.push_back(before.size());
     const char* p = memo_.data() + piece.memoBegin;
     const char* const end = p + piece.memoLength;
@@ -274,22 +310,21 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
   // A piece is untouched when all its code points survive, side by side.
   const std::vector<std::ptrdiff_t> match = MatchUnchanged(before, after);
   std::vector<std::ptrdiff_t> untouchedAt(after.size(), -1);
-  for (size_t p = 0; p < pieces_.size(); ++p) {
-    const size_t first = pieceStart[p], last = pieceStart[p + 1];
-    if (first == last || match[first] < 0) continue;
-    bool whole = true;
-    for (size_t s = first + 1; s < last && whole; ++s) {
-      whole = match[s] == match[first] + static_cast<std::ptrdiff_t>(s - first);
+  for (size_t p = 0; p + first < last; ++p) {
+    const size_t from = pieceStart[p], to = pieceStart[p + 1];
+    if (from == to || match[from] < 0) continue;
+    bool kept = true;
+    for (size_t s = from + 1; s < to && kept; ++s) {
+      kept = match[s] == match[from] + static_cast<std::ptrdiff_t>(s - from);
     }
-    if (whole) untouchedAt[static_cast<size_t>(match[first])] = static_cast<std::ptrdiff_t>(p);
+    if (kept) untouchedAt[static_cast<size_t>(match[from])] = static_cast<std::ptrdiff_t>(p);
   }
 
   std::string game;
-  size_t displayBytes = 0;
   ErrorDetails refused;  // the first ten characters refused, and how many more
   auto refuse = [&](const CodePoint& cp, size_t position, bool hasGbkCode) {
     if (refused.characters.size() < 10) {
-      refused.characters.push_back({position + 1,
+      refused.characters.push_back({headPoints + position + 1,
                                     std::string(memo.substr(cp.begin, cp.end - cp.begin)), cp.value,
                                     hasGbkCode});
     } else {
@@ -311,8 +346,12 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
   }
 
   game.reserve(game_.size() + 2 * now.size());
-  // Untouched pieces that follow each other in game_ are copied as one run.
-  size_t runBegin = 0, runEnd = 0;
+  // Untouched pieces that follow each other in game_ are copied as one run; the shared
+  // start is the first.
+  size_t displayBytes = 0;
+  for (size_t k = 0; k < first; ++k) displayBytes += pieces_[k].displayBytes;
+  for (size_t k = last; k < pieces_.size(); ++k) displayBytes += pieces_[k].displayBytes;
+  size_t runBegin = 0, runEnd = first < pieces_.size() ? pieces_[first].gameBegin : game_.size();
   const auto flushRun = [&] {
     game.append(game_, runBegin, runEnd - runBegin);
     runBegin = runEnd = 0;
@@ -328,7 +367,7 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
       continue;
     }
     if (untouchedAt[j] >= 0) {
-      const Piece& piece = pieces_[static_cast<size_t>(untouchedAt[j])];
+      const Piece& piece = pieces_[first + static_cast<size_t>(untouchedAt[j])];
       if (piece.gameBegin != runEnd || runEnd == runBegin) {
         flushRun();
         runBegin = piece.gameBegin;
@@ -376,6 +415,14 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
       }
     }
     ++j;
+  }
+  if (last < pieces_.size()) {  // the shared end
+    const size_t tailBegin = pieces_[last].gameBegin;
+    if (tailBegin != runEnd || runEnd == runBegin) {
+      flushRun();
+      runBegin = tailBegin;
+    }
+    runEnd = game_.size();
   }
   flushRun();
 
