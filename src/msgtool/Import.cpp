@@ -31,16 +31,19 @@ int Import(const std::string& path, const std::string& inPath, const std::string
   // Every text is checked in memory first; the file is written once, only when every
   // text was accepted.
   const size_t changed = editor.ReplaceTexts(replacements, inPath, mode);
+  const size_t given = replacements.size();
+  // Freed before the rewrite, whose copies of the file then reuse the memory.
+  std::vector<msg::TextReplacement>().swap(replacements);
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
   if (changed == 0) {
-    out << "已导入 " << replacements.size() << " 条消息（改动 0 条），" << path << " 没有改动\n";
+    out << "已导入 " << given << " 条消息（改动 0 条），" << path << " 没有改动\n";
     return 0;
   }
   msg::CommandResult written = editor.Write();
   if (!written.Done()) throw std::move(*written.refusal);
-  out << "已导入 " << replacements.size() << " 条消息（改动 " << changed << " 条）到" << path
-      << "，原文件保存为" << path << ".bak\n";
+  out << "已导入 " << given << " 条消息（改动 " << changed << " 条）到" << path << "，原文件保存为"
+      << path << ".bak\n";
   return 0;
 }
 
