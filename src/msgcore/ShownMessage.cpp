@@ -197,8 +197,10 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   pieces_.reserve(game.size());
   unreadable_ = 0;
   fillers_ = 0;
-  text_.resize(kMaxShownBytes * game.size());
-  char* const base = text_.data();
+  // Written in a buffer that only ever grows, so that no message pays for clearing
+  // room it may not use.
+  if (scratch_.size() < kMaxShownBytes * game.size()) scratch_.resize(kMaxShownBytes * game.size());
+  char* const base = scratch_.data();
   char* w = base;
   size_t i = 0;
   bool anyBreak = false;
@@ -220,7 +222,7 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
     w = end;
     i += len;
   }
-  text_.resize(static_cast<size_t>(w - base));
+  text_.assign(base, static_cast<size_t>(w - base));
 
   // The memo's line breaks, character by character: a piece that shows as one byte is
   // that character, any other is no line break. Pieces then point into memo_.

@@ -70,6 +70,7 @@ class ShownMessage {
   std::string memo_;
   std::string text_;
   std::string game_;
+  std::vector<char> scratch_;  // where Show writes text_ first
   size_t unreadable_ = 0;
   size_t fillers_ = 0;
 };
