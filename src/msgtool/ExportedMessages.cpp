@@ -25,10 +25,13 @@ std::vector<ExportedMessage> ExportedMessages(const std::string& path, msg::Disp
 
 void AppendHex(std::string& out, std::string_view bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
+  const size_t at = out.size();
+  out.resize(at + 2 * bytes.size());
+  char* p = out.data() + at;
   for (char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 0x0F]);
+    *p++ = kDigits[c >> 4];
+    *p++ = kDigits[c & 0x0F];
   }
 }
 
