@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "msgcore/CharacterCode.h"
@@ -182,6 +186,50 @@ char* PutShown(char* out, std::string_view gameChar, DisplayMode mode, size_t& d
   return std::copy(memo->begin(), memo->end(), out);
 }
 
+// How one game character shows: its memo bytes (U+FFFD when unreadable) and what
+// Show counts for it.
+struct ShownPiece {
+  char memo[kMaxShownBytes];
+  uint8_t memoLength;  // 0 only in a cache entry not yet worked out
+  uint8_t flags;       // the display byte count and the bits below
+};
+constexpr uint8_t kDisplayBytesMask = 0x07;
+constexpr uint8_t kUnreadable = 0x08;  // shows as U+FFFD
+constexpr uint8_t kFiller = 0x10;      // shows as the filler's two question marks
+constexpr uint8_t kBreak = 0x20;       // shows as a lone CR or LF
+
+ShownPiece WorkOut(std::string_view gameChar, DisplayMode mode) {
+  ShownPiece piece{};
+  size_t displayBytes = 0;
+  char* end = PutShown(piece.memo, gameChar, mode, displayBytes);
+  uint8_t flags = static_cast<uint8_t>(displayBytes);
+  if (end == nullptr) {
+    end = std::copy_n(kReplacement, 3, piece.memo);
+    flags |= kUnreadable;
+  } else if (gameChar.size() == 2 && displayBytes == 2 && end - piece.memo == 2 &&
+             piece.memo[0] == '?' && piece.memo[1] == '?') {
+    flags |= kFiller;
+  }
+  piece.memoLength = static_cast<uint8_t>(end - piece.memo);
+  if (piece.memoLength == 1 && (piece.memo[0] == '\r' || piece.memo[0] == '\n')) flags |= kBreak;
+  piece.flags = flags;
+  return piece;
+}
+
+// The two-byte characters of the table display, by character code, each worked out
+// the first time it is shown: a text repeats a few thousand characters over and over.
+// One cache per thread, so that threads showing messages never share one.
+ShownPiece* TablePairs() {
+  struct Free {
+    void operator()(ShownPiece* p) const { std::free(p); }
+  };
+  // calloc: pages of it that no character reaches are never touched.
+  thread_local const std::unique_ptr<ShownPiece[], Free> pairs(
+      static_cast<ShownPiece*>(std::calloc(size_t{1} << 16, sizeof(ShownPiece))));
+  if (!pairs) throw std::bad_alloc();
+  return pairs.get();
+}
+
 }  // namespace
 
 ShownMessage ShownMessage::FromGame(std::string_view game, DisplayMode mode) {
@@ -204,22 +252,29 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   char* w = base;
   size_t i = 0;
   bool anyBreak = false;
+  ShownPiece* const pairs = mode == DisplayMode::Table ? TablePairs() : nullptr;
   while (i < game.size()) {
     const size_t len = CharacterLength(game, i);
-    const size_t begin = static_cast<size_t>(w - base);
-    size_t displayBytes = 0;
-    char* end = PutShown(w, game.substr(i, len), mode, displayBytes);
-    if (end == nullptr) {
-      end = std::copy_n(kReplacement, 3, w);
-      ++unreadable_;
-    } else if (len == 2 && displayBytes == 2 && end - w == 2 && w[0] == '?' && w[1] == '?') {
-      ++fillers_;  // the filler's two question marks
+    ShownPiece worked;
+    const ShownPiece* piece = &worked;
+    if (len == 2 && pairs != nullptr) {
+      ShownPiece& cached = pairs[CharacterCode(static_cast<unsigned char>(game[i]),
+                                               static_cast<unsigned char>(game[i + 1]))];
+      if (cached.memoLength == 0) cached = WorkOut(game.substr(i, len), mode);
+      piece = &cached;
+    } else {
+      worked = WorkOut(game.substr(i, len), mode);
     }
-    anyBreak |= end - w == 1 && (*w == '\r' || *w == '\n');
-    pieces_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(begin),
-                       static_cast<uint8_t>(len), static_cast<uint8_t>(end - w),
-                       static_cast<uint8_t>(displayBytes)});
-    w = end;
+    // Room for all six: each character has kMaxShownBytes in the buffer.
+    std::memcpy(w, piece->memo, kMaxShownBytes);
+    const uint8_t flags = piece->flags;
+    unreadable_ += (flags & kUnreadable) != 0;
+    fillers_ += (flags & kFiller) != 0;
+    anyBreak |= (flags & kBreak) != 0;
+    pieces_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(w - base),
+                       static_cast<uint8_t>(len), piece->memoLength,
+                       static_cast<uint8_t>(flags & kDisplayBytesMask)});
+    w += piece->memoLength;
     i += len;
   }
   text_.assign(base, static_cast<size_t>(w - base));
@@ -233,13 +288,14 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   }
   memo_.reserve(text_.size() + 16);
   size_t done = 0;  // pieces copied to memo_ so far
+  // The pieces not yet copied lie side by side in text_: they move as one run.
   const auto copyUpTo = [&](size_t k) {
-    for (; done < k; ++done) {
-      Piece& piece = pieces_[done];
-      const uint32_t at = static_cast<uint32_t>(memo_.size());
-      memo_.append(text_, piece.memoBegin, piece.memoLength);
-      piece.memoBegin = at;
-    }
+    if (done >= k) return;
+    const uint32_t from = pieces_[done].memoBegin;
+    const uint32_t to = pieces_[k - 1].memoBegin + pieces_[k - 1].memoLength;
+    const auto at = static_cast<uint32_t>(memo_.size());
+    memo_.append(text_, from, to - from);
+    for (; done < k; ++done) pieces_[done].memoBegin = pieces_[done].memoBegin - from + at;
   };
   ForEachLoneLineBreak(
       pieces_.size(),
