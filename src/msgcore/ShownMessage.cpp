@@ -252,7 +252,8 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   char* w = base;
   size_t i = 0;
   bool anyBreak = false;
-  ShownPiece* const pairs = mode == DisplayMode::Table ? TablePairs() : nullptr;
+  // What a character shows stays the same once the tables are loaded, and only then.
+  ShownPiece* const pairs = mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr;
   while (i < game.size()) {
     const size_t len = CharacterLength(game, i);
     ShownPiece worked;
