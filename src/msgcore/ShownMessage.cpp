@@ -30,8 +30,8 @@ struct CodePoint {
 };
 
 // Splits UTF-8 into code points; bytes that are not UTF-8 are refused as Utf8ToGbk
-// refuses them, counting positions from `before` + 1.
-std::vector<CodePoint> DecodeUtf8(std::string_view text, size_t before = 0) {
+// refuses them.
+std::vector<CodePoint> DecodeUtf8(std::string_view text) {
   std::vector<CodePoint> out;
   out.reserve(text.size());
   size_t i = 0;
@@ -44,9 +44,9 @@ std::vector<CodePoint> DecodeUtf8(std::string_view text, size_t before = 0) {
     }
     const int32_t value = NextCodePoint(text, i);
     if (value < 0) {
-      throw MsgError(ErrorKind::NotUtf8, ErrorDetails()
-                                             .Position(before + out.size() + 1)
-                                             .Offset(static_cast<unsigned char>(text[i])));
+      throw MsgError(
+          ErrorKind::NotUtf8,
+          ErrorDetails().Position(out.size() + 1).Offset(static_cast<unsigned char>(text[i])));
     }
     out.push_back({static_cast<uint32_t>(value), begin, i});
   }
@@ -230,6 +230,30 @@ ShownPiece* TablePairs() {
   return pairs.get();
 }
 
+// How many bytes a and b share at their start, and at their end within what is left.
+size_t SharedStart(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    if (std::memcmp(a.data() + k, b.data() + k, 8) != 0) break;
+  }
+  while (k < n && a[k] == b[k]) ++k;
+  return k;
+}
+
+size_t SharedEnd(std::string_view a, std::string_view b, size_t limit) {
+  const char* pa = a.data() + a.size();
+  const char* pb = b.data() + b.size();
+  size_t k = 0;
+  for (; k + 8 <= limit; k += 8) {
+    if (std::memcmp(pa - k - 8, pb - k - 8, 8) != 0) break;
+  }
+  while (k < limit &&
+         pa[-1 - static_cast<std::ptrdiff_t>(k)] == pb[-1 - static_cast<std::ptrdiff_t>(k)])
+    ++k;
+  return k;
+}
+
 }  // namespace
 
 ShownMessage ShownMessage::FromGame(std::string_view game, DisplayMode mode) {
@@ -253,6 +277,8 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   size_t i = 0;
   bool anyBreak = false;
   // What a character shows stays the same once the tables are loaded, and only then.
+  bool loneCr = false, loneLf = false;  // bytes CR and LF that are characters by themselves
+  displayBytes_ = 0;
   ShownPiece* const pairs = mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr;
   while (i < game.size()) {
     const size_t len = CharacterLength(game, i);
@@ -265,6 +291,8 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
       piece = &cached;
     } else {
       worked = WorkOut(game.substr(i, len), mode);
+      loneCr |= len == 1 && game[i] == '\r';
+      loneLf |= len == 1 && game[i] == '\n';
     }
     // Room for all six: each character has kMaxShownBytes in the buffer.
     std::memcpy(w, piece->memo, kMaxShownBytes);
@@ -275,9 +303,11 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
     pieces_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(w - base),
                        static_cast<uint8_t>(len), piece->memoLength,
                        static_cast<uint8_t>(flags & kDisplayBytesMask)});
+    displayBytes_ += flags & kDisplayBytesMask;
     w += piece->memoLength;
     i += len;
   }
+  breaksAreLf_ = loneLf && !loneCr;
   text_.assign(base, static_cast<size_t>(w - base));
 
   // The memo's line breaks, character by character: a piece that shows as one byte is
@@ -323,16 +353,8 @@ std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const
   // in game_.
   const size_t oldSize = memo_.size();
   const size_t shortest = std::min(oldSize, whole.size());
-  const size_t prefix = static_cast<size_t>(
-      std::mismatch(memo_.begin(), memo_.begin() + static_cast<std::ptrdiff_t>(shortest),
-                    whole.begin())
-          .first -
-      memo_.begin());
-  size_t suffix = 0;
-  while (suffix < shortest - prefix &&
-         memo_[oldSize - 1 - suffix] == whole[whole.size() - 1 - suffix]) {
-    ++suffix;
-  }
+  const size_t prefix = SharedStart(memo_, whole);
+  const size_t suffix = SharedEnd(memo_, whole, shortest - prefix);
   const auto endOf = [](const Piece& p) { return size_t{p.memoBegin} + p.memoLength; };
   const size_t first =
       static_cast<size_t>(std::partition_point(pieces_.begin(), pieces_.end(),
@@ -344,11 +366,20 @@ std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const
       pieces_.begin());
   const size_t headBytes = first < pieces_.size() ? pieces_[first].memoBegin : oldSize;
   const size_t tailBytes = last < pieces_.size() ? oldSize - pieces_[last].memoBegin : 0;
-  const size_t headPoints = static_cast<size_t>(
-      std::count_if(memo_.begin(), memo_.begin() + static_cast<std::ptrdiff_t>(headBytes),
-                    [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  // Counted only for a refusal's positions.
+  const auto headPoints = [&] {
+    return static_cast<size_t>(
+        std::count_if(memo_.begin(), memo_.begin() + static_cast<std::ptrdiff_t>(headBytes),
+                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  };
   const std::string_view memo = whole.substr(headBytes, whole.size() - headBytes - tailBytes);
-  const std::vector<CodePoint> now = DecodeUtf8(memo, headPoints);
+  std::vector<CodePoint> now;
+  try {
+    now = DecodeUtf8(memo);
+  } catch (const MsgError& e) {
+    ErrorDetails where = e.details();
+    throw MsgError(e.kind(), where.Position(headPoints() + where.position));
+  }
 
   std::vector<uint32_t> before;
   std::vector<size_t> pieceStart;  // index in `before` of each piece's first code point
@@ -383,7 +414,7 @@ std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const
   ErrorDetails refused;  // the first ten characters refused, and how many more
   auto refuse = [&](const CodePoint& cp, size_t position, bool hasGbkCode) {
     if (refused.characters.size() < 10) {
-      refused.characters.push_back({headPoints + position + 1,
+      refused.characters.push_back({headPoints() + position + 1,
                                     std::string(memo.substr(cp.begin, cp.end - cp.begin)), cp.value,
                                     hasGbkCode});
     } else {
@@ -391,25 +422,13 @@ std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const
     }
   };
 
-  // A typed line break follows the message's own: LF where every break is a lone LF,
-  // else CR LF (the memo's).
-  bool breaksAreLf = false;
-  for (const Piece& piece : pieces_) {
-    if (piece.gameLength != 1) continue;
-    const char c = game_[piece.gameBegin];
-    if (c == '\r') {
-      breaksAreLf = false;
-      break;
-    }
-    if (c == '\n') breaksAreLf = true;
-  }
+  const bool breaksAreLf = breaksAreLf_;
 
   game.reserve(game_.size() + 2 * now.size());
   // Untouched pieces that follow each other in game_ are copied as one run; the shared
   // start is the first.
-  size_t displayBytes = 0;
-  for (size_t k = 0; k < first; ++k) displayBytes += pieces_[k].displayBytes;
-  for (size_t k = last; k < pieces_.size(); ++k) displayBytes += pieces_[k].displayBytes;
+  size_t displayBytes = displayBytes_;
+  for (size_t k = first; k < last; ++k) displayBytes -= pieces_[k].displayBytes;
   size_t runBegin = 0, runEnd = first < pieces_.size() ? pieces_[first].gameBegin : game_.size();
   const auto flushRun = [&] {
     game.append(game_, runBegin, runEnd - runBegin);
