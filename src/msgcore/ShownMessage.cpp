@@ -31,8 +31,8 @@ struct CodePoint {
 
 // Splits UTF-8 into code points; bytes that are not UTF-8 are refused as Utf8ToGbk
 // refuses them.
-std::vector<CodePoint> DecodeUtf8(std::string_view text) {
-  std::vector<CodePoint> out;
+void DecodeUtf8(std::string_view text, std::vector<CodePoint>& out) {
+  out.clear();
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
@@ -50,7 +50,6 @@ std::vector<CodePoint> DecodeUtf8(std::string_view text) {
     }
     out.push_back({static_cast<uint32_t>(value), begin, i});
   }
-  return out;
 }
 
 // One changed character in the display code, or nothing when GBK has no code for it.
@@ -87,7 +86,9 @@ std::optional<std::string> ShowDisplayBytes(std::string_view display) {
   size_t replaced = 0;
   std::string utf8 = GbkToUtf8(display, &replaced);
   if (replaced != 0 || utf8.empty()) return std::nullopt;
-  for (const CodePoint& cp : DecodeUtf8(utf8)) {
+  std::vector<CodePoint> points;
+  DecodeUtf8(utf8, points);
+  for (const CodePoint& cp : points) {
     if (cp.value < 0x20 || (cp.value >= 0x7F && cp.value < 0xA0)) return std::nullopt;
   }
   return utf8;
@@ -373,18 +374,20 @@ std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const
                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   };
   const std::string_view memo = whole.substr(headBytes, whole.size() - headBytes - tailBytes);
-  std::vector<CodePoint> now;
+  // Buffers kept from call to call: a file's import calls this once per message.
+  thread_local std::vector<CodePoint> now;
+  thread_local std::vector<uint32_t> before, after;
+  thread_local std::vector<size_t> pieceStart;  // index in `before` of each piece's first one
+  thread_local std::vector<std::ptrdiff_t> untouchedAt;
   try {
-    now = DecodeUtf8(memo);
+    DecodeUtf8(memo, now);
   } catch (const MsgError& e) {
     ErrorDetails where = e.details();
     throw MsgError(e.kind(), where.Position(headPoints() + where.position));
   }
 
-  std::vector<uint32_t> before;
-  std::vector<size_t> pieceStart;  // index in `before` of each piece's first code point
-  before.reserve(now.size() + 16);
-  pieceStart.reserve(last - first + 1);
+  before.clear();
+  pieceStart.clear();
   for (size_t k = first; k < last; ++k) {
     const Piece& piece = pieces_[k];
     pieceStart.push_back(before.size());
@@ -393,13 +396,12 @@ std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const
     while (p < end) before.push_back(TakeUtf8(p));
   }
   pieceStart.push_back(before.size());
-  std::vector<uint32_t> after;
-  after.reserve(now.size());
+  after.clear();
   for (const CodePoint& cp : now) after.push_back(cp.value);
 
   // A piece is untouched when all its code points survive, side by side.
   const std::vector<std::ptrdiff_t> match = MatchUnchanged(before, after);
-  std::vector<std::ptrdiff_t> untouchedAt(after.size(), -1);
+  untouchedAt.assign(after.size(), -1);
   for (size_t p = 0; p + first < last; ++p) {
     const size_t from = pieceStart[p], to = pieceStart[p + 1];
     if (from == to || match[from] < 0) continue;
