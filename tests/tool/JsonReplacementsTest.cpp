@@ -73,7 +73,9 @@ TEST(JsonReplacements, PlainReaderTakesNoFault) {
       {"[{\"id\": 1, \"text\": \"\xC0\x80\"}]", msg::ErrorKind::JsonInvalid},
       {"[{\"id\": 1, \"text\": \"\xED\xA0\x80\"}]", msg::ErrorKind::JsonInvalid},
       {"[{\"id\": 1, \"text\": \"\xE4\xB8\"}]", msg::ErrorKind::JsonInvalid},
-      {"[{\"id\": 1, \"text\": \"\xF5\x80\x80" "a\"}]", msg::ErrorKind::JsonInvalid},
+      {"[{\"id\": 1, \"text\": \"\xF5\x80\x80"
+       "a\"}]",
+       msg::ErrorKind::JsonInvalid},
       {"[{\"id\": 1, \"text\": \"\xE4\xB8\xAD\x80\"}]", msg::ErrorKind::JsonInvalid},
       {"[{\"id\": 1, \"text\": \"a\nb\"}]", msg::ErrorKind::JsonInvalid},
       {R"([{"id": 1, "text": "x"}] x)", msg::ErrorKind::JsonInvalid},
