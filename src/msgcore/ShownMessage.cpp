@@ -277,9 +277,9 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   char* w = base;
   size_t i = 0;
   bool anyBreak = false;
-  // What a character shows stays the same once the tables are loaded, and only then.
   bool loneCr = false, loneLf = false;  // bytes CR and LF that are characters by themselves
   displayBytes_ = 0;
+  // What a character shows stays the same once the tables are loaded, and only then.
   ShownPiece* const pairs = mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr;
   while (i < game.size()) {
     const size_t len = CharacterLength(game, i);
