@@ -4,8 +4,9 @@
 Makes its inputs deterministically (make_sample with fixed seeds), then runs each of
 our commands and its peer interleaved, round after round, on the same input, and
 prints the medians of CPU time (user + system of the whole process), wall time and
-peak resident memory, and the ratio ours / peer. Not part of the test command: run it
-on an otherwise idle machine after `cmake --build --preset release`.
+peak resident memory, and the ratio ours / peer, then each target (a ratio, a peak, the
+damaged file's time) as met or missed; MB here are MiB. Not part of the test command:
+run it on an otherwise idle machine after `cmake --build --preset release`.
 
     python3 bench/compare_commands.py [--build build/release] [--rounds 7]
 """
@@ -166,6 +167,20 @@ def main():
           f"{'ours wall':>9} {'peer wall':>9} {'ours peak':>10} {'peer peak':>10}")
     peers = {"extract": "zlib_inflate", "extract/libdeflate": "libdeflate-gunzip",
              "convert": "iconv BIG5>GBK", "dump": "iconv BIG5>UTF-8", "import": "msgtool dump"}
+    # The issue's targets: the CPU ratio ours / peer at most this, and the peak at most
+    # this many MB (extract: 1.5 x (packed + unpacked) + 16 MB; dump: its input + 16 MB).
+    mb = 1 << 20
+    packed_size = os.path.getsize(w("packed.msg")) - 288
+    targets = {"extract": (1.0, (1.5 * (packed_size + block_size) + 16 * mb) / mb),
+               "convert": (1 / 3, None),
+               "dump": (1.0, (os.path.getsize(w("stored.msg")) + 16 * mb) / mb),
+               "import": (1.0, None)}
+    verdicts = []
+
+    def judge(name, value, limit, unit):
+        verdicts.append(f"  {name:28} {value:8.2f}{unit} <= {limit:.2f}{unit}: "
+                        f"{'met' if value <= limit else 'missed'}")
+
     for pair in pairs:
         med = {side: [statistics.median(x[i] for x in pair.results[side]) for i in range(3)]
                for side in ("ours", "peer")}
@@ -173,9 +188,19 @@ def main():
         print(f"{pair.name:20} {o[0]*1000:7.1f}ms {p[0]*1000:7.1f}ms {o[0]/p[0]:6.2f} "
               f"{o[1]*1000:7.1f}ms {p[1]*1000:7.1f}ms {o[2]/1024:8.1f}MB {p[2]/1024:8.1f}MB"
               f"   (peer: {peers[pair.name]})")
+        if pair.name in targets:
+            ratio, peak = targets[pair.name]
+            judge(f"{pair.name} cpu ratio", o[0] / p[0], ratio, "")
+            if peak is not None:
+                judge(f"{pair.name} peak", o[2] / 1024, peak, "MB")
     med = [statistics.median(x[i] for x in damaged) for i in range(3)]
     print(f"{'dump of claims4g.msg':20} {med[0]*1000:7.1f}ms {'':>9} {'':>6} "
           f"{med[1]*1000:7.1f}ms {'':>9} {med[2]/1024:8.1f}MB   (292 bytes claiming 4 GB; refused)")
+    judge("claims4g.msg wall", med[1] * 1000, 50, "ms")
+    judge("claims4g.msg peak", med[2] / 1024, 32, "MB")
+    print("targets (the in-process decoder's is ls11_bench's: Ls11Decode >= 1.5 x "
+          "LibdeflateGunzip):")
+    print("\n".join(verdicts))
     if not args.work:
         shutil.rmtree(work)
 

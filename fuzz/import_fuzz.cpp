@@ -15,6 +15,7 @@
 #include "msgcore/Jislib.h"
 #include "msgcore/MsgDocument.h"
 #include "msgcore/MsgError.h"
+#include "msgtool/JsonReplacements.h"
 #include "msgtool/ToolCommands.h"
 #include "support/MsgFixtures.h"
 #include "support/TestFiles.h"
@@ -32,6 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string json = dir.File("in.json");
   msgtest::WriteFile(path, original);
   msgtest::WriteFile(json, msgtest::Bytes(data, data + size));
+
+  // Whatever the plain reader takes, the full parser takes alike.
+  const std::string content(reinterpret_cast<const char*>(data), size);
+  if (const auto plain = msgtool::ReadPlainJsonReplacements(content)) {
+    const auto full = msgtool::ParseJsonReplacements(content, json);
+    if (full.size() != plain->size()) std::abort();
+    for (size_t k = 0; k < full.size(); ++k) {
+      const msg::TextReplacement &a = full[k], &b = (*plain)[k];
+      if (a.id != b.id || a.text != b.text || a.entry != b.entry || a.line != b.line) std::abort();
+    }
+  }
 
   std::ostringstream out;
   try {

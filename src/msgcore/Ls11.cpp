@@ -83,21 +83,32 @@ inline uint8_t* CopyMatch(uint8_t* out, uint8_t* outEnd, uint32_t distance, uint
   return stop;
 }
 
-// The fast path state: a bit register filled eight bytes at a time.
-//   p      the next byte to load
-//   bits   the unread bits, first bit highest; past `count` they are zero or the
-//          stream's own next bits
-//   count  how many bits of `bits` are unread; the stream position is 8 * (p - src) - count
+// The fast path state: a bit register filled eight bytes at a time, held inverted so
+// that a code's prefix of ones is counted as leading zeros, with no inversion between
+// one code and the next.
+//   p         the next byte to load
+//   inverted  the unread bits inverted, first bit highest; past `count` they are zero
+//             or the stream's own next bits inverted
+//   count     how many bits of `inverted` are unread; the stream position is
+//             8 * (p - src) - count
 struct BitRegister {
   const uint8_t* p;
-  uint64_t bits;
+  uint64_t inverted;
   uint32_t count;
 
   // Needs count <= 63 and 8 bytes at p; leaves count in 56..63.
   void Refill() {
-    bits |= LoadBe64(p) >> count;
+    inverted |= ~LoadBe64(p) >> count;
     p += (63 - count) >> 3;
     count |= 56;
+  }
+  // The unread bits as they are (past `count`: ones or the stream's next bits).
+  uint64_t bits() const { return ~inverted; }
+  // The number of one bits before the first zero.
+  uint32_t LeadingOnes() const { return static_cast<uint32_t>(std::countl_zero(inverted)); }
+  void Skip(uint32_t n) {
+    inverted <<= n;
+    count -= n;
   }
 };
 
@@ -105,9 +116,6 @@ enum class FastStop { Ended, NeedsCare };
 
 // Codes with fewer ones than this are literals 0 to 253, of at most 14 bits.
 constexpr uint32_t kShortLiteralOnes = 7;
-
-// The number of one bits before the first zero.
-inline uint32_t LeadingOnes(uint64_t bits) { return static_cast<uint32_t>(std::countl_one(bits)); }
 
 // The first 2i bits of a code of prefix length i, read as a number, are
 // (2^i - 2) * 2^i + suffix; less this constant they are the value 2^i - 2 + suffix.
@@ -136,8 +144,7 @@ inline uint32_t CodeValue(uint64_t bits, uint32_t ones) {
   const uint8_t* const lastStart = src + size - kFastMargin;
   BitRegister r{src + (pos >> 3), 0, 0};
   r.Refill();
-  r.bits <<= pos & 7;
-  r.count -= static_cast<uint32_t>(pos & 7);
+  r.Skip(static_cast<uint32_t>(pos & 7));
   uint8_t* out = outRef;
   uint32_t rewind = 0;  // bits of a token read before it had to go the careful way
   FastStop stop;
@@ -152,18 +159,16 @@ inline uint32_t CodeValue(uint64_t bits, uint32_t ones) {
       break;
     }
     r.Refill();
-    uint32_t ones = LeadingOnes(r.bits);
+    uint32_t ones = r.LeadingOnes();
     const uint32_t codeBits = 2 * ones + 2;
     if (ones < kShortLiteralOnes) {
-      *out++ = dict[CodeValue(r.bits, ones)];
-      r.bits <<= codeBits;
-      r.count -= codeBits;
+      *out++ = dict[CodeValue(r.bits(), ones)];
+      r.Skip(codeBits);
       // At least 42 bits are left: a second short literal needs no refill.
-      ones = LeadingOnes(r.bits);
+      ones = r.LeadingOnes();
       if (ones < kShortLiteralOnes && out != outEnd) {
-        *out++ = dict[CodeValue(r.bits, ones)];
-        r.bits <<= 2 * ones + 2;
-        r.count -= 2 * ones + 2;
+        *out++ = dict[CodeValue(r.bits(), ones)];
+        r.Skip(2 * ones + 2);
       }
       continue;
     }
@@ -171,24 +176,22 @@ inline uint32_t CodeValue(uint64_t bits, uint32_t ones) {
       stop = FastStop::NeedsCare;
       break;
     }
-    const uint32_t value = CodeValue(r.bits, ones);
-    r.bits <<= codeBits;
-    r.count -= codeBits;
+    const uint32_t value = CodeValue(r.bits(), ones);
+    r.Skip(codeBits);
     if (value < 256) {
       *out++ = dict[value];
       continue;
     }
     r.Refill();
-    ones = LeadingOnes(r.bits);
+    ones = r.LeadingOnes();
     if (ones > kFastMaxOnes) {
       rewind = codeBits;
       stop = FastStop::NeedsCare;
       break;
     }
     const uint32_t lengthBits = 2 * ones + 2;
-    const uint32_t lengthCode = CodeValue(r.bits, ones);
-    r.bits <<= lengthBits;
-    r.count -= lengthBits;
+    const uint32_t lengthCode = CodeValue(r.bits(), ones);
+    r.Skip(lengthBits);
     const uint32_t distance = value - 256;
     if (distance > static_cast<size_t>(out - base)) {
       end = Ls11End::DistanceTooFar;

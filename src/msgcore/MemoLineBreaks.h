@@ -10,9 +10,11 @@ namespace msg {
 // that is not part of a CR LF pair shows as CR LF. For a sequence of `count`
 // characters, where at(k) gives the k-th ('\r', '\n' or anything else), calls
 // lone(k) for each CR or LF that the memo turns into CR LF.
-template <typename At, typename Lone>
-void ForEachLoneLineBreak(size_t count, At at, Lone lone) {
-  for (size_t k = 0; k < count; ++k) {
+// next(k), where given, is the first index from k on that may hold a CR or LF (count if
+// none): the characters it skips play no part in the rule.
+template <typename At, typename Lone, typename Next>
+void ForEachLoneLineBreak(size_t count, At at, Lone lone, Next next) {
+  for (size_t k = next(0); k < count; k = next(k + 1)) {
     const char c = at(k);
     if (c == '\r' && k + 1 < count && at(k + 1) == '\n') {
       ++k;
@@ -20,6 +22,11 @@ void ForEachLoneLineBreak(size_t count, At at, Lone lone) {
       lone(k);
     }
   }
+}
+
+template <typename At, typename Lone>
+void ForEachLoneLineBreak(size_t count, At at, Lone lone) {
+  ForEachLoneLineBreak(count, at, lone, [](size_t k) { return k; });
 }
 
 // A text as the memo holds it once it is set: the rule above on its bytes.

@@ -72,7 +72,10 @@ bool MsgDocument::WriteBackUnpacked() {
 
 void MsgDocument::AdoptUnpacked() {
   MsgBlock parsed = msg::ParseMsgBlock(Unpacked, FileName);
-  Data = Unpacked;
+  // Moved, not copied: nothing reads Unpacked once the file holds it, and a third copy
+  // of the block beside the texts would be the command's peak of memory.
+  Data = std::move(Unpacked);
+  Unpacked.clear();
   PackedSize = UnpackedSize;
   TakeBlock(std::move(parsed));
   state_ = State::Extracted;

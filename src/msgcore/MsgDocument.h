@@ -27,7 +27,7 @@ class MsgDocument {
   std::string FileName;  // the file loaded last; empty until the first load
   Dictionary Dict{};
   std::vector<uint8_t> Data;      // the data region as loaded, or the unpacked block
-  std::vector<uint8_t> Unpacked;  // output of the last decompression
+  std::vector<uint8_t> Unpacked;  // output of the last decompression, until Data takes it
   uint32_t PackedSize = 0;
   uint32_t UnpackedSize = 0;
   uint16_t MsgCount = 0;
@@ -64,8 +64,8 @@ class MsgDocument {
   bool WriteBackUnpacked();
 
   // Takes an unpacked block that WriteBackUnpacked has put into the file, and that
-  // the caller has checked parses: Data becomes a copy of Unpacked and the block is
-  // parsed. Nothing changes when the parse throws.
+  // the caller has checked parses: the block is parsed and Data takes it over from
+  // Unpacked, which is left empty. Nothing changes when the parse throws.
   void AdoptUnpacked();
 
  private:

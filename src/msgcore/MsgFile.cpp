@@ -58,34 +58,33 @@ MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
   return content;
 }
 
-// The fingerprint that a load of the bytes `file` would take, the file having the
-// size and time of `made`.
-FileFingerprint FingerprintOf(std::span<const uint8_t> file, const WrittenFile& made) {
+// The hash that a load of the bytes `file` would take.
+uint64_t HashOfFile(std::span<const uint8_t> file) {
   const size_t packed = ReadBe32(file.data() + kPackedSizeOffset);
   const size_t region = std::min(packed, file.size() - kHeaderSize);
-  return {made.size, made.mtimeSeconds, made.mtimeNanoseconds,
-          HashOfRead(file.first(kHeaderSize), file.subspan(kHeaderSize, region))};
+  return HashOfRead(file.first(kHeaderSize), file.subspan(kHeaderSize, region));
 }
 
 // Rewrites `path` with `edit`, which leaves a whole header in place, and gives the
 // new file's fingerprint to `written` once it is in place.
 bool Rewrite(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit,
              FileFingerprint* written) {
-  std::vector<uint8_t> result;
+  uint64_t hash = 0;  // of the bytes written, taken before they are: no copy of them is kept
   WrittenFile made;
   auto keep = [&](std::vector<uint8_t>& file) {
     edit(file);
-    if (written != nullptr) result.assign(file.begin(), file.end());
+    if (written != nullptr) hash = HashOfFile(file);
+  };
+  const auto fingerprint = [&] {
+    return FileFingerprint{made.size, made.mtimeSeconds, made.mtimeNanoseconds, hash};
   };
   try {
     if (!RewriteFile(path, keep, Shortening::Refused, &made)) return false;
   } catch (const MsgError& e) {
-    if (e.kind() == ErrorKind::WrittenUnconfirmed && written != nullptr) {
-      *written = FingerprintOf(result, made);
-    }
+    if (e.kind() == ErrorKind::WrittenUnconfirmed && written != nullptr) *written = fingerprint();
     throw;
   }
-  if (written != nullptr) *written = FingerprintOf(result, made);
+  if (written != nullptr) *written = fingerprint();
   return true;
 }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 
 #include "msgcore/CharacterCode.h"
@@ -27,8 +31,8 @@ struct CodePoint {
 
 // Splits UTF-8 into code points; bytes that are not UTF-8 are refused as Utf8ToGbk
 // refuses them.
-std::vector<CodePoint> DecodeUtf8(std::string_view text) {
-  std::vector<CodePoint> out;
+void DecodeUtf8(std::string_view text, std::vector<CodePoint>& out) {
+  out.clear();
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
@@ -46,7 +50,6 @@ std::vector<CodePoint> DecodeUtf8(std::string_view text) {
     }
     out.push_back({static_cast<uint32_t>(value), begin, i});
   }
-  return out;
 }
 
 // One changed character in the display code, or nothing when GBK has no code for it.
@@ -83,7 +86,9 @@ std::optional<std::string> ShowDisplayBytes(std::string_view display) {
   size_t replaced = 0;
   std::string utf8 = GbkToUtf8(display, &replaced);
   if (replaced != 0 || utf8.empty()) return std::nullopt;
-  for (const CodePoint& cp : DecodeUtf8(utf8)) {
+  std::vector<CodePoint> points;
+  DecodeUtf8(utf8, points);
+  for (const CodePoint& cp : points) {
     if (cp.value < 0x20 || (cp.value >= 0x7F && cp.value < 0xA0)) return std::nullopt;
   }
   return utf8;
@@ -182,6 +187,74 @@ char* PutShown(char* out, std::string_view gameChar, DisplayMode mode, size_t& d
   return std::copy(memo->begin(), memo->end(), out);
 }
 
+// How one game character shows: its memo bytes (U+FFFD when unreadable) and what
+// Show counts for it.
+struct ShownPiece {
+  char memo[kMaxShownBytes];
+  uint8_t memoLength;  // 0 only in a cache entry not yet worked out
+  uint8_t flags;       // the display byte count and the bits below
+};
+constexpr uint8_t kDisplayBytesMask = 0x07;
+constexpr uint8_t kUnreadable = 0x08;  // shows as U+FFFD
+constexpr uint8_t kFiller = 0x10;      // shows as the filler's two question marks
+constexpr uint8_t kBreak = 0x20;       // shows as a lone CR or LF
+
+ShownPiece WorkOut(std::string_view gameChar, DisplayMode mode) {
+  ShownPiece piece{};
+  size_t displayBytes = 0;
+  char* end = PutShown(piece.memo, gameChar, mode, displayBytes);
+  uint8_t flags = static_cast<uint8_t>(displayBytes);
+  if (end == nullptr) {
+    end = std::copy_n(kReplacement, 3, piece.memo);
+    flags |= kUnreadable;
+  } else if (gameChar.size() == 2 && displayBytes == 2 && end - piece.memo == 2 &&
+             piece.memo[0] == '?' && piece.memo[1] == '?') {
+    flags |= kFiller;
+  }
+  piece.memoLength = static_cast<uint8_t>(end - piece.memo);
+  if (piece.memoLength == 1 && (piece.memo[0] == '\r' || piece.memo[0] == '\n')) flags |= kBreak;
+  piece.flags = flags;
+  return piece;
+}
+
+// The two-byte characters of the table display, by character code, each worked out
+// the first time it is shown: a text repeats a few thousand characters over and over.
+// One cache per thread, so that threads showing messages never share one.
+ShownPiece* TablePairs() {
+  struct Free {
+    void operator()(ShownPiece* p) const { std::free(p); }
+  };
+  // calloc: pages of it that no character reaches are never touched.
+  thread_local const std::unique_ptr<ShownPiece[], Free> pairs(
+      static_cast<ShownPiece*>(std::calloc(size_t{1} << 16, sizeof(ShownPiece))));
+  if (!pairs) throw std::bad_alloc();
+  return pairs.get();
+}
+
+// How many bytes a and b share at their start, and at their end within what is left.
+size_t SharedStart(std::string_view a, std::string_view b) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    if (std::memcmp(a.data() + k, b.data() + k, 8) != 0) break;
+  }
+  while (k < n && a[k] == b[k]) ++k;
+  return k;
+}
+
+size_t SharedEnd(std::string_view a, std::string_view b, size_t limit) {
+  const char* pa = a.data() + a.size();
+  const char* pb = b.data() + b.size();
+  size_t k = 0;
+  for (; k + 8 <= limit; k += 8) {
+    if (std::memcmp(pa - k - 8, pb - k - 8, 8) != 0) break;
+  }
+  while (k < limit &&
+         pa[-1 - static_cast<std::ptrdiff_t>(k)] == pb[-1 - static_cast<std::ptrdiff_t>(k)])
+    ++k;
+  return k;
+}
+
 }  // namespace
 
 ShownMessage ShownMessage::FromGame(std::string_view game, DisplayMode mode) {
@@ -197,30 +270,46 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   pieces_.reserve(game.size());
   unreadable_ = 0;
   fillers_ = 0;
-  text_.resize(kMaxShownBytes * game.size());
-  char* const base = text_.data();
+  // Written in a buffer that only ever grows, so that no message pays for clearing
+  // room it may not use.
+  if (scratch_.size() < kMaxShownBytes * game.size()) scratch_.resize(kMaxShownBytes * game.size());
+  char* const base = scratch_.data();
   char* w = base;
   size_t i = 0;
   bool anyBreak = false;
+  bool loneCr = false, loneLf = false;  // bytes CR and LF that are characters by themselves
+  displayBytes_ = 0;
+  // What a character shows stays the same once the tables are loaded, and only then.
+  ShownPiece* const pairs = mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr;
   while (i < game.size()) {
     const size_t len = CharacterLength(game, i);
-    const size_t begin = static_cast<size_t>(w - base);
-    size_t displayBytes = 0;
-    char* end = PutShown(w, game.substr(i, len), mode, displayBytes);
-    if (end == nullptr) {
-      end = std::copy_n(kReplacement, 3, w);
-      ++unreadable_;
-    } else if (len == 2 && displayBytes == 2 && end - w == 2 && w[0] == '?' && w[1] == '?') {
-      ++fillers_;  // the filler's two question marks
+    ShownPiece worked;
+    const ShownPiece* piece = &worked;
+    if (len == 2 && pairs != nullptr) {
+      ShownPiece& cached = pairs[CharacterCode(static_cast<unsigned char>(game[i]),
+                                               static_cast<unsigned char>(game[i + 1]))];
+      if (cached.memoLength == 0) cached = WorkOut(game.substr(i, len), mode);
+      piece = &cached;
+    } else {
+      worked = WorkOut(game.substr(i, len), mode);
+      loneCr |= len == 1 && game[i] == '\r';
+      loneLf |= len == 1 && game[i] == '\n';
     }
-    anyBreak |= end - w == 1 && (*w == '\r' || *w == '\n');
-    pieces_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(begin),
-                       static_cast<uint8_t>(len), static_cast<uint8_t>(end - w),
-                       static_cast<uint8_t>(displayBytes)});
-    w = end;
+    // Room for all six: each character has kMaxShownBytes in the buffer.
+    std::memcpy(w, piece->memo, kMaxShownBytes);
+    const uint8_t flags = piece->flags;
+    unreadable_ += (flags & kUnreadable) != 0;
+    fillers_ += (flags & kFiller) != 0;
+    anyBreak |= (flags & kBreak) != 0;
+    pieces_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(w - base),
+                       static_cast<uint8_t>(len), piece->memoLength,
+                       static_cast<uint8_t>(flags & kDisplayBytesMask)});
+    displayBytes_ += flags & kDisplayBytesMask;
+    w += piece->memoLength;
     i += len;
   }
-  text_.resize(static_cast<size_t>(w - base));
+  breaksAreLf_ = loneLf && !loneCr;
+  text_.assign(base, static_cast<size_t>(w - base));
 
   // The memo's line breaks, character by character: a piece that shows as one byte is
   // that character, any other is no line break. Pieces then point into memo_.
@@ -231,13 +320,14 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   }
   memo_.reserve(text_.size() + 16);
   size_t done = 0;  // pieces copied to memo_ so far
+  // The pieces not yet copied lie side by side in text_: they move as one run.
   const auto copyUpTo = [&](size_t k) {
-    for (; done < k; ++done) {
-      Piece& piece = pieces_[done];
-      const uint32_t at = static_cast<uint32_t>(memo_.size());
-      memo_.append(text_, piece.memoBegin, piece.memoLength);
-      piece.memoBegin = at;
-    }
+    if (done >= k) return;
+    const uint32_t from = pieces_[done].memoBegin;
+    const uint32_t to = pieces_[k - 1].memoBegin + pieces_[k - 1].memoLength;
+    const auto at = static_cast<uint32_t>(memo_.size());
+    memo_.append(text_, from, to - from);
+    for (; done < k; ++done) pieces_[done].memoBegin = pieces_[done].memoBegin - from + at;
   };
   ForEachLoneLineBreak(
       pieces_.size(),
@@ -252,44 +342,81 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   copyUpTo(pieces_.size());
 }
 
-std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const {
-  memo = memo.substr(0, memo.find('\0'));
-  const std::vector<CodePoint> now = DecodeUtf8(memo);
+std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const {
+  whole = whole.substr(0, whole.find('\0'));
+  // The pieces wholly inside the bytes that the memo shares with memo_ at its start
+  // (pieces_[0, first)) or at its end (pieces_[last, end)) are untouched: a diff of
+  // the whole texts keeps their code points in place, since it takes the longest
+  // common prefix, then the longest common suffix, before it looks between them. So
+  // only what lies between goes through the diff below; `memo` is that part of the
+  // new text, and positions count the code points before it. memo_ is well-formed
+  // UTF-8, each piece starts a code point, and the pieces follow each other there and
+  // in game_.
+  const size_t oldSize = memo_.size();
+  const size_t shortest = std::min(oldSize, whole.size());
+  const size_t prefix = SharedStart(memo_, whole);
+  const size_t suffix = SharedEnd(memo_, whole, shortest - prefix);
+  const auto endOf = [](const Piece& p) { return size_t{p.memoBegin} + p.memoLength; };
+  const size_t first =
+      static_cast<size_t>(std::partition_point(pieces_.begin(), pieces_.end(),
+                                               [&](const Piece& p) { return endOf(p) <= prefix; }) -
+                          pieces_.begin());
+  const size_t last = static_cast<size_t>(
+      std::partition_point(pieces_.begin() + static_cast<std::ptrdiff_t>(first), pieces_.end(),
+                           [&](const Piece& p) { return p.memoBegin < oldSize - suffix; }) -
+      pieces_.begin());
+  const size_t headBytes = first < pieces_.size() ? pieces_[first].memoBegin : oldSize;
+  const size_t tailBytes = last < pieces_.size() ? oldSize - pieces_[last].memoBegin : 0;
+  // Counted only for a refusal's positions.
+  const auto headPoints = [&] {
+    return static_cast<size_t>(
+        std::count_if(memo_.begin(), memo_.begin() + static_cast<std::ptrdiff_t>(headBytes),
+                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  };
+  const std::string_view memo = whole.substr(headBytes, whole.size() - headBytes - tailBytes);
+  // Buffers kept from call to call: a file's import calls this once per message.
+  thread_local std::vector<CodePoint> now;
+  thread_local std::vector<uint32_t> before, after;
+  thread_local std::vector<size_t> pieceStart;  // index in `before` of each piece's first one
+  thread_local std::vector<std::ptrdiff_t> untouchedAt;
+  try {
+    DecodeUtf8(memo, now);
+  } catch (const MsgError& e) {
+    ErrorDetails where = e.details();
+    throw MsgError(e.kind(), where.Position(headPoints() + where.position));
+  }
 
-  std::vector<uint32_t> before;
-  std::vector<size_t> pieceStart;  // index in `before` of each piece's first code point
-  before.reserve(now.size() + 16);
-  pieceStart.reserve(pieces_.size() + 1);
-  for (const Piece& piece : pieces_) {
+  before.clear();
+  pieceStart.clear();
+  for (size_t k = first; k < last; ++k) {
+    const Piece& piece = pieces_[k];
     pieceStart.push_back(before.size());
     const char* p = memo_.data() + piece.memoBegin;
     const char* const end = p + piece.memoLength;
     while (p < end) before.push_back(TakeUtf8(p));
   }
   pieceStart.push_back(before.size());
-  std::vector<uint32_t> after;
-  after.reserve(now.size());
+  after.clear();
   for (const CodePoint& cp : now) after.push_back(cp.value);
 
   // A piece is untouched when all its code points survive, side by side.
   const std::vector<std::ptrdiff_t> match = MatchUnchanged(before, after);
-  std::vector<std::ptrdiff_t> untouchedAt(after.size(), -1);
-  for (size_t p = 0; p < pieces_.size(); ++p) {
-    const size_t first = pieceStart[p], last = pieceStart[p + 1];
-    if (first == last || match[first] < 0) continue;
-    bool whole = true;
-    for (size_t s = first + 1; s < last && whole; ++s) {
-      whole = match[s] == match[first] + static_cast<std::ptrdiff_t>(s - first);
+  untouchedAt.assign(after.size(), -1);
+  for (size_t p = 0; p + first < last; ++p) {
+    const size_t from = pieceStart[p], to = pieceStart[p + 1];
+    if (from == to || match[from] < 0) continue;
+    bool kept = true;
+    for (size_t s = from + 1; s < to && kept; ++s) {
+      kept = match[s] == match[from] + static_cast<std::ptrdiff_t>(s - from);
     }
-    if (whole) untouchedAt[static_cast<size_t>(match[first])] = static_cast<std::ptrdiff_t>(p);
+    if (kept) untouchedAt[static_cast<size_t>(match[from])] = static_cast<std::ptrdiff_t>(p);
   }
 
   std::string game;
-  size_t displayBytes = 0;
   ErrorDetails refused;  // the first ten characters refused, and how many more
   auto refuse = [&](const CodePoint& cp, size_t position, bool hasGbkCode) {
     if (refused.characters.size() < 10) {
-      refused.characters.push_back({position + 1,
+      refused.characters.push_back({headPoints() + position + 1,
                                     std::string(memo.substr(cp.begin, cp.end - cp.begin)), cp.value,
                                     hasGbkCode});
     } else {
@@ -297,22 +424,14 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
     }
   };
 
-  // A typed line break follows the message's own: LF where every break is a lone LF,
-  // else CR LF (the memo's).
-  bool breaksAreLf = false;
-  for (const Piece& piece : pieces_) {
-    if (piece.gameLength != 1) continue;
-    const char c = game_[piece.gameBegin];
-    if (c == '\r') {
-      breaksAreLf = false;
-      break;
-    }
-    if (c == '\n') breaksAreLf = true;
-  }
+  const bool breaksAreLf = breaksAreLf_;
 
   game.reserve(game_.size() + 2 * now.size());
-  // Untouched pieces that follow each other in game_ are copied as one run.
-  size_t runBegin = 0, runEnd = 0;
+  // Untouched pieces that follow each other in game_ are copied as one run; the shared
+  // start is the first.
+  size_t displayBytes = displayBytes_;
+  for (size_t k = first; k < last; ++k) displayBytes -= pieces_[k].displayBytes;
+  size_t runBegin = 0, runEnd = first < pieces_.size() ? pieces_[first].gameBegin : game_.size();
   const auto flushRun = [&] {
     game.append(game_, runBegin, runEnd - runBegin);
     runBegin = runEnd = 0;
@@ -328,7 +447,7 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
       continue;
     }
     if (untouchedAt[j] >= 0) {
-      const Piece& piece = pieces_[static_cast<size_t>(untouchedAt[j])];
+      const Piece& piece = pieces_[first + static_cast<size_t>(untouchedAt[j])];
       if (piece.gameBegin != runEnd || runEnd == runBegin) {
         flushRun();
         runBegin = piece.gameBegin;
@@ -376,6 +495,14 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
       }
     }
     ++j;
+  }
+  if (last < pieces_.size()) {  // the shared end
+    const size_t tailBegin = pieces_[last].gameBegin;
+    if (tailBegin != runEnd || runEnd == runBegin) {
+      flushRun();
+      runBegin = tailBegin;
+    }
+    runEnd = game_.size();
   }
   flushRun();
 

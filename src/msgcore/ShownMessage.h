@@ -70,8 +70,13 @@ class ShownMessage {
   std::string memo_;
   std::string text_;
   std::string game_;
+  std::vector<char> scratch_;  // where Show writes text_ first
   size_t unreadable_ = 0;
   size_t fillers_ = 0;
+  size_t displayBytes_ = 0;  // the text's length in the display code
+  // A typed line break follows the message's own: LF where every break is a lone LF,
+  // else CR LF (the memo's).
+  bool breaksAreLf_ = false;
 };
 
 }  // namespace msg

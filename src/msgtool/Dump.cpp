@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,6 +16,16 @@ namespace {
 // The document is written as it is made, a chunk at a time, never held whole.
 constexpr size_t kChunk = 1 << 20;
 
+// Whether any of the eight bytes at p is a control character, '"' or '\\'. Exact for
+// "none", which is all the caller relies on.
+inline bool MayNeedEscape(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  const auto below = [&](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHigh; };
+  return (below(v, 0x20) | below(v ^ (kOnes * '"'), 1) | below(v ^ (kOnes * '\\'), 1)) != 0;
+}
+
 // A JSON string of valid UTF-8, escaped as nlohmann::json escapes it when it dumps
 // without ensure_ascii: the two-character escapes, \u00xx for the other control
 // characters, everything else as it is.
@@ -22,6 +34,9 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out.push_back('"');
   size_t done = 0;
   for (size_t i = 0; i < text.size(); ++i) {
+    // Eight bytes at a time up to the next one that may need an escape.
+    while (i + 8 <= text.size() && !MayNeedEscape(text.data() + i)) i += 8;
+    if (i == text.size()) break;
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text, done, i - done);

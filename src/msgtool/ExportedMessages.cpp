@@ -1,5 +1,8 @@
 #include "msgtool/ExportedMessages.h"
 
+#include <array>
+#include <cstring>
+
 #include "msgcore/MemoLineBreaks.h"
 #include "msgcore/MsgBlock.h"
 #include "msgcore/MsgFile.h"
@@ -24,11 +27,22 @@ std::vector<ExportedMessage> ExportedMessages(const std::string& path, msg::Disp
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
+  // The two digits of every byte value, side by side.
+  static constexpr auto kPairs = [] {
+    constexpr char kDigits[] = "0123456789abcdef";
+    std::array<char, 512> pairs{};
+    for (size_t c = 0; c < 256; ++c) {
+      pairs[2 * c] = kDigits[c >> 4];
+      pairs[2 * c + 1] = kDigits[c & 0x0F];
+    }
+    return pairs;
+  }();
+  const size_t at = out.size();
+  out.resize(at + 2 * bytes.size());
+  char* p = out.data() + at;
   for (char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
-    out.push_back(kDigits[c >> 4]);
-    out.push_back(kDigits[c & 0x0F]);
+    std::memcpy(p, &kPairs[2 * static_cast<unsigned char>(ch)], 2);
+    p += 2;
   }
 }
 

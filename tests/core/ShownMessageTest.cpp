@@ -165,6 +165,12 @@ TEST_F(ShownMessageTest, LimitsOfTheDisplayCodeAndOfUtf8) {
     EXPECT_EQ(e.kind(), ErrorKind::NotUtf8) << e.what();
     EXPECT_EQ(e.details().position, 2u);
   }
+  // Counted from the memo's start, kept characters included.
+  const msg::MsgError afterKept = RefusalOf(ShownMessage::FromGame(kHair + "b"),
+                                            "发b\xC0\x80"
+                                            "b");
+  EXPECT_EQ(afterKept.kind(), ErrorKind::NotUtf8) << afterKept.what();
+  EXPECT_EQ(afterKept.details().position, 3u);
 }
 
 // Every character around the untouched one is replaced: far more edits than a bounded

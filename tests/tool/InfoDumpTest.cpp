@@ -50,6 +50,23 @@ TEST(MsgToolDump, PrintsOneObjectPerMessageInOrder) {
   EXPECT_EQ(json[2]["hex"], "a440");
 }
 
+// The output is written as it is made, yet it is what nlohmann's dump(2) prints: every
+// character that needs an escape is escaped, wherever it falls among the plain ones.
+TEST(MsgToolDump, EscapesAsNlohmannDumps) {
+  msgtest::TempDir dir;
+  msgtest::WriteFile(dir.File("m"),
+                     msgtest::StoredFile({"plain text of more than eight bytes",
+                                          "12345678\"quoted\" and a back\\slash 1234567",
+                                          "\x01\x1F\x7F\ttab\rCR\nLF\x08\x0C"
+                                          "12345678\x02",
+                                          "\xA4\x40\xA4\x40\xA4\x40\xA4\x40\"\xA4\x40", "\\"}));
+  auto run = RunTool("dump " + ShellQuote(dir.File("m")) + " --format json");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, nlohmann::ordered_json::parse(run.out).dump(2) + "\n");
+  EXPECT_EQ(nlohmann::json::parse(run.out)[1]["text"],
+            "12345678\"quoted\" and a back\\slash 1234567");
+}
+
 TEST(MsgToolDump, CompressedFileIsDecodedInMemoryAndLeftAsItWas) {
   msgtest::TempDir dir;
   const Bytes packed = msgtest::CompressedFile({"AB", "\xC1\x7C"});

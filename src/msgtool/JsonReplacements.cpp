@@ -1,0 +1,292 @@
+#include "msgtool/JsonReplacements.h"
+
+#include <cstdint>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "msgcore/InputFile.h"
+#include "msgcore/MsgError.h"
+#include "msgcore/Utf8.h"
+
+namespace msgtool {
+namespace {
+
+using msg::ErrorDetails;
+using msg::ErrorKind;
+using msg::MsgError;
+
+constexpr long long kMaxId = 65535;
+
+}  // namespace
+
+// Each item is checked as soon as the parser has it and then dropped, so that a fault
+// is found where it stands, however long the rest of the file.
+std::vector<msg::TextReplacement> ParseJsonReplacements(const std::string& content,
+                                                        const std::string& path) {
+  std::vector<msg::TextReplacement> all;
+  std::vector<size_t> firstEntry(kMaxId + 1);  // the entry, from 1, that gave each id first
+  bool inArray = false;
+  auto take = [&](const nlohmann::json& item) {
+    const size_t entry = all.size() + 1;
+    ErrorDetails where = ErrorDetails().Path(path).Position(entry);
+    if (!item.is_object() || !item.contains("id") || !item["id"].is_number_integer() ||
+        !item.contains("text") || !item["text"].is_string()) {
+      throw MsgError(ErrorKind::JsonItemMalformed, where);
+    }
+    const long long id = item["id"].get<long long>();
+    if (id < 0 || id > kMaxId) throw MsgError(ErrorKind::JsonIdOutOfRange, where.Number(id));
+    // Found here rather than after the whole file is read, with the core's words.
+    size_t& first = firstEntry[static_cast<size_t>(id)];
+    if (first != 0) {
+      throw MsgError(ErrorKind::ImportEntryRefused, where.Number(id),
+                     MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(first)));
+    }
+    first = entry;
+    all.push_back({static_cast<int>(id), item["text"].get<std::string>(), 0, entry});
+  };
+  using Event = nlohmann::json::parse_event_t;
+  auto eachItem = [&](int depth, Event event, nlohmann::json& parsed) {
+    if (depth == 0 && event == Event::array_start) inArray = true;
+    if (!inArray || depth != 1) return true;
+    if (event == Event::object_end || event == Event::array_end || event == Event::value) {
+      take(parsed);
+      return false;  // checked and kept: the array need not hold it as well
+    }
+    return true;
+  };
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(content, eachItem);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(path).Offset(e.byte));
+  }
+  if (!json.is_array()) throw MsgError(ErrorKind::JsonNotArray, ErrorDetails().Path(path));
+  return all;
+}
+
+namespace {
+
+// A reader of the plain form only. Every method returns false where the content
+// leaves that form, valid JSON or not; the full parser then reads it all again.
+class PlainReader {
+ public:
+  explicit PlainReader(std::string_view content)
+      : p_(content.data()), end_(content.data() + content.size()) {}
+
+  bool Read(std::vector<msg::TextReplacement>& all) {
+    std::vector<bool> seen(kMaxId + 1);
+    SkipSpace();
+    if (!Take('[')) return false;
+    SkipSpace();
+    if (!Take(']')) {
+      do {
+        SkipSpace();
+        msg::TextReplacement item;
+        if (!ReadItem(item) || seen[static_cast<size_t>(item.id)]) return false;
+        seen[static_cast<size_t>(item.id)] = true;
+        item.entry = all.size() + 1;
+        all.push_back(std::move(item));
+        SkipSpace();
+      } while (Take(','));
+      if (!Take(']')) return false;
+    }
+    SkipSpace();
+    return p_ == end_;
+  }
+
+ private:
+  const char* p_;
+  const char* const end_;
+  std::string other_;  // the value of a key that is neither "id" nor "text"
+
+  bool Take(char c) {
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  void SkipSpace() {
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool ReadItem(msg::TextReplacement& item) {
+    if (!Take('{')) return false;
+    bool hasId = false, hasText = false;
+    SkipSpace();
+    if (Take('}')) return false;  // no id, no text
+    do {
+      SkipSpace();
+      std::string_view key;
+      if (!ReadKey(key)) return false;
+      SkipSpace();
+      if (!Take(':')) return false;
+      SkipSpace();
+      if (key == "id") {
+        if (hasId || !ReadId(item.id)) return false;
+        hasId = true;
+      } else if (key == "text") {
+        if (hasText || !ReadString(item.text)) return false;
+        hasText = true;
+      } else if (!ReadString(other_)) {
+        return false;
+      }
+      SkipSpace();
+    } while (Take(','));
+    return Take('}') && hasId && hasText;
+  }
+
+  // A key of printable ASCII without escapes.
+  bool ReadKey(std::string_view& key) {
+    if (!Take('"')) return false;
+    const char* const begin = p_;
+    while (p_ != end_ && *p_ != '"') {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c < 0x20 || c >= 0x80 || c == '\\') return false;
+      ++p_;
+    }
+    if (p_ == end_) return false;
+    key = std::string_view(begin, static_cast<size_t>(p_ - begin));
+    ++p_;
+    return true;
+  }
+
+  // Digits only, without a leading zero, up to kMaxId, ended by what may follow a
+  // value in an object.
+  bool ReadId(int& id) {
+    const char* const begin = p_;
+    long long value = 0;
+    while (p_ != end_ && *p_ >= '0' && *p_ <= '9' && p_ - begin < 6) {
+      value = value * 10 + (*p_ - '0');
+      ++p_;
+    }
+    const size_t digits = static_cast<size_t>(p_ - begin);
+    if (digits == 0 || (digits > 1 && *begin == '0') || value > kMaxId || p_ == end_) return false;
+    const char next = *p_;
+    if (next != ',' && next != '}' && next != ' ' && next != '\n' && next != '\r' && next != '\t') {
+      return false;
+    }
+    id = static_cast<int>(value);
+    return true;
+  }
+
+  static bool IsHex(char c, uint32_t& digit) {
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint32_t>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  bool ReadHex4(uint32_t& value) {
+    if (end_ - p_ < 4) return false;
+    value = 0;
+    for (int k = 0; k < 4; ++k) {
+      uint32_t digit = 0;
+      if (!IsHex(p_[k], digit)) return false;
+      value = value * 16 + digit;
+    }
+    p_ += 4;
+    return true;
+  }
+
+  // After a backslash: one escape, appended as UTF-8. A surrogate must come in a pair.
+  bool ReadEscape(std::string& out) {
+    if (p_ == end_) return false;
+    const char c = *p_++;
+    switch (c) {
+      case '"':
+      case '\\':
+      case '/':
+        out.push_back(c);
+        return true;
+      case 'b':
+        out.push_back('\b');
+        return true;
+      case 'f':
+        out.push_back('\f');
+        return true;
+      case 'n':
+        out.push_back('\n');
+        return true;
+      case 'r':
+        out.push_back('\r');
+        return true;
+      case 't':
+        out.push_back('\t');
+        return true;
+      case 'u':
+        break;
+      default:
+        return false;
+    }
+    uint32_t unit = 0;
+    if (!ReadHex4(unit) || (unit >= 0xDC00 && unit <= 0xDFFF)) return false;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      uint32_t low = 0;
+      if (!Take('\\') || !Take('u') || !ReadHex4(low) || low < 0xDC00 || low > 0xDFFF) {
+        return false;
+      }
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    msg::AppendUtf8(out, unit);
+    return true;
+  }
+
+  // A string of well-formed UTF-8 without control characters; runs without escapes
+  // are copied whole.
+  bool ReadString(std::string& out) {
+    if (!Take('"')) return false;
+    out.clear();
+    const char* run = p_;
+    for (;;) {
+      if (p_ == end_) return false;
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c >= 0x80) {
+        // Most of a text: three bytes led by E1 to EF but ED, which take any two
+        // continuation bytes.
+        if (c >= 0xE1 && c <= 0xEF && c != 0xED && end_ - p_ >= 3 && (p_[1] & 0xC0) == 0x80 &&
+            (p_[2] & 0xC0) == 0x80) {
+          p_ += 3;
+          continue;
+        }
+        const std::string_view rest(p_, static_cast<size_t>(end_ - p_));
+        size_t i = 0;
+        if (msg::NextCodePoint(rest, i) < 0) return false;
+        p_ += i;
+        continue;
+      }
+      if (c >= 0x20 && c != '"' && c != '\\') {
+        ++p_;
+        continue;
+      }
+      if (c < 0x20) return false;
+      out.append(run, static_cast<size_t>(p_ - run));
+      ++p_;
+      if (c == '"') return true;
+      if (!ReadEscape(out)) return false;
+      run = p_;
+    }
+  }
+};
+
+}  // namespace
+
+std::optional<std::vector<msg::TextReplacement>> ReadPlainJsonReplacements(
+    std::string_view content) {
+  std::vector<msg::TextReplacement> all;
+  if (!PlainReader(content).Read(all)) return std::nullopt;
+  return all;
+}
+
+std::vector<msg::TextReplacement> ReadJsonReplacements(const std::string& path) {
+  const std::string content = msg::ReadInputFile(path);
+  if (auto plain = ReadPlainJsonReplacements(content)) return std::move(*plain);
+  return ParseJsonReplacements(content, path);
+}
+
+}  // namespace msgtool

@@ -1,0 +1,97 @@
+// The import JSON's plain reader gives what the full parser gives, and leaves every
+// other text, valid or not, to the full parser and its positions.
+#include "msgtool/JsonReplacements.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "msgcore/MsgError.h"
+
+namespace {
+
+using Replacements = std::vector<msg::TextReplacement>;
+
+std::string Shown(const Replacements& all) {
+  std::string s;
+  for (const auto& r : all) {
+    s += std::to_string(r.entry) + ":" + std::to_string(r.id) + "=" + r.text + ";";
+  }
+  return s;
+}
+
+// Valid imports: the plain reader takes the first group and gives exactly what the full
+// parser gives; the second group it leaves to the full parser.
+TEST(JsonReplacements, PlainReaderAgreesWithTheFullParser) {
+  const struct {
+    std::string content;
+    bool plain;
+    std::string expected;
+  } cases[] = {
+      {"[\n  {\n    \"id\": 0,\n    \"hex\": \"a4a4\",\n    \"text\": \"中\"\n  },\n"
+       "  {\n    \"id\": 65535,\n    \"hex\": \"\",\n    \"text\": \"\"\n  }\n]\n",
+       true, "1:0=中;2:65535=;"},
+      {" [ ] ", true, ""},
+      {R"([{"text": "a\"\\\/\b\f\n\r\tz", "id": 7}])", true, "1:7=a\"\\/\b\f\n\r\tz;"},
+      {R"([{"id": 1, "text": "\u00e9\u4E2D\ud83d\ude00"}])", true,
+       "1:1=\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80;"},
+      {std::string(R"([{"id": 2, "text": "a\u0000b"}])"), true, std::string("1:2=a\0b;", 8)},
+      {"[{\"id\": 3, \"text\": \"\xF4\x8F\xBF\xBF\x7F\"}]", true, "1:3=\xF4\x8F\xBF\xBF\x7F;"},
+      // Valid, but not plain: an escaped key, a byte-order mark, a value that is no
+      // string, a fraction in another key.
+      {R"([{"i\u0064": 4, "text": "x"}])", false, "1:4=x;"},
+      {"\xEF\xBB\xBF[{\"id\": 5, \"text\": \"x\"}]", false, "1:5=x;"},
+      {R"([{"id": 6, "text": "x", "note": [1, {"a": null}], "n": 1.5e3}])", false, "1:6=x;"},
+  };
+  for (const auto& c : cases) {
+    const std::optional<Replacements> plain = msgtool::ReadPlainJsonReplacements(c.content);
+    const Replacements full = msgtool::ParseJsonReplacements(c.content, "in.json");
+    EXPECT_EQ(Shown(full), c.expected) << c.content;
+    EXPECT_EQ(plain.has_value(), c.plain) << c.content;
+    if (plain) {
+      EXPECT_EQ(Shown(*plain), Shown(full)) << c.content;
+    }
+  }
+}
+
+// Faults of every kind are left to the full parser, which names them where they stand.
+TEST(JsonReplacements, PlainReaderTakesNoFault) {
+  const std::pair<std::string, msg::ErrorKind> cases[] = {
+      {R"([{"id": 0, "text": "x"}, {"id": 0, "text": "y"}])", msg::ErrorKind::ImportEntryRefused},
+      {R"([{"id": 01, "text": "x"}])", msg::ErrorKind::JsonInvalid},
+      {R"([{"id": -1, "text": "x"}])", msg::ErrorKind::JsonIdOutOfRange},
+      {R"([{"id": 65536, "text": "x"}])", msg::ErrorKind::JsonIdOutOfRange},
+      {R"([{"id": 1.0, "text": "x"}])", msg::ErrorKind::JsonItemMalformed},
+      {R"([{"id": 1}])", msg::ErrorKind::JsonItemMalformed},
+      {R"([{"id": 1, "text": 2}])", msg::ErrorKind::JsonItemMalformed},
+      {R"([{}])", msg::ErrorKind::JsonItemMalformed},
+      {R"([{"id": 1, "text": "\ud800"}])", msg::ErrorKind::JsonInvalid},
+      {R"([{"id": 1, "text": "\udc00\ud800"}])", msg::ErrorKind::JsonInvalid},
+      {R"([{"id": 1, "text": "\x"}])", msg::ErrorKind::JsonInvalid},
+      {"[{\"id\": 1, \"text\": \"\xC0\x80\"}]", msg::ErrorKind::JsonInvalid},
+      {"[{\"id\": 1, \"text\": \"\xED\xA0\x80\"}]", msg::ErrorKind::JsonInvalid},
+      {"[{\"id\": 1, \"text\": \"\xE4\xB8\"}]", msg::ErrorKind::JsonInvalid},
+      {"[{\"id\": 1, \"text\": \"\xF5\x80\x80"
+       "a\"}]",
+       msg::ErrorKind::JsonInvalid},
+      {"[{\"id\": 1, \"text\": \"\xE4\xB8\xAD\x80\"}]", msg::ErrorKind::JsonInvalid},
+      {"[{\"id\": 1, \"text\": \"a\nb\"}]", msg::ErrorKind::JsonInvalid},
+      {R"([{"id": 1, "text": "x"}] x)", msg::ErrorKind::JsonInvalid},
+      {R"([{"id": 1, "text": "x"},])", msg::ErrorKind::JsonInvalid},
+      {R"([{"id": 1, "text": "x")", msg::ErrorKind::JsonInvalid},
+      {R"({"id": 1, "text": "x"})", msg::ErrorKind::JsonNotArray},
+  };
+  for (const auto& [content, kind] : cases) {
+    EXPECT_FALSE(msgtool::ReadPlainJsonReplacements(content)) << content;
+    try {
+      msgtool::ParseJsonReplacements(content, "in.json");
+      ADD_FAILURE() << "accepted: " << content;
+    } catch (const msg::MsgError& e) {
+      EXPECT_EQ(e.kind(), kind) << content;
+    }
+  }
+}
+
+}  // namespace
