@@ -1,7 +1,12 @@
 #pragma once
 
-// Runs the real msgtool binary with a shell, capturing its stdout, stderr and exit code.
+// Runs the real msgtool binary, capturing its stdout, stderr and exit code: through a
+// shell on POSIX systems, through CreateProcessW on Windows.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -16,6 +21,87 @@ struct ToolRun {
   std::string out;
   std::string err;
 };
+
+#ifdef _WIN32
+
+// One argument of a Windows command line, as CommandLineToArgvW reads it back:
+// quoted, with each backslash run before a quote (or the end) doubled.
+inline std::string ShellQuote(const std::string& s) {
+  std::string q = "\"";
+  size_t backslashes = 0;
+  for (char c : s) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(2 * backslashes, '\\');
+  return q + "\"";
+}
+
+namespace detail {
+
+inline std::wstring Wide(const std::string& s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+}  // namespace detail
+
+// `args` is appended to the command line as it stands: quote paths with ShellQuote.
+// Windows has no shell prefix to offer: a test that needs one is POSIX-only.
+inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "",
+                       const std::string& shellPrefix = "") {
+  ToolRun run;
+  if (!shellPrefix.empty()) return run;
+  TempDir dir;
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE outRead = nullptr;
+  HANDLE outWrite = nullptr;
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return run;
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE errFile = CreateFileW(detail::Wide(dir.File("stderr")).c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE inFile = stdinFile.empty()
+                      ? CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherit, OPEN_EXISTING, 0, nullptr)
+                      : CreateFileW(detail::Wide(stdinFile).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inFile;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errFile;
+  std::wstring commandLine = detail::Wide(ShellQuote(MSGTOOL_PATH) + " " + args);
+  PROCESS_INFORMATION process{};
+  const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process) != 0;
+  CloseHandle(outWrite);
+  CloseHandle(errFile);
+  CloseHandle(inFile);
+  if (started) {
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(outRead, buf, sizeof buf, &n, nullptr) && n > 0) run.out.append(buf, n);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code)) run.exitCode = static_cast<int>(code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  CloseHandle(outRead);
+  run.err = Str(msgtest::ReadFile(dir.File("stderr")));
+  return run;
+}
+
+#else
 
 inline std::string ShellQuote(const std::string& s) {
   std::string q = "'";
@@ -48,6 +134,8 @@ inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "
   run.err = Str(ReadFile(errPath));
   return run;
 }
+
+#endif
 
 // What msgtool prints on stderr for `error`: one line, naming what failed.
 inline std::string Printed(const msg::MsgError& error) {

@@ -224,6 +224,9 @@ TEST(MsgToolImport, InputAndDiskFailuresNameTheirFile) {
                              ErrorDetails().Path(json).Position(9).Number(0),
                              MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(1)))));
 
+#ifdef _WIN32
+  return;  // no file-size limit to set for a process on Windows
+#endif
   const std::string body = R"([{"id": 0, "text": "b"}])";
   msgtest::WriteFile(json, Bytes(body.begin(), body.end()));
   run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json), "", "ulimit -f 4; ");
