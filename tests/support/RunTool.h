@@ -89,7 +89,7 @@ inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "
   if (started) {
     char buf[4096];
     DWORD n = 0;
-    while (ReadFile(outRead, buf, sizeof buf, &n, nullptr) && n > 0) run.out.append(buf, n);
+    while (::ReadFile(outRead, buf, sizeof buf, &n, nullptr) && n > 0) run.out.append(buf, n);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     if (GetExitCodeProcess(process.hProcess, &code)) run.exitCode = static_cast<int>(code);
