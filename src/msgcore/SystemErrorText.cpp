@@ -11,7 +11,8 @@ struct ErrnoText {
   const char* text;
 };
 
-// EWOULDBLOCK is EAGAIN on the systems this builds for; ENOTSUP is EOPNOTSUPP.
+// EWOULDBLOCK is EAGAIN and ENOTSUP is EOPNOTSUPP on Linux; the Windows C runtime
+// gives each its own value, with the same meaning.
 constexpr ErrnoText kTexts[] = {
     {ENOENT, "没有这个文件或目录"},
     {EACCES, "权限不足"},
@@ -45,6 +46,12 @@ constexpr ErrnoText kTexts[] = {
 #endif
     {ETIMEDOUT, "连接超时"},
     {EOPNOTSUPP, "文件系统不支持此操作"},
+#if EWOULDBLOCK != EAGAIN
+    {EWOULDBLOCK, "资源暂时不可用，请稍后再试"},
+#endif
+#if ENOTSUP != EOPNOTSUPP
+    {ENOTSUP, "文件系统不支持此操作"},
+#endif
 };
 
 // EDQUOT and ESTALE are missing from the Windows C runtime: no Windows error maps to them.
