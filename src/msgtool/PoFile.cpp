@@ -19,6 +19,7 @@
 #include "msgcore/ReadOnlyFile.h"
 #include "msgtool/CLibraryPath.h"
 #include "msgtool/ExchangeFormat.h"
+#include "msgtool/PathName.h"
 #ifdef _WIN32
 #include "msgcore/WindowsError.h"
 #include "msgcore/WindowsPath.h"
@@ -101,7 +102,7 @@ std::string Now() {
 
 std::string Header(const std::string& messageFile) {
   const std::string now = Now();
-  return "Project-Id-Version: " + std::filesystem::path(messageFile).filename().string() +
+  return "Project-Id-Version: " + Utf8Of(PathOf(messageFile).filename()) +
          "\n"
          "POT-Creation-Date: " +
          now +
