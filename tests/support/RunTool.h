@@ -54,51 +54,68 @@ inline std::wstring Wide(const std::string& s) {
 
 }  // namespace detail
 
+// msgtool started with its standard output and error going to files of its own.
+class StartedTool {
+ public:
+  StartedTool(const std::string& args, const std::string& stdinFile) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    auto create = [&](const std::string& path) {
+      return CreateFileW(detail::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                         CREATE_ALWAYS, 0, nullptr);
+    };
+    HANDLE out = create(dir_.File("stdout"));
+    HANDLE err = create(dir_.File("stderr"));
+    HANDLE in =
+        CreateFileW(stdinFile.empty() ? L"NUL" : detail::Wide(stdinFile).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring commandLine = detail::Wide(ShellQuote(MSGTOOL_PATH) + " " + args);
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+      CloseHandle(process.hThread);
+      process_ = process.hProcess;
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    CloseHandle(in);
+  }
+  StartedTool(const StartedTool&) = delete;
+  StartedTool& operator=(const StartedTool&) = delete;
+  ~StartedTool() {
+    if (process_ != nullptr) CloseHandle(process_);
+  }
+
+  // Waits for the end and gives what it printed and its exit code (-1 when it did
+  // not start).
+  ToolRun Finish() {
+    ToolRun run;
+    if (process_ == nullptr) return run;
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process_, &code)) run.exitCode = static_cast<int>(code);
+    run.out = Str(msgtest::ReadFile(dir_.File("stdout")));
+    run.err = Str(msgtest::ReadFile(dir_.File("stderr")));
+    return run;
+  }
+
+ private:
+  TempDir dir_;
+  HANDLE process_ = nullptr;
+};
+
 // `args` is appended to the command line as it stands: quote paths with ShellQuote.
 // Windows has no shell prefix to offer: a test that needs one is POSIX-only.
 inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "",
                        const std::string& shellPrefix = "") {
-  ToolRun run;
-  if (!shellPrefix.empty()) return run;
-  TempDir dir;
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE outRead = nullptr;
-  HANDLE outWrite = nullptr;
-  if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) return run;
-  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-  HANDLE errFile = CreateFileW(detail::Wide(dir.File("stderr")).c_str(), GENERIC_WRITE,
-                               FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  HANDLE inFile = stdinFile.empty()
-                      ? CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    &inherit, OPEN_EXISTING, 0, nullptr)
-                      : CreateFileW(detail::Wide(stdinFile).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                    &inherit, OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inFile;
-  startup.hStdOutput = outWrite;
-  startup.hStdError = errFile;
-  std::wstring commandLine = detail::Wide(ShellQuote(MSGTOOL_PATH) + " " + args);
-  PROCESS_INFORMATION process{};
-  const bool started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                      nullptr, nullptr, &startup, &process) != 0;
-  CloseHandle(outWrite);
-  CloseHandle(errFile);
-  CloseHandle(inFile);
-  if (started) {
-    char buf[4096];
-    DWORD n = 0;
-    while (::ReadFile(outRead, buf, sizeof buf, &n, nullptr) && n > 0) run.out.append(buf, n);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    if (GetExitCodeProcess(process.hProcess, &code)) run.exitCode = static_cast<int>(code);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-  }
-  CloseHandle(outRead);
-  run.err = Str(msgtest::ReadFile(dir.File("stderr")));
-  return run;
+  if (!shellPrefix.empty()) return {};
+  StartedTool tool(args, stdinFile);
+  return tool.Finish();
 }
 
 #else

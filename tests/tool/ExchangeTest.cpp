@@ -183,6 +183,9 @@ TEST_F(Exchange, PoEntriesCarryNumberTextAndTheBytesOfLossyTexts) {
 // Translate Toolkit's spreadsheet round trip drops msgctxt; the references keep each
 // row with its entry even where texts repeat.
 TEST_F(Exchange, PoEditedThroughTranslateToolkitImports) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Translate Toolkit's po2csv and csv2po run on Linux only";
+#endif
   ASSERT_EQ(Export("po", In("out.po")).exitCode, 0);
   auto [code, said] = Shell("po2csv " + ShellQuote(In("out.po")) + " " + ShellQuote(In("tt.csv")));
   ASSERT_EQ(code, 0) << said;
