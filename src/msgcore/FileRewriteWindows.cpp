@@ -45,7 +45,14 @@ class Handle {
   HANDLE handle_;
 };
 
+// A read-only file is refused even where the system would open it for writing (an
+// administrator, or wine run as root): on Windows it is how a user protects a file.
 HANDLE OpenForUpdate(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
                        OPEN_EXISTING, 0, nullptr);
 }
