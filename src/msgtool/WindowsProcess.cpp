@@ -7,12 +7,16 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "msgcore/WindowsPath.h"
 
 namespace msgtool {
 
 std::vector<std::string> StartWindowsProcess() {
+  // Files the libraries open by themselves (libgettextpo's fopen "r") read the bytes
+  // as Linux does too: no CR LF turned into LF, no end at a byte 1A.
+  _fmode = _O_BINARY;
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
