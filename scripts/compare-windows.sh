@@ -47,6 +47,8 @@ with open(f"{folder}/译文.po", "w", encoding="utf-8") as f:
     for m in items:
         f.write(f'msgctxt "{m["id"]}"\nmsgid "x"\nmsgstr {q(m["text"])}\n\n')
 PY
+# The same PO with CR LF line ends, as a Windows editor may save it.
+sed 's/$/\r/' "$inputs/$folder/译文.po" >"$inputs/$folder/译文-crlf.po"
 
 run_case() {  # name, then msgtool's arguments (paths relative to the copy)
   local name=$1
@@ -93,6 +95,7 @@ for format in po csv json; do
   run_case "export-$format-file" export "$s" -o "$folder/导出.$format"
   run_case "import-$format" import "$s" "$folder/译文.$format"
 done
+run_case import-po-crlf import "$s" "$folder/译文-crlf.po"
 run_case import-compressed import "$p" "$folder/译文.json"
 run_case missing dump "$folder/没有.msg"
 echo "compare-windows: Linux and Windows agree"
