@@ -9,6 +9,8 @@ packages=(
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   libicu-dev zlib1g-dev libdeflate-dev
+  # the Windows cross-compiler, which also assembles the embedded data for PE/COFF
+  g++-mingw-w64-x86-64-posix
   # msgtool's exchange formats: gettext's PO library and libcsv; gettext's and
   # Translate Toolkit's tools, which the tests run on our PO files
   libgettextpo-dev libcsv-dev gettext translate-toolkit

@@ -20,7 +20,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
+  // A first argument such as --help is a question, not the name of the file to write.
+  if (argc < 2 || argv[1][0] == '-') return Usage();
   size_t messages = 320;
   size_t maxBytes = 360;
   unsigned long seed = 2024;

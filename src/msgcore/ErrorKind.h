@@ -51,16 +51,13 @@ enum class ErrorKind : uint8_t {
   ListIndexOutOfBounds,  // number: a message index outside the list
 
   // Texts between Unicode, the display code and the game's code.
-  NotUtf8,               // position, offset (the byte): bytes that are not UTF-8
-  ZeroCharacter,         // position: U+0000 in a text
-  NoGbkCode,             // position, text, codePoint: a character GBK cannot hold
-  NotGbkConvertible,     // the converter refused a text whose characters each convert
-  GbkConversionFailed,   // text (ICU's error name): GBK bytes could not be converted
-  ConverterUnavailable,  // text (its name: ICU's error name): an ICU converter did not open
-  SaveRefused,           // characters, more: changed characters that cannot be stored
-  DisplayTextTooLong,    // have: the text takes over 65,535 bytes in the display code
-  CodeTableMissing,      // the compiled-in code table is empty
-  CodeTableShort,        // have, need: the code table is shorter than its layout
+  NotUtf8,             // position, offset (the byte): bytes that are not UTF-8
+  ZeroCharacter,       // position: U+0000 in a text
+  NoGbkCode,           // position, text, codePoint: a character GBK cannot hold
+  SaveRefused,         // characters, more: changed characters that cannot be stored
+  DisplayTextTooLong,  // have: the text takes over 65,535 bytes in the display code
+  CodeTableMissing,    // the compiled-in code table is empty
+  CodeTableShort,      // have, need: the code table is shorter than its layout
 
   // msgtool import.
   JsonUnreadable,      // path: the replacements file cannot be opened

@@ -133,12 +133,6 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::NoGbkCode:
       return "第 " + N(uint64_t{d.position}) + " 个字符" + Character(d.text, d.codePoint) +
              "在 GBK 中没有编码，不能写入消息";
-    case ErrorKind::NotGbkConvertible:
-      return "文字无法转换为 GBK";
-    case ErrorKind::GbkConversionFailed:
-      return "GBK 文字无法转换：" + d.text;
-    case ErrorKind::ConverterUnavailable:
-      return "无法打开 ICU 的转换器 " + d.text;
     case ErrorKind::SaveRefused:
       return Refused(d);
     case ErrorKind::DisplayTextTooLong:

@@ -8,7 +8,7 @@
 
 // The full display mode's second source of counterparts: where the code table has
 // none (a filler entry, or no row), the code pages themselves, through Unicode with
-// ICU's windows-950 and windows-936 converters. The table always comes first, so a
+// the compiled-in code pages 950 and 936 (CodePage.h). The table always comes first, so a
 // character the table maps converts exactly as in DisplayMode::Table, and an
 // untouched character keeps its bytes in either mode.
 namespace msg {

@@ -53,6 +53,10 @@ TEST(DisplayText, RefusesNamingTheFirstBadCharacterAndItsPosition) {
       {"surrogate in UTF-8", "\xED\xA0\x80", ErrorKind::NotUtf8, 1, 0xED},
       {"overlong NUL", "a\xC0\x80", ErrorKind::NotUtf8, 2, 0xC0},
       {"zero character", std::string("a\0b", 3), ErrorKind::ZeroCharacter, 2, 0},
+      {"bad UTF-8 after a character GBK lacks", "😀a\xFF", ErrorKind::NotUtf8, 3, 0xFF},
+      {"zero character after a character GBK lacks", std::string("😀\0", 5),
+       ErrorKind::ZeroCharacter, 2, 0},
+      {"left-out characters still count", "\u200B\u00AD\u0100", ErrorKind::NoGbkCode, 3, 0x100},
   };
   for (const Case& c : cases) {
     try {
@@ -66,6 +70,19 @@ TEST(DisplayText, RefusesNamingTheFirstBadCharacterAndItsPosition) {
       EXPECT_EQ(named, c.codePoint) << c.name;
     }
   }
+}
+
+TEST(DisplayText, DefaultIgnorableCharactersGbkLacksAreLeftOut) {
+  struct Case {
+    const char* name;
+    std::string utf8, gbk;
+  };
+  const Case cases[] = {
+      {"zero-width space and soft hyphen", "a\u200Bb\u00ADc", "abc"},
+      {"byte-order mark and variation selector", "\uFEFF发\uFE0F", "\xB7\xA2"},
+      {"a tag character outside the BMP", "x\U000E0041", "x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(msg::Utf8ToGbk(c.utf8), c.gbk) << c.name;
 }
 
 TEST(DisplayText, BytesThatAreNoGbkCharacterShowAsReplacement) {

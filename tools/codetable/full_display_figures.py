@@ -3,7 +3,7 @@
 
 Runs `msgtool convert` once per direction and mode over every code of a block, one
 code a line, so the figures are those of the programs as built (the compiled-in
-table and the ICU that they link), not of a model of them:
+table and code pages), not of a model of them:
 
 - Big5 level-1 (A440-C67E) and level-2 (C940-F9D5) ideographs, and every two-byte
   code with a lead byte of 81 or more: how many show as `??`, with and without
