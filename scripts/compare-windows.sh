@@ -47,6 +47,8 @@ with open(f"{folder}/译文.po", "w", encoding="utf-8") as f:
     for m in items:
         f.write(f'msgctxt "{m["id"]}"\nmsgid "x"\nmsgstr {q(m["text"])}\n\n')
 PY
+# A text that GBK cannot hold: refused, naming the character.
+printf '[{"id": 3, "text": "好\xf0\x9f\x98\x80"}]' >"$inputs/$folder/无法转换.json"
 # The same PO with CR LF line ends, as a Windows editor may save it.
 sed 's/$/\r/' "$inputs/$folder/译文.po" >"$inputs/$folder/译文-crlf.po"
 
@@ -96,6 +98,7 @@ for format in po csv json; do
   run_case "import-$format" import "$s" "$folder/译文.$format"
 done
 run_case import-po-crlf import "$s" "$folder/译文-crlf.po"
+run_case import-refused import "$s" "$folder/无法转换.json"
 run_case import-compressed import "$p" "$folder/译文.json"
 run_case missing dump "$folder/没有.msg"
 echo "compare-windows: Linux and Windows agree"
