@@ -66,8 +66,10 @@ zip_path=$(bash scripts/package-windows.sh | tail -n 1)
 unpacked=build/windows/package/unpacked
 rm -rf "$unpacked"
 unzip -q "$zip_path" -d "$unpacked"
+expected="msgtool $(sed -n 's/^project(msgedit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 version=$(bash scripts/wine-run.sh "$unpacked"/*/msgtool.exe --version)
-case "$version" in
-  "msgtool "*) echo "$version from $zip_path" ;;
-  *) echo "test.sh: msgtool.exe from the zip printed '$version'" >&2; exit 1 ;;
-esac
+if [ "$version" != "$expected" ]; then
+  echo "test.sh: msgtool.exe from the zip printed '$version', not '$expected'" >&2
+  exit 1
+fi
+echo "$version from $zip_path"
