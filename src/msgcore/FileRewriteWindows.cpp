@@ -62,8 +62,8 @@ void WriteAll(HANDLE handle, const std::string& path, const std::vector<uint8_t>
   while (done < bytes.size()) {
     const size_t left = bytes.size() - done;
     DWORD n = 0;
-    if (!::WriteFile(handle, bytes.data() + done, left < kMaxWrite ? DWORD(left) : kMaxWrite, &n,
-                     nullptr)) {
+    if (!::WriteFile(handle, bytes.data() + done,
+                     left < kMaxWrite ? static_cast<DWORD>(left) : kMaxWrite, &n, nullptr)) {
       Throw(ErrorKind::WriteFailed, path, LastWindowsErrno());
     }
     if (n == 0) Throw(ErrorKind::WriteFailed, path, EIO);
@@ -195,8 +195,9 @@ std::wstring ResolveLinks(HANDLE handle, const std::wstring& path, uint32_t attr
   }
   std::wstring resolved(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n = ::GetFinalPathNameByHandleW(handle, resolved.data(), DWORD(resolved.size()),
-                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    const DWORD n =
+        ::GetFinalPathNameByHandleW(handle, resolved.data(), static_cast<DWORD>(resolved.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (n == 0) Throw(ErrorKind::CannotResolveLink, shown, LastWindowsErrno());
     if (n < resolved.size()) {
       resolved.resize(n);
