@@ -26,18 +26,46 @@ packages=(
   openbox x11-utils imagemagick
   # the Debian package and its checks
   dpkg-dev fakeroot lintian desktop-file-utils appstream
+  # msgtool.exe: the MinGW-w64 cross compilers (posix threads), GoogleTest's sources,
+  # wine to run the tests, zip for the package; dpkg-dev unpacks the source packages
+  # of the libraries that Debian does not build for MinGW
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools googletest
+  wine wine64 zip unzip
 )
+
+# The sources of libcsv and gettext, cross-built for Windows by
+# scripts/build-windows-deps.sh: a deb-src entry on the same mirror as the binaries.
+src_list=/etc/apt/sources.list.d/msgedit-sources.sources
+need_update=0
+if [ ! -f "$src_list" ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
+    'Suites: bookworm bookworm-updates' 'Components: main' \
+    'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' | $SUDO tee "$src_list" >/dev/null
+  need_update=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ] || [ "$need_update" -eq 1 ]; then
+  $SUDO apt-get update -qq
+fi
+if [ ${#missing[@]} -ne 0 ]; then
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The source packages, downloaded once into the cache that the cross build reads.
+source_cache="${MSG_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/msgedit-windows}/sources"
+mkdir -p "$source_cache"
+for src in libcsv gettext; do
+  if ! ls "$source_cache/${src}"_*.dsc >/dev/null 2>&1; then
+    (cd "$source_cache" && apt-get source --download-only -qq "$src")
+  fi
+done

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a formatting check, then the suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang, with short fuzzing runs),
-# then as a release build (gcc), from which the Debian package is made and checked.
-# Exits non-zero on the first failure.
+# then as a release build (gcc), from which the Debian package is made and checked;
+# then msgtool.exe for Windows (MinGW-w64), its tests under wine, the comparison of
+# both programs' outputs, and the Windows zip. Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 # command runs is there.
 bash scripts/install-deps.sh
 for tool in cmake ctest ninja ccache gcc g++ clang clang++ clang-format git python3 \
-  msgfmt msgen po2csv csv2po; do
+  msgfmt msgen po2csv csv2po x86_64-w64-mingw32-g++-posix wine wineboot zip unzip; do
   command -v "$tool" >/dev/null 2>&1 || { echo "test.sh: $tool is missing" >&2; exit 1; }
 done
 
@@ -50,3 +51,25 @@ ctest --preset release -j "$jobs"
 echo "== Debian package"
 bash scripts/package.sh
 bash scripts/check-package.sh
+
+# The wine prefix (build/windows/wine) and the cross-built libraries (in the user's
+# cache) are made on the first run and reused after.
+echo "== Windows build"
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+echo "== Windows tests (wine)"
+ctest --preset windows -j "$jobs"
+echo "== Linux and Windows outputs"
+bash scripts/compare-windows.sh
+echo "== Windows zip"
+zip_path=$(bash scripts/package-windows.sh | tail -n 1)
+unpacked=build/windows/package/unpacked
+rm -rf "$unpacked"
+unzip -q "$zip_path" -d "$unpacked"
+expected="msgtool $(sed -n 's/^project(msgedit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+version=$(bash scripts/wine-run.sh "$unpacked"/*/msgtool.exe --version)
+if [ "$version" != "$expected" ]; then
+  echo "test.sh: msgtool.exe from the zip printed '$version', not '$expected'" >&2
+  exit 1
+fi
+echo "$version from $zip_path"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 
 namespace msg {
@@ -16,6 +14,10 @@ namespace msg {
 // and only a regular file is locked: when it cannot be opened for update, or is no
 // regular file, held() is false and nothing waits; the rewrite refuses it in its own
 // words.
+//
+// On Windows a file that is open cannot be replaced, so the lock holds no handle on the
+// file: it is a named mutex of the session, named after the file's volume and file
+// index, held while the path still names that file.
 class FileLock {
  public:
   explicit FileLock(const std::string& path);
@@ -23,12 +25,19 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 
+#ifdef _WIN32
+  bool held() const { return mutex_ != nullptr; }
+
+ private:
+  void* mutex_ = nullptr;  // owned by this thread while held
+#else
   bool held() const { return fd_ >= 0; }
   // The locked file, opened for update; -1 unless held().
   int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
+#endif
 };
 
 }  // namespace msg

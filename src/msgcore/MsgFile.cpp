@@ -95,8 +95,14 @@ MsgFileContent ReadMsgFile(const std::string& path) {
   return ReadContent(file, path);
 }
 
-FileFingerprint ReadFingerprint(int fd, const std::string& path) {
-  ReadOnlyFile file(fd, path);
+FileFingerprint ReadFingerprint([[maybe_unused]] const FileLock& lock, const std::string& path) {
+#ifdef _WIN32
+  // The lock keeps no handle on the file; while it is held, the path names the file
+  // it locked.
+  ReadOnlyFile file(path);
+#else
+  ReadOnlyFile file(lock.fd(), path);
+#endif
   return ReadContent(file, path).fingerprint;
 }
 

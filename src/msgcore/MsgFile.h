@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "msgcore/FileFingerprint.h"
+#include "msgcore/FileLock.h"
 #include "msgcore/Ls11.h"
 
 // The message file: a 288-byte header and one data region.
@@ -45,9 +46,9 @@ struct MsgFileContent {
 // (RegionTooLarge); no buffer is sized from a header value the file does not back.
 MsgFileContent ReadMsgFile(const std::string& path);
 
-// The fingerprint of the message file open as `fd` (named `path` in failures), as
+// The fingerprint of the message file that `lock` holds (named `path` in failures), as
 // ReadMsgFile would take it now; throws as ReadMsgFile does.
-FileFingerprint ReadFingerprint(int fd, const std::string& path);
+FileFingerprint ReadFingerprint(const FileLock& lock, const std::string& path);
 
 // The message block of `path`: the data region as stored, or unpacked in memory when
 // it is compressed (failing as UnpackDataRegion does). The file is only read.

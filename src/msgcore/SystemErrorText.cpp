@@ -11,14 +11,17 @@ struct ErrnoText {
   const char* text;
 };
 
-// EWOULDBLOCK is EAGAIN on the systems this builds for; ENOTSUP is EOPNOTSUPP.
+// EWOULDBLOCK is EAGAIN and ENOTSUP is EOPNOTSUPP on Linux; the Windows C runtime
+// gives each its own value, with the same meaning.
 constexpr ErrnoText kTexts[] = {
     {ENOENT, "没有这个文件或目录"},
     {EACCES, "权限不足"},
     {EPERM, "不允许的操作"},
     {EROFS, "文件系统是只读的"},
     {ENOSPC, "磁盘空间不足"},
+#ifdef EDQUOT
     {EDQUOT, "超出磁盘配额"},
+#endif
     {EIO, "输入/输出错误"},
     {EISDIR, "这是一个目录"},
     {ENOTDIR, "路径中有一项不是目录"},
@@ -38,11 +41,20 @@ constexpr ErrnoText kTexts[] = {
     {EINTR, "操作被中断"},
     {ENXIO, "没有这个设备或地址"},
     {ENODEV, "没有这个设备"},
+#ifdef ESTALE
     {ESTALE, "网络文件句柄已失效"},
+#endif
     {ETIMEDOUT, "连接超时"},
     {EOPNOTSUPP, "文件系统不支持此操作"},
+#if EWOULDBLOCK != EAGAIN
+    {EWOULDBLOCK, "资源暂时不可用，请稍后再试"},
+#endif
+#if ENOTSUP != EOPNOTSUPP
+    {ENOTSUP, "文件系统不支持此操作"},
+#endif
 };
 
+// EDQUOT and ESTALE are missing from the Windows C runtime: no Windows error maps to them.
 // strerror_r comes in two shapes: the GNU one returns the text, the POSIX one fills
 // the buffer and returns 0.
 [[maybe_unused]] const char* Chosen(const char* returned, const char*) { return returned; }
@@ -57,7 +69,11 @@ std::string SystemErrorText(int err) {
     if (entry.err == err) return entry.text;
   }
   char buffer[256] = {};
+#ifdef _WIN32
+  const char* text = strerror_s(buffer, sizeof buffer, err) == 0 ? buffer : nullptr;
+#else
   const char* text = Chosen(strerror_r(err, buffer, sizeof buffer), buffer);
+#endif
   if (text == nullptr || *text == '\0') return "系统错误 " + std::to_string(err);
   return text;
 }

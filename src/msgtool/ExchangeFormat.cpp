@@ -6,6 +6,7 @@
 
 #include "msgcore/MsgBlock.h"
 #include "msgcore/MsgError.h"
+#include "msgtool/PathName.h"
 
 namespace msgtool {
 namespace {
@@ -23,7 +24,7 @@ std::optional<ExchangeFormat> Named(std::string name) {
 
 ExchangeFormat ChooseFormat(const std::string& option, const std::string& path) {
   if (auto named = Named(option)) return *named;
-  const std::string extension = std::filesystem::path(path).extension().string();
+  const std::string extension = Utf8Of(PathOf(path).extension());
   if (!extension.empty()) {
     if (auto named = Named(extension.substr(1))) return *named;
   }

@@ -7,6 +7,7 @@
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/ExportedMessages.h"
+#include "msgtool/PathName.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
 
@@ -16,7 +17,7 @@ int Export(const std::string& path, const std::string& format, const std::string
            std::ostream& out, std::ostream& err, msg::DisplayMode mode) {
   const ExchangeFormat chosen = ChooseFormat(format, outPath);
   std::error_code ec;
-  if (!outPath.empty() && std::filesystem::equivalent(path, outPath, ec)) {
+  if (!outPath.empty() && std::filesystem::equivalent(PathOf(path), PathOf(outPath), ec)) {
     throw msg::MsgError(msg::ErrorKind::ExportOverSource, msg::ErrorDetails().Path(outPath));
   }
   // The whole export is made before anything is written: a file that cannot be read

@@ -1,8 +1,12 @@
 #include "msgtool/PoFile.h"
 
 #include <gettext-po.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csetjmp>
@@ -13,7 +17,13 @@
 
 #include "msgcore/MsgError.h"
 #include "msgcore/ReadOnlyFile.h"
+#include "msgtool/CLibraryPath.h"
 #include "msgtool/ExchangeFormat.h"
+#include "msgtool/PathName.h"
+#ifdef _WIN32
+#include "msgcore/WindowsError.h"
+#include "msgcore/WindowsPath.h"
+#endif
 
 namespace msgtool {
 namespace {
@@ -80,7 +90,11 @@ using PoIterator = std::unique_ptr<std::remove_pointer_t<po_message_iterator_t>,
 std::string Now() {
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &now);
+#else
   gmtime_r(&now, &utc);
+#endif
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M+0000", &utc);
   return text;
@@ -88,7 +102,7 @@ std::string Now() {
 
 std::string Header(const std::string& messageFile) {
   const std::string now = Now();
-  return "Project-Id-Version: " + std::filesystem::path(messageFile).filename().string() +
+  return "Project-Id-Version: " + Utf8Of(PathOf(messageFile).filename()) +
          "\n"
          "POT-Creation-Date: " +
          now +
@@ -139,6 +153,56 @@ void RefuseContextSeparator(const ExportedMessage& m) {
                  ErrorDetails().Number(static_cast<int64_t>(m.id)).Position(position));
 }
 
+// What po_file_write writes for `file`.
+#ifdef _WIN32
+std::string WrittenByLibrary(po_file_t file) {
+  wchar_t folder[MAX_PATH + 1];
+  wchar_t name[MAX_PATH + 1];
+  const DWORD folderSize = ::GetTempPathW(MAX_PATH + 1, folder);
+  if (folderSize == 0 || folderSize > MAX_PATH ||
+      ::GetTempFileNameW(folder, L"mpo", 0, name) == 0) {
+    throw MsgError(ErrorKind::CannotCreateTemp,
+                   ErrorDetails().Path(msg::Utf8FromWide(folder)).System(msg::LastWindowsErrno()));
+  }
+  const std::string made = msg::Utf8FromWide(name);
+  struct Remover {
+    const wchar_t* name;
+    ~Remover() { ::DeleteFileW(name); }
+  } remover{name};
+  if (WriteOrNull(file, CLibraryPath(made).c_str()) == nullptr || gProblem.seen) {
+    throw MsgError(ErrorKind::WriteFailed, ErrorDetails().Path(made).System(EIO));
+  }
+  msg::ReadOnlyFile written(made);
+  const std::vector<uint8_t> bytes = written.ReadAll();
+  return std::string(bytes.begin(), bytes.end());
+}
+#else
+std::string WrittenByLibrary(po_file_t file) {
+  const int fd = memfd_create("msgtool-po", MFD_CLOEXEC);
+  if (fd < 0)
+    throw MsgError(ErrorKind::CannotCreateTemp, ErrorDetails().Path("memfd").System(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  if (WriteOrNull(file, name.c_str()) == nullptr || gProblem.seen) {
+    throw MsgError(ErrorKind::WriteFailed, ErrorDetails().Path(name).System(EIO));
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw MsgError(ErrorKind::WriteFailed, ErrorDetails().Path(name).System(errno));
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+    at += n;
+  }
+  return bytes;
+}
+#endif
+
 }  // namespace
 
 void WritePo(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
@@ -165,29 +229,9 @@ void WritePo(const std::vector<ExportedMessage>& messages, const std::string& me
     }
   }
 
-  // The library writes to a named file only: an anonymous one in memory, read back.
-  const int fd = memfd_create("msgtool-po", MFD_CLOEXEC);
-  if (fd < 0)
-    throw MsgError(ErrorKind::CannotCreateTemp, ErrorDetails().Path("memfd").System(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
+  // The library writes to a named file only: a temporary one, read back.
   gProblem = {};
-  if (WriteOrNull(file.get(), name.c_str()) == nullptr || gProblem.seen) {
-    throw MsgError(ErrorKind::WriteFailed, ErrorDetails().Path(name).System(EIO));
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw MsgError(ErrorKind::WriteFailed, ErrorDetails().Path(name).System(errno));
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-    at += n;
-  }
+  const std::string bytes = WrittenByLibrary(file.get());
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -195,7 +239,7 @@ std::vector<msg::TextReplacement> ReadPo(const std::string& path) {
   // The library gives no reason for a file it cannot open: the core's read does.
   { msg::ReadOnlyFile readable(path); }
   gProblem = {};
-  PoFile file(ReadOrNull(path.c_str()));
+  PoFile file(ReadOrNull(CLibraryPath(path).c_str()));
   if (!file || gProblem.seen) {
     throw MsgError(ErrorKind::PoInvalid,
                    ErrorDetails().Path(path).Line(gProblem.line).Text(gProblem.text));

@@ -7,6 +7,8 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "msgcore/Jislib.h"
 #include "msgcore/LargeBuffer.h"
@@ -14,6 +16,9 @@
 #include "msgcore/SystemErrorText.h"
 #include "msgtool/CheckedOutput.h"
 #include "msgtool/ToolCommands.h"
+#ifdef _WIN32
+#include "msgtool/WindowsProcess.h"
+#endif
 
 namespace {
 
@@ -29,9 +34,22 @@ void FinishOutput(msgtool::CheckedOutput& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The arguments as UTF-8: argv holds them in the ANSI code page, which may lose
+  // characters of a path.
+  std::vector<std::string> arguments = msgtool::StartWindowsProcess();
+  std::vector<char*> utf8Argv;
+  for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+  utf8Argv.push_back(nullptr);
+  if (!arguments.empty()) {
+    argc = static_cast<int>(arguments.size());
+    argv = utf8Argv.data();
+  }
+#else
   // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
   // reported, instead of the signal ending the process with a temporary file left.
   std::signal(SIGXFSZ, SIG_IGN);
+#endif
   msg::PreferHugePages();
   // Every write to standard output is checked: the commands write through `output`.
   msgtool::CheckedOutput output(STDOUT_FILENO);
@@ -44,6 +62,8 @@ int main(int argc, char** argv) {
   } restore{std::cout.rdbuf(&output)};
   CLI::App app{"msgtool: read and change game message files"};
   app.require_subcommand(1);
+  // Options begin with '-' on every system: a path such as /tmp/x is an argument.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", std::string("msgtool ") + MSG_VERSION,
                        "Print the version and exit");
   app.footer(

@@ -2,16 +2,21 @@
 // bytes, and a success keeps permissions, links and the bytes past the edit.
 #include "msgcore/FileRewrite.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "msgcore/MsgError.h"
@@ -50,12 +55,14 @@ TEST(FileRewrite, FileThatCannotBeOpenedForUpdateIsRefusedBeforeAnyWrite) {
     fs::permissions(dir.File("ro"), fs::perms::owner_read);
     EXPECT_FALSE(msg::RewriteFile(dir.File("ro"), edit));
     EXPECT_EQ(msgtest::ReadFile(dir.File("ro")), (Bytes{1}));
+    fs::permissions(dir.File("ro"), fs::perms::owner_all);  // Windows deletes no read-only file
     fs::remove(dir.File("ro"));
   }
   EXPECT_FALSE(called);
   EXPECT_EQ(FilesIn(dir.path()), 0u);
 }
 
+#ifndef _WIN32  // POSIX permission bits and symbolic links; the attributes are tested below
 TEST(FileRewrite, KeepsPermissionsAndSymbolicLinks) {
   msgtest::TempDir dir;
   msgtest::WriteFile(dir.File("target"), {1});
@@ -68,7 +75,9 @@ TEST(FileRewrite, KeepsPermissionsAndSymbolicLinks) {
   EXPECT_EQ(fs::status(dir.File("target")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
+#endif
 
+#ifndef _WIN32  // a file-size limit (setrlimit) makes the write fail
 TEST(FileRewrite, FailedWriteIsReportedAndLeavesTheOriginal) {
   msgtest::TempDir dir;
   Bytes original(4096, 0x33);
@@ -97,7 +106,9 @@ TEST(FileRewrite, FailedWriteIsReportedAndLeavesTheOriginal) {
   EXPECT_EQ(msgtest::ReadFile(dir.File("f")), original);
   EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
+#endif
 
+#ifndef _WIN32  // owner and group, and a child that changes its user
 // Root gives the new file the old one's owner and group; a process that may not (here
 // a child that has become user 65534) refuses and leaves the file as it was.
 TEST(FileRewrite, KeepsOwnerAndGroupOrRefuses) {
@@ -145,6 +156,7 @@ TEST(FileRewrite, KeepsOwnerAndGroupOrRefuses) {
   EXPECT_EQ(msgtest::ReadFile(rootFile), (Bytes{5}));
   EXPECT_EQ(FilesIn(dir.path()), 3u);  // f, f.bak, r: no temporary file left
 }
+#endif
 
 // Temporary files are ".NAME.msgedit-XXXXXX": those of NAME that an interrupted
 // rewrite left are removed by the next rewrite of NAME, and nothing else is.
@@ -174,12 +186,15 @@ TEST(FileRewrite, TemporaryThatCannotBeMadeNamesTheFile) {
   } catch (const msg::MsgError& e) {
     EXPECT_EQ(e.kind(), msg::ErrorKind::CannotCreateTemp);
     EXPECT_EQ(e.details().path, path);
+#ifndef _WIN32  // wine says ERROR_PATH_NOT_FOUND for a name past 255 characters
     EXPECT_EQ(e.details().systemError, ENAMETOOLONG);
+#endif
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
   }
   EXPECT_EQ(msgtest::ReadFile(path), (Bytes{1}));
 }
 
+#ifndef _WIN32  // symbolic links past PATH_MAX
 // A link that the system follows but whose full path is longer than PATH_MAX cannot
 // be resolved: the rewrite refuses rather than turn the link into a file.
 TEST(FileRewrite, LinkThatCannotBeResolvedIsRefused) {
@@ -224,6 +239,7 @@ TEST(FileRewrite, LinkThatCannotBeResolvedIsRefused) {
   EXPECT_TRUE(fs::is_symlink(dir.File("link")));
   EXPECT_EQ(msgtest::ReadFile(dir.File("link")), (Bytes{1}));
 }
+#endif
 
 TEST(FileRewrite, CopyReplacesAnExistingTarget) {
   msgtest::TempDir dir;
@@ -239,5 +255,71 @@ TEST(FileRewrite, CopyReplacesAnExistingTarget) {
     EXPECT_EQ(e.details().systemError, ENOENT);
   }
 }
+
+#ifdef _WIN32
+// The attributes that Windows keeps for a file are kept by a rewrite and given to a
+// backup; a read-only backup in the way is replaced, as the folder's permissions alone
+// decide on POSIX systems.
+TEST(FileRewrite, KeepsWindowsAttributes) {
+  msgtest::TempDir dir;
+  const std::wstring hidden = dir.path().wstring() + L"\\h.msg";
+  msgtest::WriteFile(dir.File("h.msg"), {1});
+  ASSERT_TRUE(SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_TRUE(msg::RewriteFile(dir.File("h.msg"), Append));
+  EXPECT_EQ(msgtest::ReadFile(dir.File("h.msg")), (Bytes{1, 9, 9}));
+  EXPECT_NE(GetFileAttributesW(hidden.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+
+  msgtest::WriteFile(dir.File("r.msg"), {2});
+  const std::wstring readOnly = dir.path().wstring() + L"\\r.msg";
+  ASSERT_TRUE(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  msg::CopyFileReplacing(dir.File("r.msg"), dir.File("r.msg.bak"));
+  msg::CopyFileReplacing(dir.File("r.msg"), dir.File("r.msg.bak"));  // over a read-only one
+  const std::wstring backup = readOnly + L".bak";
+  EXPECT_NE(GetFileAttributesW(backup.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(msgtest::ReadFile(dir.File("r.msg.bak")), (Bytes{2}));
+  SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A file that another program holds open without letting it be deleted cannot be
+// replaced: the rewrite says so, naming the file, and leaves it and its folder as
+// they were.
+TEST(FileRewrite, FileHeldOpenElsewhereIsLeftWhole) {
+  msgtest::TempDir dir;
+  msgtest::WriteFile(dir.File("f.msg"), {1, 2});
+  const std::wstring path = dir.path().wstring() + L"\\f.msg";
+  HANDLE other = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  try {
+    msg::RewriteFile(dir.File("f.msg"), Append);
+    ADD_FAILURE() << "rewritten";
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), msg::ErrorKind::CannotReplace) << e.what();
+    EXPECT_EQ(e.details().path, dir.File("f.msg"));
+  }
+  CloseHandle(other);
+  EXPECT_EQ(msgtest::ReadFile(dir.File("f.msg")), (Bytes{1, 2}));
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+// Paths are UTF-8: a folder and a file named in Chinese are rewritten and copied.
+TEST(FileRewrite, ChinesePathsAreUtf8) {
+  msgtest::TempDir dir;
+  const fs::path folder = dir.path() / fs::path(u8"信息");
+  fs::create_directory(folder);
+  std::ofstream(folder / fs::path(u8"对话.msg"), std::ios::binary) << '\x01';
+  const std::string utf8 =
+      dir.path().string() + "\\\xE4\xBF\xA1\xE6\x81\xAF\\\xE5\xAF\xB9\xE8\xAF\x9D.msg";
+  ASSERT_TRUE(msg::CanOpenForUpdate(utf8));
+  ASSERT_TRUE(msg::RewriteFile(utf8, Append));
+  msg::CopyFileReplacing(utf8, utf8 + ".bak");
+  std::ifstream back(folder / fs::path(u8"对话.msg.bak"), std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(back)),
+                            std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "\x01\x09\x09");
+  EXPECT_EQ(FilesIn(folder), 2u);
+}
+#endif
 
 }  // namespace

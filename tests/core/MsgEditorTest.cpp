@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -482,9 +482,12 @@ TEST_F(EditorTest, UnwrittenMarksFollowSavesWritesAndLoads) {
 // bytes, its size or only its time, is refused before any backup is made, and Write
 // may be told to overwrite it. The editor's own rewrites do not count as changes.
 TEST_F(EditorTest, FileChangedSinceTheLoadIsNotOverwritten) {
-  auto setTime = [](const std::string& path, time_t seconds) {
-    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  auto setTime = [](const std::string& path, int64_t seconds) {
+    const auto time =
+        std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(seconds)));
+    std::error_code ec;
+    std::filesystem::last_write_time(path, time, ec);
+    ASSERT_FALSE(ec) << ec.message();
   };
   struct Case {
     const char* name;

@@ -1,7 +1,12 @@
 #pragma once
 
-// Runs the real msgtool binary with a shell, capturing its stdout, stderr and exit code.
+// Runs the real msgtool binary, capturing its stdout, stderr and exit code: through a
+// shell on POSIX systems, through CreateProcessW on Windows.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -16,6 +21,104 @@ struct ToolRun {
   std::string out;
   std::string err;
 };
+
+#ifdef _WIN32
+
+// One argument of a Windows command line, as CommandLineToArgvW reads it back:
+// quoted, with each backslash run before a quote (or the end) doubled.
+inline std::string ShellQuote(const std::string& s) {
+  std::string q = "\"";
+  size_t backslashes = 0;
+  for (char c : s) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    q.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    q += c;
+  }
+  q.append(2 * backslashes, '\\');
+  return q + "\"";
+}
+
+namespace detail {
+
+inline std::wstring Wide(const std::string& s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+}  // namespace detail
+
+// msgtool started with its standard output and error going to files of its own.
+class StartedTool {
+ public:
+  StartedTool(const std::string& args, const std::string& stdinFile) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    auto create = [&](const std::string& path) {
+      return CreateFileW(detail::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                         CREATE_ALWAYS, 0, nullptr);
+    };
+    HANDLE out = create(dir_.File("stdout"));
+    HANDLE err = create(dir_.File("stderr"));
+    HANDLE in =
+        CreateFileW(stdinFile.empty() ? L"NUL" : detail::Wide(stdinFile).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring commandLine = detail::Wide(ShellQuote(MSGTOOL_PATH) + " " + args);
+    PROCESS_INFORMATION process{};
+    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &process)) {
+      CloseHandle(process.hThread);
+      process_ = process.hProcess;
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    CloseHandle(in);
+  }
+  StartedTool(const StartedTool&) = delete;
+  StartedTool& operator=(const StartedTool&) = delete;
+  ~StartedTool() {
+    if (process_ != nullptr) CloseHandle(process_);
+  }
+
+  // Waits for the end and gives what it printed and its exit code (-1 when it did
+  // not start).
+  ToolRun Finish() {
+    ToolRun run;
+    if (process_ == nullptr) return run;
+    WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    if (GetExitCodeProcess(process_, &code)) run.exitCode = static_cast<int>(code);
+    run.out = Str(msgtest::ReadFile(dir_.File("stdout")));
+    run.err = Str(msgtest::ReadFile(dir_.File("stderr")));
+    return run;
+  }
+
+ private:
+  TempDir dir_;
+  HANDLE process_ = nullptr;
+};
+
+// `args` is appended to the command line as it stands: quote paths with ShellQuote.
+// Windows has no shell prefix to offer: a test that needs one is POSIX-only.
+inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "",
+                       const std::string& shellPrefix = "") {
+  if (!shellPrefix.empty()) return {};
+  StartedTool tool(args, stdinFile);
+  return tool.Finish();
+}
+
+#else
 
 inline std::string ShellQuote(const std::string& s) {
   std::string q = "'";
@@ -48,6 +151,8 @@ inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "
   run.err = Str(ReadFile(errPath));
   return run;
 }
+
+#endif
 
 // What msgtool prints on stderr for `error`: one line, naming what failed.
 inline std::string Printed(const msg::MsgError& error) {

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace msgtest {
 
@@ -63,7 +65,12 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 
 inline std::string Str(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-// True when the process can be refused a write by file permissions (root cannot).
+// True when the process can be refused a write by file permissions (root cannot; on
+// Windows a file without write permission is read-only for everyone).
+#ifdef _WIN32
+inline bool PermissionsApply() { return true; }
+#else
 inline bool PermissionsApply() { return geteuid() != 0; }
+#endif
 
 }  // namespace msgtest

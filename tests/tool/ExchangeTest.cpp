@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include "msgcore/ErrorText.h"
 #include "msgcore/Jislib.h"
@@ -33,6 +35,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs a shell command; its exit code and what it printed on stdout and stderr.
+#ifdef _WIN32
+// gettext's tools are the build machine's: the tests that run them are Linux-only.
+std::pair<int, std::string> Shell(const std::string&) { return {-1, ""}; }
+#else
 std::pair<int, std::string> Shell(const std::string& command) {
   std::string output;
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -43,6 +49,7 @@ std::pair<int, std::string> Shell(const std::string& command) {
   const int status = pclose(pipe);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
+#endif
 
 void WriteText(const std::string& path, const std::string& text) {
   msgtest::WriteFile(path, Bytes(text.begin(), text.end()));
@@ -110,6 +117,9 @@ class Exchange : public ::testing::Test {
 };
 
 TEST_F(Exchange, EachFormatImportsBackByteForByte) {
+#ifdef _WIN32
+  GTEST_SKIP() << "gettext's msgen runs on Linux only";
+#endif
   // PO: msgen copies every msgid into its msgstr, so every entry is imported.
   ASSERT_EQ(Export("po", In("out.po")).exitCode, 0);
   const auto [msgen, msgenSays] =
@@ -162,15 +172,20 @@ TEST_F(Exchange, PoEntriesCarryNumberTextAndTheBytesOfLossyTexts) {
             std::string::npos);
   EXPECT_EQ(po.find("\\r"), std::string::npos);
 
+#ifndef _WIN32
   // gettext itself accepts the file without a word.
   const auto [code, said] = Shell("msgfmt --check -o /dev/null " + ShellQuote(In("out.po")));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(said, "");
+#endif
 }
 
 // Translate Toolkit's spreadsheet round trip drops msgctxt; the references keep each
 // row with its entry even where texts repeat.
 TEST_F(Exchange, PoEditedThroughTranslateToolkitImports) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Translate Toolkit's po2csv and csv2po run on Linux only";
+#endif
   ASSERT_EQ(Export("po", In("out.po")).exitCode, 0);
   auto [code, said] = Shell("po2csv " + ShellQuote(In("out.po")) + " " + ShellQuote(In("tt.csv")));
   ASSERT_EQ(code, 0) << said;

@@ -224,6 +224,9 @@ TEST(MsgToolImport, InputAndDiskFailuresNameTheirFile) {
                              ErrorDetails().Path(json).Position(9).Number(0),
                              MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(1)))));
 
+#ifdef _WIN32
+  return;  // no file-size limit to set for a process on Windows
+#endif
   const std::string body = R"([{"id": 0, "text": "b"}])";
   msgtest::WriteFile(json, Bytes(body.begin(), body.end()));
   run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json), "", "ulimit -f 4; ");
@@ -248,9 +251,19 @@ TEST(MsgToolImport, ConcurrentImportsLoseNoChange) {
   const std::string b = R"([{"id": 2, "text": "second"}])";
   msgtest::WriteFile(dir.File("a.json"), Bytes(a.begin(), a.end()));
   msgtest::WriteFile(dir.File("b.json"), Bytes(b.begin(), b.end()));
-  const std::string tool = ShellQuote(MSGTOOL_PATH) + " import " + ShellQuote(path) + " ";
   for (int trial = 0; trial < 8; ++trial) {
     msgtest::WriteFile(path, msgtest::StoredFile(texts));
+#ifdef _WIN32
+    msgtest::StartedTool first("import " + ShellQuote(path) + " " + ShellQuote(dir.File("a.json")),
+                               "");
+    msgtest::StartedTool second("import " + ShellQuote(path) + " " + ShellQuote(dir.File("b.json")),
+                                "");
+    const msgtest::ToolRun ranFirst = first.Finish();
+    const msgtest::ToolRun ranSecond = second.Finish();
+    EXPECT_EQ(ranFirst.exitCode, 0) << ranFirst.err;
+    EXPECT_EQ(ranSecond.exitCode, 0) << ranSecond.err;
+#else
+    const std::string tool = ShellQuote(MSGTOOL_PATH) + " import " + ShellQuote(path) + " ";
     const std::string both = "cd " + ShellQuote(dir.path().string()) + "; (" + tool +
                              "a.json >/dev/null 2>a.err; echo $? >a.rc) & (" + tool +
                              "b.json >/dev/null 2>b.err; echo $? >b.rc) & wait";
@@ -259,6 +272,7 @@ TEST(MsgToolImport, ConcurrentImportsLoseNoChange) {
         << msgtest::Str(msgtest::ReadFile(dir.File("a.err")));
     EXPECT_EQ(msgtest::Str(msgtest::ReadFile(dir.File("b.rc"))), "0\n")
         << msgtest::Str(msgtest::ReadFile(dir.File("b.err")));
+#endif
     msg::MsgDocument doc;
     doc.LoadMsgFile(path);
     ASSERT_EQ(doc.MsgList.size(), texts.size());

@@ -2,7 +2,9 @@
 // is one line on stderr naming the file, with exit code 1 (2 for usage errors).
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -122,6 +124,9 @@ TEST(MsgToolFailures, OutputThatCannotBeWritten) {
 
 // A FIFO given as the file is refused at once: nothing waits for a writer.
 TEST(MsgToolFailures, FifoIsRefusedWithoutWaiting) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFO in the file system";
+#else
   msgtest::TempDir dir;
   const std::string fifo = dir.File("f.msg");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
@@ -140,6 +145,7 @@ TEST(MsgToolFailures, FifoIsRefusedWithoutWaiting) {
                         "timeout 20 ");
   EXPECT_EQ(import.exitCode, 1) << "(124: it waited)";
   EXPECT_EQ(import.err, printed);
+#endif
 }
 
 TEST(MsgToolFailures, UsageErrorsExitWithTwo) {

@@ -2,13 +2,11 @@
 // the "text" field of dump with its report of bytes that are no GBK character.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-
-#include <sys/wait.h>
 
 #include "msgcore/Jislib.h"
 #include "support/MsgFixtures.h"
+#include "support/RunTool.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -18,19 +16,12 @@ struct Result {
   std::string out;
 };
 
-// Runs msgtool with `args`, stdin from `input` (a path) and stderr to `errFile`.
+// Runs msgtool with `args`, stdin from `input` (a path, or none when empty) and
+// stderr to `errFile`.
 Result RunTool(const std::string& args, const std::string& input, const std::string& errFile) {
-  const std::string command =
-      std::string(MSGTOOL_PATH) + " " + args + " <'" + input + "' 2>'" + errFile + "'";
-  Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, n);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  const msgtest::ToolRun run = msgtest::RunTool(args, input);
+  msgtest::WriteFile(errFile, msgtest::Bytes(run.err.begin(), run.err.end()));
+  return {run.exitCode, run.out};
 }
 
 class MsgtoolText : public ::testing::Test {
@@ -125,7 +116,7 @@ TEST_F(MsgtoolText, DumpShowsTextAndReportsBytesThatAreNoGbkCharacter) {
                                                 "\xA4\x0A"
                                                 "B",
                                                 ""}));
-  const Result r = RunTool("dump --format json '" + file + "'", "/dev/null", dir_.File("err"));
+  const Result r = RunTool("dump --format json " + msgtest::ShellQuote(file), "", dir_.File("err"));
   EXPECT_EQ(r.status, 0) << Err();
   EXPECT_NE(r.out.find("\"text\": \"举A\""), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"text\": \"\xEF\xBF\xBD"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine in the build's own prefix, made on first use:
+# no display, no wine messages, no Mono or Gecko installer. ctest uses this as the
+# Windows build's emulator; MSG_WINEPREFIX names the prefix (default: build/windows/wine).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export WINEPREFIX="${MSG_WINEPREFIX:-$root/build/windows/wine}"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
+# File names and arguments pass between Linux and Windows as UTF-8.
+export LC_ALL=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  # One process makes the prefix; tests started meanwhile wait for it.
+  exec 9>"$WINEPREFIX.lock"
+  flock 9
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
+  flock -u 9
+fi
+exec wine "$@"

@@ -1,0 +1,271 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <random>
+
+#include "msgcore/FileRewrite.h"
+#include "msgcore/MsgError.h"
+#include "msgcore/ReadOnlyFile.h"
+#include "msgcore/WindowsError.h"
+#include "msgcore/WindowsFileTime.h"
+#include "msgcore/WindowsPath.h"
+
+namespace msg {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The attributes a rewritten file takes over from the file it replaces.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                  FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                  FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kMaxWrite = DWORD{1} << 30;
+
+[[noreturn]] void Throw(ErrorKind kind, const std::string& path, int err) {
+  throw MsgError(kind, ErrorDetails().Path(path).System(err));
+}
+
+// Owns a file handle and closes it on every path out.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (valid()) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool Close() {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return ::CloseHandle(handle) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// A read-only file is refused even where the system would open it for writing (an
+// administrator, or wine run as root): on Windows it is how a user protects a file.
+HANDLE OpenForUpdate(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+}
+
+void WriteAll(HANDLE handle, const std::string& path, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t left = bytes.size() - done;
+    DWORD n = 0;
+    if (!::WriteFile(handle, bytes.data() + done,
+                     left < kMaxWrite ? static_cast<DWORD>(left) : kMaxWrite, &n, nullptr)) {
+      Throw(ErrorKind::WriteFailed, path, LastWindowsErrno());
+    }
+    if (n == 0) Throw(ErrorKind::WriteFailed, path, EIO);
+    done += n;
+  }
+}
+
+// The folder part of a path, with its separator ("" for a bare name).
+std::wstring FolderOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/:");
+  return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+std::wstring LeafOf(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/:");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The prefix of the temporary files that rewrites of `leaf` make beside it; a name is
+// the prefix and six more characters, as on POSIX systems.
+std::wstring TempPrefix(const std::wstring& leaf) { return L"." + leaf + L".msgedit-"; }
+
+// Removes what earlier rewrites of the same file left when they were killed before
+// their rename; the caller holds the file's lock.
+void RemoveStaleTemps(const std::wstring& folder, const std::wstring& prefix) {
+  WIN32_FIND_DATAW found{};
+  HANDLE search = ::FindFirstFileW((folder + prefix + L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+      ::DeleteFileW((folder + name).c_str());
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
+// A new, empty temporary file beside `target`; `made` receives its path.
+HANDLE CreateTemp(const std::wstring& folder, const std::wstring& prefix, std::wstring& made) {
+  static constexpr wchar_t kLetters[] =
+      L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  std::uniform_int_distribution<size_t> letter(0, 61);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring name = folder + prefix;
+    for (int k = 0; k < 6; ++k) name += kLetters[letter(pick)];
+    HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      made = name;
+      return handle;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS) return INVALID_HANDLE_VALUE;
+  }
+  ::SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Writes `bytes` as the new content of `target` with the attributes `attributes`:
+// temporary file in the same folder, flushed to disk, moved over the original with
+// the move itself written through. A read-only attribute is set once the content is
+// in place: a read-only file can be neither written nor replaced.
+void ReplaceContent(const std::wstring& target, const std::string& shown,
+                    const std::vector<uint8_t>& bytes, DWORD attributes, WrittenFile* written) {
+  const std::wstring folder = FolderOf(target);
+  const std::wstring prefix = TempPrefix(LeafOf(target));
+  RemoveStaleTemps(folder, prefix);
+  std::wstring tmpPath;
+  Handle tmp(CreateTemp(folder, prefix, tmpPath));
+  if (!tmp.valid()) Throw(ErrorKind::CannotCreateTemp, shown, LastWindowsErrno());
+  const DWORD kept = attributes & kKeptAttributes;
+  WrittenFile made;
+  try {
+    WriteAll(tmp.get(), shown, bytes);
+    if (!::FlushFileBuffers(tmp.get())) Throw(ErrorKind::WriteFailed, shown, LastWindowsErrno());
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(tmp.get(), &info)) {
+      Throw(ErrorKind::WriteFailed, shown, LastWindowsErrno());
+    }
+    made.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const UnixTime time =
+        FromFileTime(info.ftLastWriteTime.dwLowDateTime, info.ftLastWriteTime.dwHighDateTime);
+    made.mtimeSeconds = time.seconds;
+    made.mtimeNanoseconds = time.nanoseconds;
+    if (!tmp.Close()) Throw(ErrorKind::WriteFailed, shown, LastWindowsErrno());
+    const DWORD beforeMove = kept & ~DWORD{FILE_ATTRIBUTE_READONLY};
+    if (!::SetFileAttributesW(tmpPath.c_str(),
+                              beforeMove != 0 ? beforeMove : FILE_ATTRIBUTE_NORMAL)) {
+      Throw(ErrorKind::CannotSetMode, shown, LastWindowsErrno());
+    }
+    // A read-only file in the way (an old backup) is replaced as on POSIX systems,
+    // where only the folder's permissions matter.
+    const DWORD old = ::GetFileAttributesW(target.c_str());
+    if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        (old & FILE_ATTRIBUTE_READONLY) != 0) {
+      ::SetFileAttributesW(target.c_str(), old & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    }
+    if (!::MoveFileExW(tmpPath.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      const int err = LastWindowsErrno();
+      if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        ::SetFileAttributesW(target.c_str(), old);
+      }
+      Throw(ErrorKind::CannotReplace, shown, err);
+    }
+  } catch (...) {
+    if (tmp.valid()) tmp.Close();
+    ::DeleteFileW(tmpPath.c_str());
+    throw;
+  }
+  if (written != nullptr) *written = made;
+  if ((kept & FILE_ATTRIBUTE_READONLY) != 0 && !::SetFileAttributesW(target.c_str(), kept)) {
+    Throw(ErrorKind::WrittenUnconfirmed, shown, LastWindowsErrno());
+  }
+}
+
+// The file that the open `handle` reached through `path`: links (reparse points)
+// resolved, so that the link stays and its target is replaced.
+std::wstring ResolveLinks(HANDLE handle, const std::wstring& path, uint32_t attributes,
+                          const std::string& shown) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    const DWORD linkAttributes = ::GetFileAttributesW(path.c_str());
+    if (linkAttributes == INVALID_FILE_ATTRIBUTES ||
+        (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      return path;
+    }
+  }
+  std::wstring resolved(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        ::GetFinalPathNameByHandleW(handle, resolved.data(), static_cast<DWORD>(resolved.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) Throw(ErrorKind::CannotResolveLink, shown, LastWindowsErrno());
+    if (n < resolved.size()) {
+      resolved.resize(n);
+      return resolved;
+    }
+    resolved.resize(n + 1);
+  }
+}
+
+}  // namespace
+
+bool RewriteFile(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit,
+                 Shortening shortening, WrittenFile* written) {
+  if (path.empty()) return false;
+  std::wstring wide;
+  try {
+    wide = WidePath(path);
+  } catch (const MsgError&) {
+    return false;
+  }
+  std::wstring target;
+  std::vector<uint8_t> content;
+  DWORD attributes = 0;
+  {
+    // Closed before the replace: a file that is open cannot be replaced.
+    Handle handle(OpenForUpdate(wide));
+    if (!handle.valid()) return false;
+    ReadOnlyFile file(handle.get(), path);
+    attributes = file.attributes();
+    target = ResolveLinks(handle.get(), wide, attributes, path);
+    content = file.ReadAll();
+  }
+  const size_t oldSize = content.size();
+  edit(content);
+  if (shortening == Shortening::Refused && content.size() < oldSize) content.resize(oldSize);
+  ReplaceContent(target, path, content, attributes, written);
+  return true;
+}
+
+bool CanOpenForUpdate(const std::string& path) {
+  if (path.empty()) return false;
+  try {
+    Handle handle(OpenForUpdate(WidePath(path)));
+    return handle.valid();
+  } catch (const MsgError&) {
+    return false;
+  }
+}
+
+void CopyFileReplacing(const std::string& source, const std::string& target) {
+  std::vector<uint8_t> bytes;
+  DWORD attributes = 0;
+  {
+    ReadOnlyFile file(source);
+    attributes = file.attributes();
+    bytes = file.ReadAll();
+  }
+  // A link at the backup path is replaced by the copy, never written through.
+  ReplaceContent(WidePath(target), target, bytes, attributes, nullptr);
+}
+
+void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::wstring wide = WidePath(path);
+  DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    attributes = FILE_ATTRIBUTE_ARCHIVE;
+  }
+  ReplaceContent(wide, path, bytes, attributes, nullptr);
+}
+
+}  // namespace msg
