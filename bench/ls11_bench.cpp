@@ -6,6 +6,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -81,6 +82,68 @@ void BM_Ls11DecodeReference(benchmark::State& state) {
   DecodeBenchmark<msgtest::Ls11ReferenceDecoder>(state);
 }
 BENCHMARK(BM_Ls11DecodeReference);
+
+// The block's tokens split by kind, to show where a decode's time goes: its literals
+// alone, and its back-references alone (after a lead-in of literals that gives every
+// distance something to copy). The two together take less time than the whole block:
+// the rest is the cost of switching between kinds, which no branch predictor foresees.
+struct TokenStream {
+  Bytes stream;
+  uint32_t unpacked = 0;
+  size_t tokens = 0;
+};
+
+TokenStream SplitStream(bool literals) {
+  const auto& enc = Encoded();
+  Bytes out(Block().size());
+  std::vector<msgtest::Ls11Token> tokens;
+  msgtest::Ls11ReferenceDecoder().Decode(enc.Dict, enc.Stream.data(),
+                                         static_cast<uint32_t>(enc.Stream.size()), out.data(),
+                                         static_cast<uint32_t>(out.size()), &tokens);
+  msgtest::Ls11BitWriter w;
+  TokenStream split;
+  if (!literals) {
+    for (; split.unpacked < 2048; ++split.unpacked) w.Literal(split.unpacked % 8);
+  }
+  for (const msgtest::Ls11Token& t : tokens) {
+    if (t.literal != literals) continue;
+    if (literals) {
+      w.Literal(t.index);
+      ++split.unpacked;
+    } else {
+      w.BackRef(std::min(t.distance, split.unpacked), t.length);
+      split.unpacked += t.length;
+    }
+    ++split.tokens;
+  }
+  split.stream = w.Bytes();
+  return split;
+}
+
+void SplitBenchmark(benchmark::State& state, bool literals) {
+  static const TokenStream split[2] = {SplitStream(false), SplitStream(true)};
+  const TokenStream& s = split[literals ? 1 : 0];
+  Bytes out(s.unpacked);
+  msg::TLs11Decoder decoder;
+  for (auto _ : state) {
+    const msg::Ls11Result r =
+        decoder.Decode(Encoded().Dict, s.stream.data(), static_cast<uint32_t>(s.stream.size()),
+                       out.data(), s.unpacked);
+    if (!r.Complete()) state.SkipWithError("split stream does not decode whole");
+    benchmark::ClobberMemory();
+  }
+  state.counters["tokens"] = static_cast<double>(s.tokens);
+  // Seconds per token, shown with an SI prefix (1.5n: 1.5 ns).
+  state.counters["per_token"] = benchmark::Counter(
+      static_cast<double>(s.tokens),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Ls11DecodeLiteralsOnly(benchmark::State& state) { SplitBenchmark(state, true); }
+BENCHMARK(BM_Ls11DecodeLiteralsOnly);
+
+void BM_Ls11DecodeBackRefsOnly(benchmark::State& state) { SplitBenchmark(state, false); }
+BENCHMARK(BM_Ls11DecodeBackRefsOnly);
 
 void BM_ZlibInflate(benchmark::State& state) {
   const Bytes& in = Deflated();
