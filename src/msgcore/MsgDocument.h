@@ -52,6 +52,9 @@ class MsgDocument {
 
   // The file as the last load read it, or as the last rewrite left it.
   const FileFingerprint& fingerprint() const { return fingerprint_; }
+  // True when the file that `lock` holds is still the one fingerprint() stands for.
+  // Throws as ReadFingerprint.
+  bool FileUnchanged(const FileLock& lock) const;
 
   // Writes MsgList as the file's data region with both size fields; on success sets
   // PackedSize and UnpackedSize to the new block's size. False when the file cannot
@@ -73,6 +76,10 @@ class MsgDocument {
 
   State state_ = State::Empty;
   FileFingerprint fingerprint_;
+  // The header the last load read, and whether Data still holds the region it read:
+  // until a rewrite, the change check compares the file with these.
+  std::array<uint8_t, kHeaderSize> loadedHeader_{};
+  bool holdsLoadedRegion_ = false;
   uint64_t listVersion_ = 0;
 };
 

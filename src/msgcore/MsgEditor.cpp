@@ -64,7 +64,7 @@ std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
   if (!lock.held()) return MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path));
   if (overwriteChanged) return std::nullopt;
   try {
-    if (ReadFingerprint(lock, path) == doc_.fingerprint()) return std::nullopt;
+    if (doc_.FileUnchanged(lock)) return std::nullopt;
   } catch (const MsgError& e) {
     // A file too short for what its header says was cut after the load; any other
     // failure to read it is its own.

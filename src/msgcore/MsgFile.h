@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,6 +32,7 @@ inline constexpr size_t kHeaderSize = 288;
 
 // What a load takes from a message file.
 struct MsgFileContent {
+  std::array<uint8_t, kHeaderSize> Header{};  // bytes 0..287 as read
   Dictionary Dict{};
   uint32_t PackedSize = 0;
   uint32_t UnpackedSize = 0;
@@ -49,6 +51,14 @@ MsgFileContent ReadMsgFile(const std::string& path);
 // The fingerprint of the message file that `lock` holds (named `path` in failures), as
 // ReadMsgFile would take it now; throws as ReadMsgFile does.
 FileFingerprint ReadFingerprint(const FileLock& lock, const std::string& path);
+
+// True when the message file that `lock` holds (named `path` in failures) has the size
+// and time in `fingerprint` and holds `header` and, from offset 288, `region`: the
+// change check of a file whose load read is still at hand, which compares the file with
+// it piece by piece rather than hashing a whole fresh copy. Throws as ReadFingerprint.
+bool FileStillHolds(const FileLock& lock, const std::string& path,
+                    const FileFingerprint& fingerprint, std::span<const uint8_t> header,
+                    std::span<const uint8_t> region);
 
 // The message block of `path`: the data region as stored, or unpacked in memory when
 // it is compressed (failing as UnpackDataRegion does). The file is only read.
