@@ -26,8 +26,8 @@ class MsgDocument {
 
   std::string FileName;  // the file loaded last; empty until the first load
   Dictionary Dict{};
-  std::vector<uint8_t> Data;      // the data region as loaded, or the unpacked block
-  std::vector<uint8_t> Unpacked;  // output of the last decompression, until Data takes it
+  ByteBuffer Data;      // the data region as loaded, or the unpacked block
+  ByteBuffer Unpacked;  // output of the last decompression, until Data takes it
   uint32_t PackedSize = 0;
   uint32_t UnpackedSize = 0;
   uint16_t MsgCount = 0;

@@ -138,7 +138,7 @@ bool FileStillHolds([[maybe_unused]] const FileLock& lock, const std::string& pa
   return same(0, header) && same(header.size(), region);
 }
 
-std::vector<uint8_t> ReadMessageBlock(const std::string& path) {
+ByteBuffer ReadMessageBlock(const std::string& path) {
   MsgFileContent file = ReadMsgFile(path);
   if (file.IsStored()) return std::move(file.Data);
   TLs11Decoder decoder;

@@ -9,6 +9,7 @@
 
 #include "msgcore/FileFingerprint.h"
 #include "msgcore/FileLock.h"
+#include "msgcore/LargeBuffer.h"
 #include "msgcore/Ls11.h"
 
 // The message file: a 288-byte header and one data region.
@@ -36,7 +37,7 @@ struct MsgFileContent {
   Dictionary Dict{};
   uint32_t PackedSize = 0;
   uint32_t UnpackedSize = 0;
-  std::vector<uint8_t> Data;    // exactly PackedSize bytes from offset 288
+  ByteBuffer Data;              // exactly PackedSize bytes from offset 288
   FileFingerprint fingerprint;  // the file as this load read it
 
   bool IsStored() const { return PackedSize == UnpackedSize; }
@@ -62,7 +63,7 @@ bool FileStillHolds(const FileLock& lock, const std::string& path,
 
 // The message block of `path`: the data region as stored, or unpacked in memory when
 // it is compressed (failing as UnpackDataRegion does). The file is only read.
-std::vector<uint8_t> ReadMessageBlock(const std::string& path);
+ByteBuffer ReadMessageBlock(const std::string& path);
 
 // Writes both sizes big-endian at offsets 272..279 of a whole file's bytes.
 void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t UnpackedSize);
