@@ -18,15 +18,14 @@ constexpr uint64_t kGrowth = 4;
 
 }  // namespace
 
-std::vector<uint8_t> UnpackDataRegion(const std::string& path, TLs11Decoder& decoder,
-                                      const Dictionary& Dict, std::span<const uint8_t> Data,
-                                      uint32_t UnpackedSize) {
+ByteBuffer UnpackDataRegion(const std::string& path, TLs11Decoder& decoder, const Dictionary& Dict,
+                            std::span<const uint8_t> Data, uint32_t UnpackedSize) {
   // The output grows with what the stream produces: a decode that fills a smaller
   // output is the start of the whole one, so it is run again into a larger one until
   // it ends early or reaches UnpackedSize. Memory follows the stream, not the header.
   uint64_t limit = std::min<uint64_t>(UnpackedSize,
                                       std::max(kFirstOutputFloor, kFirstOutputRatio * Data.size()));
-  std::vector<uint8_t> unpacked;
+  ByteBuffer unpacked;  // only a decode that fills it whole is returned
   for (;;) {
     try {
       unpacked.clear();

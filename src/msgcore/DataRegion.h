@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "msgcore/LargeBuffer.h"
 #include "msgcore/Ls11.h"
 
 namespace msg {
@@ -14,8 +15,7 @@ namespace msg {
 // decode ended and how far it got. Memory follows what the stream produces, not what
 // the header claims: a few bytes of stream claiming gigabytes are refused after a
 // megabyte. An output the stream fills but memory cannot hold throws UnpackedTooLarge.
-std::vector<uint8_t> UnpackDataRegion(const std::string& path, TLs11Decoder& decoder,
-                                      const Dictionary& Dict, std::span<const uint8_t> Data,
-                                      uint32_t UnpackedSize);
+ByteBuffer UnpackDataRegion(const std::string& path, TLs11Decoder& decoder, const Dictionary& Dict,
+                            std::span<const uint8_t> Data, uint32_t UnpackedSize);
 
 }  // namespace msg

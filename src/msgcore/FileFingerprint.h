@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
-#include <string_view>
 
 namespace msg {
 
@@ -21,12 +19,6 @@ struct FileFingerprint {
 };
 
 // The hash of a message file's header followed by its data region.
-inline uint64_t HashOfRead(std::span<const uint8_t> header, std::span<const uint8_t> region) {
-  const auto view = [](std::span<const uint8_t> b) {
-    return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
-  };
-  const uint64_t h = std::hash<std::string_view>{}(view(header));
-  return (h * 0x100000001B3ull) ^ std::hash<std::string_view>{}(view(region)) ^ region.size();
-}
+uint64_t HashOfRead(std::span<const uint8_t> header, std::span<const uint8_t> region);
 
 }  // namespace msg

@@ -1,6 +1,8 @@
 #include "msgcore/FileRewrite.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,13 +46,47 @@ class Fd {
   int fd_;
 };
 
-void WriteAll(int fd, const std::string& path, const std::vector<uint8_t>& bytes) {
+void WriteAll(int fd, const std::string& path, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Throw(ErrorKind::WriteFailed, path, n < 0 ? errno : EIO);
     done += static_cast<size_t>(n);
+  }
+}
+
+void WritePieces(int fd, const std::string& path, const ContentPieces& pieces) {
+  for (std::span<const uint8_t> piece : pieces) WriteAll(fd, path, piece);
+}
+
+// Copies the whole of `source` (named `sourcePath` in failures) into the empty file
+// `target`: shared extents where the file system has them, else a copy inside the
+// kernel, else through a buffer where neither is offered (another file system, an old
+// kernel).
+void CopyContent(int source, const std::string& sourcePath, int target,
+                 const std::string& targetPath) {
+  if (::ioctl(target, FICLONE, source) == 0) return;
+  loff_t from = 0;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(source, &from, target, nullptr, size_t{1} << 30, 0);
+    if (n == 0) return;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (from == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL ||
+                      errno == EPERM)) {
+      break;
+    }
+    Throw(ErrorKind::WriteFailed, targetPath, errno);
+  }
+  std::vector<uint8_t> buffer(size_t{1} << 20);
+  for (;;) {
+    const ssize_t n = ::pread(source, buffer.data(), buffer.size(), static_cast<off_t>(from));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Throw(ErrorKind::CannotRead, sourcePath, errno);
+    if (n == 0) return;
+    WriteAll(target, targetPath, std::span<const uint8_t>(buffer.data(), static_cast<size_t>(n)));
+    from += n;
   }
 }
 
@@ -88,11 +124,11 @@ void KeepOwnerAndMode(int fd, const std::string& shown, const struct stat& origi
   if (::fchmod(fd, original.st_mode & 07777) != 0) Throw(ErrorKind::CannotSetMode, shown, errno);
 }
 
-// Writes `bytes` as the new content of `target` (a resolved path, no link) with the
+// Has `fill` write the new content of `target` (a resolved path, no link) with the
 // owner, group and mode of `original`: temporary file, flush, rename, flush of the
 // folder.
 void ReplaceContent(const std::string& target, const std::string& shown,
-                    const std::vector<uint8_t>& bytes, const struct stat& original,
+                    const std::function<void(int fd)>& fill, const struct stat& original,
                     WrittenFile* written) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(target).parent_path();
@@ -107,7 +143,7 @@ void ReplaceContent(const std::string& target, const std::string& shown,
   std::string tmpPath(name.data());
   WrittenFile made;
   try {
-    WriteAll(tmp.get(), shown, bytes);
+    fill(tmp.get());
     KeepOwnerAndMode(tmp.get(), shown, original);
     if (::fsync(tmp.get()) != 0) Throw(ErrorKind::WriteFailed, shown, errno);
     struct stat st {};
@@ -166,7 +202,23 @@ bool RewriteFile(const std::string& path, const std::function<void(std::vector<u
   const size_t oldSize = content.size();
   edit(content);
   if (shortening == Shortening::Refused && content.size() < oldSize) content.resize(oldSize);
-  ReplaceContent(target, path, content, StatOf(file), written);
+  ReplaceContent(
+      target, path, [&](int tmp) { WriteAll(tmp, path, content); }, StatOf(file), written);
+  return true;
+}
+
+bool RewriteFileFrom(const std::string& path,
+                     const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
+                     WrittenFile* written) {
+  if (path.empty()) return false;
+  Fd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  ReadOnlyFile file(fd.get(), path);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  const std::string target = ResolveLinks(path);
+  const ContentPieces pieces = compose(file);
+  ReplaceContent(
+      target, path, [&](int tmp) { WritePieces(tmp, path, pieces); }, StatOf(file), written);
   return true;
 }
 
@@ -177,15 +229,14 @@ bool CanOpenForUpdate(const std::string& path) {
 }
 
 void CopyFileReplacing(const std::string& source, const std::string& target) {
-  std::vector<uint8_t> bytes;
-  struct stat original {};
-  {
-    ReadOnlyFile file(source);
-    original = StatOf(file);
-    bytes = file.ReadAll();
-  }
+  Fd fd(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) Throw(ErrorKind::CannotRead, source, errno);
+  ReadOnlyFile file(fd.get(), source);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   // A link at the backup path is replaced by the copy, never written through.
-  ReplaceContent(target, target, bytes, original, nullptr);
+  ReplaceContent(
+      target, target, [&](int tmp) { CopyContent(fd.get(), source, tmp, target); }, StatOf(file),
+      nullptr);
 }
 
 void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -198,7 +249,8 @@ void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
     original.st_gid = ::getegid();
     original.st_mode = S_IFREG | (0666 & ~mask);
   }
-  ReplaceContent(path, path, bytes, original, nullptr);
+  ReplaceContent(
+      path, path, [&](int tmp) { WriteAll(tmp, path, bytes); }, original, nullptr);
 }
 
 }  // namespace msg

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace msg {
+
+class ReadOnlyFile;
 
 // What a rewrite put in place: the new file's size and modification time.
 struct WrittenFile {
@@ -43,11 +46,24 @@ enum class Shortening {
 bool RewriteFile(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit,
                  Shortening shortening = Shortening::Refused, WrittenFile* written = nullptr);
 
+// The new content of a rewrite as pieces written one after the other.
+using ContentPieces = std::vector<std::span<const uint8_t>>;
+
+// RewriteFile for an edit that needs only part of the old content: `compose` reads what
+// it needs through `old` and returns the whole new content as pieces, which point into
+// buffers that stay valid until the rewrite returns. The pieces must cover at least the
+// old file's size: this rewrite never shortens a file. Same results and failures as
+// RewriteFile.
+bool RewriteFileFrom(const std::string& path,
+                     const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
+                     WrittenFile* written = nullptr);
+
 // True when `path` names an existing file that can be opened for reading and writing.
 bool CanOpenForUpdate(const std::string& path);
 
 // Copies a whole file to `target`, replacing a file of that name, through the same
-// write-flush-rename path, with the source's owner, group and permissions. Throws
+// write-flush-rename path (on Linux inside the kernel: the bytes never pass through
+// this process), with the source's owner, group and permissions. Throws
 // MsgError naming the path that failed.
 void CopyFileReplacing(const std::string& source, const std::string& target);
 

@@ -57,7 +57,7 @@ HANDLE OpenForUpdate(const std::wstring& path) {
                        OPEN_EXISTING, 0, nullptr);
 }
 
-void WriteAll(HANDLE handle, const std::string& path, const std::vector<uint8_t>& bytes) {
+void WriteAll(HANDLE handle, const std::string& path, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const size_t left = bytes.size() - done;
@@ -124,12 +124,13 @@ HANDLE CreateTemp(const std::wstring& folder, const std::wstring& prefix, std::w
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes `bytes` as the new content of `target` with the attributes `attributes`:
+// Writes `pieces`, one after the other, as the new content of `target` with the
+// attributes `attributes`:
 // temporary file in the same folder, flushed to disk, moved over the original with
 // the move itself written through. A read-only attribute is set once the content is
 // in place: a read-only file can be neither written nor replaced.
 void ReplaceContent(const std::wstring& target, const std::string& shown,
-                    const std::vector<uint8_t>& bytes, DWORD attributes, WrittenFile* written) {
+                    const ContentPieces& pieces, DWORD attributes, WrittenFile* written) {
   const std::wstring folder = FolderOf(target);
   const std::wstring prefix = TempPrefix(LeafOf(target));
   RemoveStaleTemps(folder, prefix);
@@ -139,7 +140,7 @@ void ReplaceContent(const std::wstring& target, const std::string& shown,
   const DWORD kept = attributes & kKeptAttributes;
   WrittenFile made;
   try {
-    WriteAll(tmp.get(), shown, bytes);
+    for (std::span<const uint8_t> piece : pieces) WriteAll(tmp.get(), shown, piece);
     if (!::FlushFileBuffers(tmp.get())) Throw(ErrorKind::WriteFailed, shown, LastWindowsErrno());
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(tmp.get(), &info)) {
@@ -233,7 +234,33 @@ bool RewriteFile(const std::string& path, const std::function<void(std::vector<u
   const size_t oldSize = content.size();
   edit(content);
   if (shortening == Shortening::Refused && content.size() < oldSize) content.resize(oldSize);
-  ReplaceContent(target, path, content, attributes, written);
+  ReplaceContent(target, path, {content}, attributes, written);
+  return true;
+}
+
+bool RewriteFileFrom(const std::string& path,
+                     const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
+                     WrittenFile* written) {
+  if (path.empty()) return false;
+  std::wstring wide;
+  try {
+    wide = WidePath(path);
+  } catch (const MsgError&) {
+    return false;
+  }
+  std::wstring target;
+  ContentPieces pieces;
+  DWORD attributes = 0;
+  {
+    // Closed before the replace: a file that is open cannot be replaced.
+    Handle handle(OpenForUpdate(wide));
+    if (!handle.valid()) return false;
+    ReadOnlyFile file(handle.get(), path);
+    attributes = file.attributes();
+    target = ResolveLinks(handle.get(), wide, attributes, path);
+    pieces = compose(file);
+  }
+  ReplaceContent(target, path, pieces, attributes, written);
   return true;
 }
 
@@ -256,7 +283,7 @@ void CopyFileReplacing(const std::string& source, const std::string& target) {
     bytes = file.ReadAll();
   }
   // A link at the backup path is replaced by the copy, never written through.
-  ReplaceContent(WidePath(target), target, bytes, attributes, nullptr);
+  ReplaceContent(WidePath(target), target, {bytes}, attributes, nullptr);
 }
 
 void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -265,7 +292,7 @@ void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     attributes = FILE_ATTRIBUTE_ARCHIVE;
   }
-  ReplaceContent(wide, path, bytes, attributes, nullptr);
+  ReplaceContent(wide, path, {bytes}, attributes, nullptr);
 }
 
 }  // namespace msg

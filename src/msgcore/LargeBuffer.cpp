@@ -11,17 +11,26 @@ namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
+// Asks for huge pages over the whole huge pages inside an allocation; the advice is a
+// hint, and a system that does not take it leaves the memory as it was.
+void AdviseHugePages(const uint8_t* data, size_t capacity) {
+  if (capacity < 2 * kHugePage) return;
+  const auto begin = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t last = (begin + capacity) & ~(kHugePage - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 void ReserveLarge(std::vector<uint8_t>& buffer, size_t size) {
   buffer.reserve(size);
-  if (buffer.capacity() < 2 * kHugePage) return;
-  // The whole huge pages inside the allocation; the advice is a hint, and a system
-  // that does not take it leaves the buffer as it was.
-  const auto begin = reinterpret_cast<uintptr_t>(buffer.data());
-  const uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t last = (begin + buffer.capacity()) & ~(kHugePage - 1);
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  AdviseHugePages(buffer.data(), buffer.capacity());
+}
+
+void ReserveLarge(ByteBuffer& buffer, size_t size) {
+  buffer.reserve(size);
+  AdviseHugePages(buffer.data(), buffer.capacity());
 }
 
 void PreferHugePages() {

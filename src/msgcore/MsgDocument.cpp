@@ -20,12 +20,21 @@ void MsgDocument::LoadMsgFile(const std::string& path) {
   UnpackedSize = content.UnpackedSize;
   Data = std::move(content.Data);
   fingerprint_ = content.fingerprint;
+  loadedHeader_ = content.Header;
+  holdsLoadedRegion_ = true;
   if (stored) {
     TakeBlock(std::move(block));
     state_ = State::Stored;
   } else {
     state_ = State::Compressed;
   }
+}
+
+bool MsgDocument::FileUnchanged(const FileLock& lock) const {
+  if (holdsLoadedRegion_ && Data.size() == PackedSize) {
+    return FileStillHolds(lock, FileName, fingerprint_, loadedHeader_, Data);
+  }
+  return ReadFingerprint(lock, FileName) == fingerprint_;
 }
 
 void MsgDocument::ParseMsgBlock() {
@@ -46,6 +55,7 @@ bool MsgDocument::WriteMsgBlock() {
     PackedSize = static_cast<uint32_t>(block.size());
     UnpackedSize = PackedSize;
     fingerprint_ = now;
+    holdsLoadedRegion_ = false;
   };
   FileFingerprint now;
   try {
@@ -63,10 +73,14 @@ bool MsgDocument::WriteBackUnpacked() {
   try {
     if (!msg::WriteBackUnpacked(FileName, Unpacked, &now)) return false;
   } catch (const MsgError& e) {
-    if (e.kind() == ErrorKind::WrittenUnconfirmed) fingerprint_ = now;
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) {
+      fingerprint_ = now;
+      holdsLoadedRegion_ = false;
+    }
     throw;
   }
   fingerprint_ = now;
+  holdsLoadedRegion_ = false;
   return true;
 }
 

@@ -26,8 +26,8 @@ class MsgDocument {
 
   std::string FileName;  // the file loaded last; empty until the first load
   Dictionary Dict{};
-  std::vector<uint8_t> Data;      // the data region as loaded, or the unpacked block
-  std::vector<uint8_t> Unpacked;  // output of the last decompression, until Data takes it
+  ByteBuffer Data;      // the data region as loaded, or the unpacked block
+  ByteBuffer Unpacked;  // output of the last decompression, until Data takes it
   uint32_t PackedSize = 0;
   uint32_t UnpackedSize = 0;
   uint16_t MsgCount = 0;
@@ -52,6 +52,9 @@ class MsgDocument {
 
   // The file as the last load read it, or as the last rewrite left it.
   const FileFingerprint& fingerprint() const { return fingerprint_; }
+  // True when the file that `lock` holds is still the one fingerprint() stands for.
+  // Throws as ReadFingerprint.
+  bool FileUnchanged(const FileLock& lock) const;
 
   // Writes MsgList as the file's data region with both size fields; on success sets
   // PackedSize and UnpackedSize to the new block's size. False when the file cannot
@@ -73,6 +76,10 @@ class MsgDocument {
 
   State state_ = State::Empty;
   FileFingerprint fingerprint_;
+  // The header the last load read, and whether Data still holds the region it read:
+  // until a rewrite, the change check compares the file with these.
+  std::array<uint8_t, kHeaderSize> loadedHeader_{};
+  bool holdsLoadedRegion_ = false;
   uint64_t listVersion_ = 0;
 };
 

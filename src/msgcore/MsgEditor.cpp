@@ -64,7 +64,7 @@ std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
   if (!lock.held()) return MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path));
   if (overwriteChanged) return std::nullopt;
   try {
-    if (ReadFingerprint(lock, path) == doc_.fingerprint()) return std::nullopt;
+    if (doc_.FileUnchanged(lock)) return std::nullopt;
   } catch (const MsgError& e) {
     // A file too short for what its header says was cut after the load; any other
     // failure to read it is its own.
@@ -102,7 +102,7 @@ CommandResult MsgEditor::Extract() {
     return Refused(MsgError(ErrorKind::NotCompressed, ErrorDetails().Path(path)));
   }
 
-  std::vector<uint8_t> unpacked;
+  ByteBuffer unpacked;
   try {
     unpacked = UnpackDataRegion(path, Decoder, doc_.Dict, doc_.Data, doc_.UnpackedSize);
   } catch (const MsgError& e) {
@@ -119,7 +119,7 @@ CommandResult MsgEditor::Extract() {
   std::unique_ptr<FileLock> own;
   if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
   if (auto refusal = BackUp(".old")) return Refused(std::move(*refusal));
-  std::vector<uint8_t> previous = std::exchange(doc_.Unpacked, std::move(unpacked));
+  ByteBuffer previous = std::exchange(doc_.Unpacked, std::move(unpacked));
   try {
     if (!doc_.WriteBackUnpacked()) {
       doc_.Unpacked = std::move(previous);
@@ -273,12 +273,12 @@ CommandResult MsgEditor::Pack() {
     return Refused(MsgError(ErrorKind::AlreadyCompressed, ErrorDetails().Path(path)));
   }
   // The block as the file holds it, not the list: edits kept by Save are not packed.
-  const std::vector<uint8_t>& block = doc_.Data;
+  const ByteBuffer& block = doc_.Data;
   Ls11Encoded packed = Ls11Encode(block);
   // Equal sizes would mark the region stored; a zero byte after the stream is never read.
   if (packed.Stream.size() == block.size()) packed.Stream.push_back(0);
   const auto unpackedSize = static_cast<uint32_t>(block.size());
-  std::vector<uint8_t> decoded;
+  ByteBuffer decoded;
   try {
     decoded = UnpackDataRegion(path, Decoder, packed.Dict, packed.Stream, unpackedSize);
   } catch (const MsgError&) {

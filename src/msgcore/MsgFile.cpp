@@ -1,8 +1,10 @@
 #include "msgcore/MsgFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 
 #include "msgcore/ByteOrder.h"
@@ -20,24 +22,32 @@ namespace {
   throw MsgError(ErrorKind::HeaderCut, ErrorDetails().Path(path).Have(have));
 }
 
-// Puts `region` at offset 288 of a whole file's bytes, growing them where the region
-// runs past their end; the bytes after it stay.
-void PutDataRegion(std::vector<uint8_t>& file, std::span<const uint8_t> region) {
-  const size_t end = kHeaderSize + region.size();
-  if (file.size() < end) {
-    ReserveLarge(file, end);
-    file.resize(end);
-  }
-  std::copy(region.begin(), region.end(), file.begin() + kHeaderSize);
+// The old file's header, which must be whole, as the start of a rewrite.
+std::array<uint8_t, kHeaderSize> ReadHeader(ReadOnlyFile& old, const std::string& path) {
+  if (old.size() < kHeaderSize) HeaderCut(path, old.size());
+  std::array<uint8_t, kHeaderSize> header;
+  old.ReadAt(0, header.data(), kHeaderSize);
+  return header;
+}
+
+// The old file's bytes from `offset` to its end: what a rewrite that ends before them
+// keeps after its own.
+std::vector<uint8_t> ReadTail(ReadOnlyFile& old, uint64_t offset) {
+  std::vector<uint8_t> tail;
+  if (old.size() <= offset) return tail;
+  ReserveLarge(tail, static_cast<size_t>(old.size() - offset));
+  tail.resize(static_cast<size_t>(old.size() - offset));
+  old.ReadAt(offset, tail.data(), tail.size());
+  return tail;
 }
 
 // Reads the header and the data region through `file`.
 MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
   if (file.size() < kHeaderSize) HeaderCut(path, file.size());
-  uint8_t header[kHeaderSize];
+  MsgFileContent content;
+  uint8_t* header = content.Header.data();
   file.ReadAt(0, header, kHeaderSize);
 
-  MsgFileContent content;
   std::copy_n(header + kDictOffset, kDictSize, content.Dict.begin());
   content.PackedSize = ReadBe32(header + kPackedSizeOffset);
   content.UnpackedSize = ReadBe32(header + kUnpackedSizeOffset);
@@ -54,32 +64,27 @@ MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
   }
   file.ReadAt(kHeaderSize, content.Data.data(), content.Data.size());
   content.fingerprint = {file.size(), file.mtimeSeconds(), file.mtimeNanoseconds(),
-                         HashOfRead(header, content.Data)};
+                         HashOfRead(content.Header, content.Data)};
   return content;
 }
 
-// The hash that a load of the bytes `file` would take.
-uint64_t HashOfFile(std::span<const uint8_t> file) {
-  const size_t packed = ReadBe32(file.data() + kPackedSizeOffset);
-  const size_t region = std::min(packed, file.size() - kHeaderSize);
-  return HashOfRead(file.first(kHeaderSize), file.subspan(kHeaderSize, region));
-}
-
-// Rewrites `path` with `edit`, which leaves a whole header in place, and gives the
-// new file's fingerprint to `written` once it is in place.
-bool Rewrite(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit,
+// Rewrites `path` with the pieces `compose` makes, which start with a whole header
+// and then the whole data region the header's packed size gives, and gives the new
+// file's fingerprint to `written` once it is in place.
+bool Rewrite(const std::string& path, const std::function<ContentPieces(ReadOnlyFile&)>& compose,
              FileFingerprint* written) {
   uint64_t hash = 0;  // of the bytes written, taken before they are: no copy of them is kept
   WrittenFile made;
-  auto keep = [&](std::vector<uint8_t>& file) {
-    edit(file);
-    if (written != nullptr) hash = HashOfFile(file);
+  auto keep = [&](ReadOnlyFile& old) {
+    ContentPieces pieces = compose(old);
+    if (written != nullptr) hash = HashOfRead(pieces[0], pieces[1]);
+    return pieces;
   };
   const auto fingerprint = [&] {
     return FileFingerprint{made.size, made.mtimeSeconds, made.mtimeNanoseconds, hash};
   };
   try {
-    if (!RewriteFile(path, keep, Shortening::Refused, &made)) return false;
+    if (!RewriteFileFrom(path, keep, &made)) return false;
   } catch (const MsgError& e) {
     if (e.kind() == ErrorKind::WrittenUnconfirmed && written != nullptr) *written = fingerprint();
     throw;
@@ -106,7 +111,34 @@ FileFingerprint ReadFingerprint([[maybe_unused]] const FileLock& lock, const std
   return ReadContent(file, path).fingerprint;
 }
 
-std::vector<uint8_t> ReadMessageBlock(const std::string& path) {
+bool FileStillHolds([[maybe_unused]] const FileLock& lock, const std::string& path,
+                    const FileFingerprint& fingerprint, std::span<const uint8_t> header,
+                    std::span<const uint8_t> region) {
+#ifdef _WIN32
+  ReadOnlyFile file(path);
+#else
+  ReadOnlyFile file(lock.fd(), path);
+#endif
+  if (file.size() != fingerprint.size || file.mtimeSeconds() != fingerprint.mtimeSeconds ||
+      file.mtimeNanoseconds() != fingerprint.mtimeNanoseconds ||
+      file.size() < header.size() + region.size()) {
+    return false;
+  }
+  // Pieces small enough to stay in the cache, and never zero-filled before the read.
+  constexpr size_t kPiece = size_t{256} << 10;
+  const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
+  const auto same = [&](uint64_t offset, std::span<const uint8_t> expected) {
+    for (size_t done = 0; done < expected.size(); done += kPiece) {
+      const size_t n = std::min(kPiece, expected.size() - done);
+      file.ReadAt(offset + done, piece.get(), n);
+      if (std::memcmp(piece.get(), expected.data() + done, n) != 0) return false;
+    }
+    return true;
+  };
+  return same(0, header) && same(header.size(), region);
+}
+
+ByteBuffer ReadMessageBlock(const std::string& path) {
   MsgFileContent file = ReadMsgFile(path);
   if (file.IsStored()) return std::move(file.Data);
   TLs11Decoder decoder;
@@ -122,28 +154,36 @@ void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t U
 bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
                       FileFingerprint* written) {
   const auto size = static_cast<uint32_t>(block.size());
+  std::array<uint8_t, kHeaderSize> header{};
+  static constexpr uint8_t kMarker[1] = {kEndMarker};
+  std::vector<uint8_t> tail;
   return Rewrite(
       path,
-      [&](std::vector<uint8_t>& file) {
-        WriteSizeFields(file, size, size);
-        PutDataRegion(file, block);
-        const size_t marker = kHeaderSize + block.size();
-        if (file.size() == marker) file.push_back(kEndMarker);
-        file[marker] = kEndMarker;
+      [&](ReadOnlyFile& old) -> ContentPieces {
+        // A file cut inside its header gets the rest of it as zero bytes.
+        const size_t have = static_cast<size_t>(std::min<uint64_t>(old.size(), kHeaderSize));
+        old.ReadAt(0, header.data(), have);
+        WriteBe32(header.data() + kPackedSizeOffset, size);
+        WriteBe32(header.data() + kUnpackedSizeOffset, size);
+        tail = ReadTail(old, uint64_t{kHeaderSize} + block.size() + 1);
+        return {header, block, kMarker, tail};
       },
       written);
 }
 
 bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked,
                        FileFingerprint* written) {
+  std::array<uint8_t, kHeaderSize> header{};
+  std::vector<uint8_t> tail;
   return Rewrite(
       path,
-      [&](std::vector<uint8_t>& file) {
-        if (file.size() < kHeaderSize) HeaderCut(path, file.size());
+      [&](ReadOnlyFile& old) -> ContentPieces {
+        header = ReadHeader(old, path);
         // The packed-size field takes the unpacked-size field's bytes as they stand on
         // disk, which marks the file stored.
-        std::copy_n(file.begin() + kUnpackedSizeOffset, 4, file.begin() + kPackedSizeOffset);
-        PutDataRegion(file, Unpacked);
+        std::copy_n(header.begin() + kUnpackedSizeOffset, 4, header.begin() + kPackedSizeOffset);
+        tail = ReadTail(old, uint64_t{kHeaderSize} + Unpacked.size());
+        return {header, Unpacked, tail};
       },
       written);
 }

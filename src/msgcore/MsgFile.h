@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -8,6 +9,7 @@
 
 #include "msgcore/FileFingerprint.h"
 #include "msgcore/FileLock.h"
+#include "msgcore/LargeBuffer.h"
 #include "msgcore/Ls11.h"
 
 // The message file: a 288-byte header and one data region.
@@ -31,10 +33,11 @@ inline constexpr size_t kHeaderSize = 288;
 
 // What a load takes from a message file.
 struct MsgFileContent {
+  std::array<uint8_t, kHeaderSize> Header{};  // bytes 0..287 as read
   Dictionary Dict{};
   uint32_t PackedSize = 0;
   uint32_t UnpackedSize = 0;
-  std::vector<uint8_t> Data;    // exactly PackedSize bytes from offset 288
+  ByteBuffer Data;              // exactly PackedSize bytes from offset 288
   FileFingerprint fingerprint;  // the file as this load read it
 
   bool IsStored() const { return PackedSize == UnpackedSize; }
@@ -50,9 +53,17 @@ MsgFileContent ReadMsgFile(const std::string& path);
 // ReadMsgFile would take it now; throws as ReadMsgFile does.
 FileFingerprint ReadFingerprint(const FileLock& lock, const std::string& path);
 
+// True when the message file that `lock` holds (named `path` in failures) has the size
+// and time in `fingerprint` and holds `header` and, from offset 288, `region`: the
+// change check of a file whose load read is still at hand, which compares the file with
+// it piece by piece rather than hashing a whole fresh copy. Throws as ReadFingerprint.
+bool FileStillHolds(const FileLock& lock, const std::string& path,
+                    const FileFingerprint& fingerprint, std::span<const uint8_t> header,
+                    std::span<const uint8_t> region);
+
 // The message block of `path`: the data region as stored, or unpacked in memory when
 // it is compressed (failing as UnpackDataRegion does). The file is only read.
-std::vector<uint8_t> ReadMessageBlock(const std::string& path);
+ByteBuffer ReadMessageBlock(const std::string& path);
 
 // Writes both sizes big-endian at offsets 272..279 of a whole file's bytes.
 void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t UnpackedSize);

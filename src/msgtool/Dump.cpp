@@ -81,7 +81,7 @@ void Flush(std::string& chunk, std::ostream& out) {
 }  // namespace
 
 int Dump(const std::string& path, std::ostream& out, std::ostream& err, msg::DisplayMode mode) {
-  const std::vector<uint8_t> data = msg::ReadMessageBlock(path);
+  const msg::ByteBuffer data = msg::ReadMessageBlock(path);
   const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);
   // The layout of nlohmann::json's dump(2) of the array of {"id", "hex", "text"}
   // objects, which this output has always had.

@@ -55,7 +55,7 @@ TEST(DataRegion, DecodesAStreamThatPacksFarBetterThanUsual) {
   constexpr uint32_t kSize = 3'000'000;  // past the first output the stream is given
   const Bytes stream = RunOfOneByte(kSize - 1).bytes;
   msg::TLs11Decoder decoder;
-  const Bytes out = msg::UnpackDataRegion("m", decoder, dict, stream, kSize);
+  const auto out = msg::UnpackDataRegion("m", decoder, dict, stream, kSize);
   ASSERT_EQ(out.size(), kSize);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0x5A; }));
 }

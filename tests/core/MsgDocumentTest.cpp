@@ -36,7 +36,7 @@ TEST_F(DocumentTest, CompressedLoadParsesNothingAndKeepsTheLists) {
   doc.LoadMsgFile(dir.File("packed"));
   EXPECT_EQ(doc.MsgList, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(doc.ListVersion(), 1u);
-  EXPECT_EQ(doc.Data, (Bytes{1, 2, 3}));
+  EXPECT_EQ(msgtest::BytesOf(doc.Data), (Bytes{1, 2, 3}));
   EXPECT_EQ(doc.UnpackedSize, 40u);
   EXPECT_EQ(doc.state(), MsgDocument::State::Compressed);
   EXPECT_FALSE(doc.ListMatchesFile());
@@ -48,7 +48,7 @@ TEST_F(DocumentTest, FailedLoadChangesNothing) {
   msgtest::WriteFile(dir.File("bad"), msgtest::RawFile(3, 3, badBlock));
   msgtest::WriteFile(dir.File("short"), Bytes(100, 0));
   doc.LoadMsgFile(dir.File("good"));
-  const Bytes data = doc.Data;
+  const Bytes data = msgtest::BytesOf(doc.Data);
   const std::pair<const char*, msg::ErrorKind> cases[] = {
       {"bad", msg::ErrorKind::BlockInvalid},
       {"short", msg::ErrorKind::HeaderCut},
@@ -62,7 +62,7 @@ TEST_F(DocumentTest, FailedLoadChangesNothing) {
       EXPECT_EQ(e.kind(), kind) << name;
     }
     EXPECT_EQ(doc.FileName, dir.File("good")) << name;
-    EXPECT_EQ(doc.Data, data) << name;
+    EXPECT_EQ(msgtest::BytesOf(doc.Data), data) << name;
     EXPECT_EQ(doc.MsgList, (std::vector<std::string>{"a"})) << name;
     EXPECT_EQ(doc.ListVersion(), 1u) << name;
     EXPECT_EQ(doc.state(), MsgDocument::State::Stored) << name;

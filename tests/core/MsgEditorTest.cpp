@@ -499,6 +499,13 @@ TEST_F(EditorTest, FileChangedSinceTheLoadIsNotOverwritten) {
          msgtest::WriteFile(p, msgtest::StoredFile({"ZERO", "one"}));
          setTime(p, 1'000'000'000);
        }},
+      {"same size and time, another byte before the dictionary",
+       [&](const std::string& p) {
+         Bytes b = msgtest::ReadFile(p);
+         b[3] ^= 1;
+         msgtest::WriteFile(p, b);
+         setTime(p, 1'000'000'000);
+       }},
       {"grown past the data region",
        [](const std::string& p) {
          Bytes b = msgtest::ReadFile(p);

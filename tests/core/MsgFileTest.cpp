@@ -48,7 +48,7 @@ TEST(MsgFileRead, SizesAreBigEndianAndDictIsBytes16To271) {
   EXPECT_EQ(content.PackedSize, 300u);
   EXPECT_EQ(content.UnpackedSize, 0x01020304u);
   EXPECT_FALSE(content.IsStored());
-  EXPECT_EQ(content.Data, Bytes(300, 0x77));
+  EXPECT_EQ(msgtest::BytesOf(content.Data), Bytes(300, 0x77));
   EXPECT_EQ(content.Dict, msgtest::TestDict());
 }
 
@@ -127,7 +127,7 @@ TEST(MsgFileWrite, WriteBackUnpackedGrowsOrKeepsTheFile) {
     }
     auto reloaded = ReadMsgFile(dir.File("m"));
     EXPECT_TRUE(reloaded.IsStored());
-    EXPECT_EQ(reloaded.Data, unpacked);
+    EXPECT_EQ(msgtest::BytesOf(reloaded.Data), unpacked);
   }
 }
 

@@ -21,6 +21,12 @@ namespace msgtest {
 
 using Bytes = std::vector<uint8_t>;
 
+// The bytes of a buffer of another kind (the core's ByteBuffer), to compare with Bytes.
+template <typename Buffer>
+Bytes BytesOf(const Buffer& buffer) {
+  return Bytes(buffer.begin(), buffer.end());
+}
+
 class TempDir {
  public:
   TempDir() {

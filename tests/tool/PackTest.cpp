@@ -54,11 +54,11 @@ TEST(MsgToolPack, CompressesAndExtractGivesTheBlockBack) {
     const Bytes now = msgtest::ReadFile(path);
     EXPECT_EQ(now.size(), msg::kHeaderSize + packed.PackedSize + tail.size()) << c.name;
     EXPECT_TRUE(std::equal(tail.begin(), tail.end(), now.end() - 4)) << c.name;
-    EXPECT_EQ(msg::ReadMessageBlock(path), block) << c.name;
+    EXPECT_EQ(msgtest::BytesOf(msg::ReadMessageBlock(path)), block) << c.name;
 
     auto extract = RunTool("extract " + ShellQuote(path));
     ASSERT_EQ(extract.exitCode, 0) << c.name << ": " << extract.err;
-    EXPECT_EQ(msg::ReadMsgFile(path).Data, block) << c.name;
+    EXPECT_EQ(msgtest::BytesOf(msg::ReadMsgFile(path).Data), block) << c.name;
   }
   // The sample's block shrinks to well under its size.
   msgtest::TempDir dir;
