@@ -29,10 +29,10 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 
 
 def load_bench():
-    spec = importlib.util.spec_from_file_location(
+    found = importlib.util.spec_from_file_location(
         "compare_commands", os.path.join(REPO, "bench", "compare_commands.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
