@@ -190,23 +190,6 @@ struct stat StatOf(const ReadOnlyFile& file) {
 
 }  // namespace
 
-bool RewriteFile(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit,
-                 Shortening shortening, WrittenFile* written) {
-  if (path.empty()) return false;
-  Fd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return false;
-  ReadOnlyFile file(fd.get(), path);
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-  const std::string target = ResolveLinks(path);
-  std::vector<uint8_t> content = file.ReadAll();
-  const size_t oldSize = content.size();
-  edit(content);
-  if (shortening == Shortening::Refused && content.size() < oldSize) content.resize(oldSize);
-  ReplaceContent(
-      target, path, [&](int tmp) { WriteAll(tmp, path, content); }, StatOf(file), written);
-  return true;
-}
-
 bool RewriteFileFrom(const std::string& path,
                      const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
                      WrittenFile* written) {

@@ -51,9 +51,9 @@ using ContentPieces = std::vector<std::span<const uint8_t>>;
 
 // RewriteFile for an edit that needs only part of the old content: `compose` reads what
 // it needs through `old` and returns the whole new content as pieces, which point into
-// buffers that stay valid until the rewrite returns. The pieces must cover at least the
-// old file's size: this rewrite never shortens a file. Same results and failures as
-// RewriteFile.
+// buffers that stay valid until the rewrite returns. The new file holds exactly the
+// pieces: a caller that must not shorten the file covers at least the old size. Same
+// results and failures as RewriteFile, which is built on it.
 bool RewriteFileFrom(const std::string& path,
                      const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
                      WrittenFile* written = nullptr);

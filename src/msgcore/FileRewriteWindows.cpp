@@ -210,34 +210,6 @@ std::wstring ResolveLinks(HANDLE handle, const std::wstring& path, uint32_t attr
 
 }  // namespace
 
-bool RewriteFile(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit,
-                 Shortening shortening, WrittenFile* written) {
-  if (path.empty()) return false;
-  std::wstring wide;
-  try {
-    wide = WidePath(path);
-  } catch (const MsgError&) {
-    return false;
-  }
-  std::wstring target;
-  std::vector<uint8_t> content;
-  DWORD attributes = 0;
-  {
-    // Closed before the replace: a file that is open cannot be replaced.
-    Handle handle(OpenForUpdate(wide));
-    if (!handle.valid()) return false;
-    ReadOnlyFile file(handle.get(), path);
-    attributes = file.attributes();
-    target = ResolveLinks(handle.get(), wide, attributes, path);
-    content = file.ReadAll();
-  }
-  const size_t oldSize = content.size();
-  edit(content);
-  if (shortening == Shortening::Refused && content.size() < oldSize) content.resize(oldSize);
-  ReplaceContent(target, path, {content}, attributes, written);
-  return true;
-}
-
 bool RewriteFileFrom(const std::string& path,
                      const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
                      WrittenFile* written) {

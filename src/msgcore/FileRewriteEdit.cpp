@@ -1,0 +1,25 @@
+#include "msgcore/FileRewrite.h"
+#include "msgcore/ReadOnlyFile.h"
+
+namespace msg {
+
+// The whole old content, edited in memory, is the one piece of the rewrite; each
+// platform's RewriteFileFrom does the opening, the checks and the replace.
+bool RewriteFile(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit,
+                 Shortening shortening, WrittenFile* written) {
+  std::vector<uint8_t> content;
+  return RewriteFileFrom(
+      path,
+      [&](ReadOnlyFile& old) -> ContentPieces {
+        content = old.ReadAll();
+        const size_t oldSize = content.size();
+        edit(content);
+        if (shortening == Shortening::Refused && content.size() < oldSize) {
+          content.resize(oldSize);
+        }
+        return {content};
+      },
+      written);
+}
+
+}  // namespace msg
