@@ -95,4 +95,10 @@ void MsgDocument::AdoptUnpacked() {
   state_ = State::Extracted;
 }
 
+void MsgDocument::Clear() {
+  const uint64_t version = listVersion_;
+  *this = MsgDocument();
+  listVersion_ = version + 1;
+}
+
 }  // namespace msg

@@ -71,6 +71,10 @@ class MsgDocument {
   // Unpacked, which is left empty. Nothing changes when the parse throws.
   void AdoptUnpacked();
 
+  // Forgets the file: the document is Empty again, its buffers released, and the list
+  // version moves on, so that no view takes the empty list for one it has shown.
+  void Clear();
+
  private:
   void TakeBlock(MsgBlock&& block);
 

@@ -95,7 +95,7 @@ std::optional<MsgError> MsgEditor::BackUp(const std::string& suffix) const {
   }
 }
 
-CommandResult MsgEditor::Extract() {
+CommandResult MsgEditor::Extract(AfterExtract then) {
   if (auto refusal = RefuseWithoutFile()) return Refused(std::move(*refusal));
   const std::string& path = doc_.FileName;
   if (doc_.state() != MsgDocument::State::Compressed) {
@@ -120,6 +120,17 @@ CommandResult MsgEditor::Extract() {
   if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
   if (auto refusal = BackUp(".old")) return Refused(std::move(*refusal));
   ByteBuffer previous = std::exchange(doc_.Unpacked, std::move(unpacked));
+  // The file now holds the unpacked block: the editor follows it.
+  const auto follow = [&] {
+    held_.reset();  // the lock was on the file that the rewrite replaced
+    unwritten_ = false;
+    unwrittenMessages_.clear();
+    if (then == AfterExtract::Close) {
+      Close();
+    } else {
+      doc_.AdoptUnpacked();
+    }
+  };
   try {
     if (!doc_.WriteBackUnpacked()) {
       doc_.Unpacked = std::move(previous);
@@ -130,16 +141,11 @@ CommandResult MsgEditor::Extract() {
       doc_.Unpacked = std::move(previous);
       throw;
     }
-    doc_.AdoptUnpacked();
-    held_.reset();
-    unwritten_ = false;
+    follow();
     throw;
   }
   CommandResult done{std::nullopt, ExtractDoneText(path)};
-  doc_.AdoptUnpacked();
-  held_.reset();  // the lock was on the file that the rewrite replaced
-  unwritten_ = false;
-  unwrittenMessages_.clear();
+  follow();
   return done;
 }
 
@@ -203,10 +209,9 @@ void MsgEditor::MarkUnwritten(size_t index) {
 
 void MsgEditor::Close() {
   held_.reset();
-  doc_.Data = {};
-  doc_.Unpacked = {};
-  doc_.MsgOffsets = {};
-  doc_.MsgList = {};
+  doc_.Clear();
+  unwritten_ = false;
+  unwrittenMessages_.clear();
 }
 
 size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,

@@ -35,6 +35,11 @@ struct TextReplacement {
   size_t entry = 0;
 };
 
+// What Extract leaves in the editor once the file is written: its texts, to edit
+// next, or nothing (the editor closed), for a caller that only wanted the file. The
+// texts of 65,535 messages cost a command that ends there a fifth of its time.
+enum class AfterExtract { ListTexts, Close };
+
 // The editor's commands over the document, with explicit arguments and no window:
 // the Qt window and msgtool both drive them. A command that can be refused returns a
 // CommandResult; an index outside the message list throws ListIndexOutOfBounds, and
@@ -54,8 +59,9 @@ class MsgEditor {
   // can interleave. Waits while another holds the lock.
   void LoadFileLocked(const std::string& path);
   // Extract: unpacks a compressed data region and rewrites the file stored, after
-  // copying it to FileName + ".old"; the report says so.
-  CommandResult Extract();
+  // copying it to FileName + ".old"; the report says so. Then, as `then` asks, the
+  // list holds the texts the file now holds, or the editor is closed.
+  CommandResult Extract(AfterExtract then = AfterExtract::ListTexts);
   // Show: message `index` as the memo shows it in `mode`.
   ShownMessage Show(int index, DisplayMode mode = DisplayMode::Table) const;
   // Save: `memo`, a (possibly edited) copy of shown.MemoText(), back into message
@@ -73,7 +79,8 @@ class MsgEditor {
   // copying the file to FileName + ".bak"; the report gives both sizes. The document
   // then holds the compressed file, as a load of it would.
   CommandResult Pack();
-  // Close: releases the document's buffers.
+  // Close: forgets the file and releases the document's buffers; the editor is as
+  // new, with no file.
   void Close();
 
   // Replaces several messages' texts, each as if typed over the message as Show shows

@@ -124,6 +124,20 @@ TEST_F(EditorTest, StatesFollowLoadsAndExtract) {
   ASSERT_TRUE(editor.Extract().Done());
   EXPECT_EQ(editor.document().state(), State::Extracted);
   EXPECT_EQ(List(), (std::vector<std::string>{"x"}));
+
+  // Extracted for the file alone: the same file, and an editor with nothing loaded.
+  const Bytes original = msgtest::CompressedFile({"y", "z"});
+  const std::string alone = Make("q", original);
+  Load(alone);
+  const CommandResult closed = editor.Extract(msg::AfterExtract::Close);
+  ASSERT_TRUE(closed.Done()) << closed.refusal->what();
+  EXPECT_EQ(editor.document().state(), State::Empty);
+  EXPECT_TRUE(List().empty());
+  EXPECT_EQ(msgtest::ReadFile(alone + ".old"), original);
+  MsgEditor other;
+  other.LoadFile(alone);
+  EXPECT_EQ(other.document().MsgList, (std::vector<std::string>{"y", "z"}));
+  EXPECT_EQ(RefusalOf(editor.Extract()), ErrorKind::CannotWrite);  // no file any more
 }
 
 TEST_F(EditorTest, FailedLoadChangesNothing) {
@@ -545,9 +559,13 @@ TEST_F(EditorTest, FileChangedSinceTheLoadIsNotOverwritten) {
 
 TEST_F(EditorTest, CloseReleasesTheDocument) {
   Load(Make("s", msgtest::StoredFile({"a"})));
+  const uint64_t listed = editor.document().ListVersion();
   editor.Close();
   EXPECT_TRUE(editor.document().Data.empty());
   EXPECT_TRUE(List().empty());
+  EXPECT_EQ(editor.document().state(), MsgDocument::State::Empty);
+  EXPECT_TRUE(editor.document().FileName.empty());
+  EXPECT_GT(editor.document().ListVersion(), listed);
 }
 
 }  // namespace
