@@ -8,7 +8,8 @@ namespace msgtool {
 int Extract(const std::string& path, std::ostream& out) {
   msg::MsgEditor editor;
   editor.LoadFile(path);
-  msg::CommandResult result = editor.Extract();
+  // Only the file is wanted: the editor never splits the block into its texts.
+  msg::CommandResult result = editor.Extract(msg::AfterExtract::Close);
   if (!result.Done()) throw std::move(*result.refusal);
   out << result.report << '\n';
   return 0;
