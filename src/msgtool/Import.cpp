@@ -5,6 +5,7 @@
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/JsonReplacements.h"
+#include "msgtool/KeepToExit.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
 
@@ -12,7 +13,7 @@ namespace msgtool {
 
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
            std::ostream& out, msg::DisplayMode mode) {
-  std::vector<msg::TextReplacement> replacements;
+  auto& replacements = KeepToExit(std::make_unique<std::vector<msg::TextReplacement>>());
   switch (ChooseFormat(format, inPath)) {
     case ExchangeFormat::Json:
       replacements = ReadJsonReplacements(inPath);
@@ -24,7 +25,7 @@ int Import(const std::string& path, const std::string& inPath, const std::string
       replacements = ReadCsv(inPath);
       break;
   }
-  msg::MsgEditor editor;
+  msg::MsgEditor& editor = KeepToExit(std::make_unique<msg::MsgEditor>());
   // Held from the read to the rewrite: another import of ours waits rather than
   // write over this one's change.
   editor.LoadFileLocked(path);
@@ -32,8 +33,6 @@ int Import(const std::string& path, const std::string& inPath, const std::string
   // text was accepted.
   const size_t changed = editor.ReplaceTexts(replacements, inPath, mode);
   const size_t given = replacements.size();
-  // Freed before the rewrite, whose copies of the file then reuse the memory.
-  std::vector<msg::TextReplacement>().swap(replacements);
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
   if (changed == 0) {
