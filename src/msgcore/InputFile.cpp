@@ -10,13 +10,13 @@
 
 namespace msg {
 
-std::string ReadInputFile(const std::string& path) {
+ByteBuffer ReadInputFile(const std::string& path) {
   auto fail = [&](int err) {
     return MsgError(ErrorKind::CannotRead, ErrorDetails().Path(path).System(err));
   };
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw fail(errno);
-  std::string content;
+  ByteBuffer content;
   struct stat st {};
   int err = 0;
   if (::fstat(fd, &st) != 0) {
@@ -24,14 +24,22 @@ std::string ReadInputFile(const std::string& path) {
   } else if (S_ISDIR(st.st_mode)) {
     err = EISDIR;
   } else {
-    if (S_ISREG(st.st_mode)) content.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
+    // One byte more than a regular file holds, so that its end is seen without the
+    // buffer growing; a pipe's buffer grows as it fills.
+    size_t room = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : size_t{65536};
+    ReserveLarge(content, room);
     for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (content.size() == room) {
+        room *= 2;
+        content.reserve(room);
+      }
+      const size_t have = content.size();
+      content.resize(room);
+      const ssize_t n = ::read(fd, content.data() + have, room - have);
+      content.resize(have + (n > 0 ? static_cast<size_t>(n) : 0));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) err = errno;
       if (n <= 0) break;
-      content.append(buffer, static_cast<size_t>(n));
     }
   }
   ::close(fd);

@@ -21,7 +21,7 @@ constexpr long long kMaxId = 65535;
 
 // Each item is checked as soon as the parser has it and then dropped, so that a fault
 // is found where it stands, however long the rest of the file.
-std::vector<msg::TextReplacement> ParseJsonReplacements(const std::string& content,
+std::vector<msg::TextReplacement> ParseJsonReplacements(std::string_view content,
                                                         const std::string& path) {
   std::vector<msg::TextReplacement> all;
   std::vector<size_t> firstEntry(kMaxId + 1);  // the entry, from 1, that gave each id first
@@ -284,7 +284,8 @@ std::optional<std::vector<msg::TextReplacement>> ReadPlainJsonReplacements(
 }
 
 std::vector<msg::TextReplacement> ReadJsonReplacements(const std::string& path) {
-  const std::string content = msg::ReadInputFile(path);
+  const msg::ByteBuffer bytes = msg::ReadInputFile(path);
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (auto plain = ReadPlainJsonReplacements(content)) return std::move(*plain);
   return ParseJsonReplacements(content, path);
 }

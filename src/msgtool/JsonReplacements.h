@@ -19,7 +19,7 @@ namespace msgtool {
 std::vector<msg::TextReplacement> ReadJsonReplacements(const std::string& path);
 
 // The same from `content`, read from `path`, by the full JSON parser.
-std::vector<msg::TextReplacement> ParseJsonReplacements(const std::string& content,
+std::vector<msg::TextReplacement> ParseJsonReplacements(std::string_view content,
                                                         const std::string& path);
 
 // The same from `content` when it is plain: an array of objects whose keys are plain
