@@ -24,6 +24,12 @@ size_t NextLowByte(std::string_view text, size_t k) {
 
 std::string ToMemoLineBreaks(std::string_view text) {
   std::string out;
+  ToMemoLineBreaks(text, out);
+  return out;
+}
+
+void ToMemoLineBreaks(std::string_view text, std::string& out) {
+  out.clear();
   out.reserve(text.size() + text.size() / 16);
   size_t done = 0;
   ForEachLoneLineBreak(
@@ -35,7 +41,6 @@ std::string ToMemoLineBreaks(std::string_view text) {
       },
       [&](size_t k) { return NextLowByte(text, k); });
   out.append(text.substr(done));
-  return out;
 }
 
 std::string ToLineFeeds(std::string_view memo) {

@@ -31,6 +31,8 @@ void ForEachLoneLineBreak(size_t count, At at, Lone lone) {
 
 // A text as the memo holds it once it is set: the rule above on its bytes.
 std::string ToMemoLineBreaks(std::string_view text);
+// The same into `out`, whose buffer is reused: for many texts in turn.
+void ToMemoLineBreaks(std::string_view text, std::string& out);
 
 // A memo's text with each CR LF as one LF: the lines of an exchange file. Given back
 // to ToMemoLineBreaks it is the memo's text again.

@@ -251,10 +251,12 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
   std::vector<std::string> games;
   games.reserve(replacements.size());
   ShownMessage shown;  // one set of buffers for every message shown
+  std::string memo;    // and for every text given
   for (const TextReplacement& r : replacements) {
     try {
       shown.Show(doc_.MsgList[static_cast<size_t>(r.id)], mode);
-      games.push_back(shown.ToGame(ToMemoLineBreaks(r.text), mode));
+      ToMemoLineBreaks(r.text, memo);
+      games.push_back(shown.ToGame(memo, mode));
     } catch (const MsgError& e) {
       throw refuse(r, e);
     }

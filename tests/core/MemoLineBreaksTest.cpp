@@ -13,8 +13,11 @@ TEST(MemoLineBreaks, LoneBreaksBecomePairs) {
       {"\r\r\n\n", "\r\n\r\n\r\n"},
       {"end\n", "end\r\n"},
   };
+  std::string reused = "what the last text left\n";
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(msg::ToMemoLineBreaks(in), out) << in;
+    msg::ToMemoLineBreaks(in, reused);
+    EXPECT_EQ(reused, out) << "into a used buffer: " << in;
     EXPECT_EQ(msg::ToMemoLineBreaks(out), out) << "not idempotent: " << out;
   }
 }
