@@ -177,7 +177,11 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const msg::TJisTable tables;  // before any command, as the editor does at start-up
+    // Loaded before any command that converts texts, as the editor does at start-up;
+    // info, extract and pack never read them.
+    if (*dump || *convert || *exportCmd || *importCmd) {
+      const msg::TJisTable tables;  // for the whole process
+    }
     int code = 2;
     const msg::DisplayMode mode = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
     if (*info) code = msgtool::Info(file, std::cout);
