@@ -148,6 +148,33 @@ TEST(MsgToolImport, DumpedTextsImportBackUnchanged) {
   EXPECT_FALSE(fs::exists(path + ".bak"));
 }
 
+TEST(MsgToolImport, ReadsTextsFromAPipe) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a shell's pipe";
+#else
+  // Many times the reader's first 64 KiB, so that its buffer grows while it reads.
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  std::vector<std::string> texts = msgtest::SampleText(3).Messages(1500, 120);
+  msgtest::WriteFile(path, msgtest::StoredFile(texts));
+  auto dump = RunTool("dump " + ShellQuote(path));
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  ASSERT_GT(dump.out.size(), 4u << 16);
+  nlohmann::json changed = nlohmann::json::parse(dump.out);
+  changed[1499]["text"] = "last";
+  const std::string json = changed.dump();
+  msgtest::WriteFile(dir.File("changed.json"), Bytes(json.begin(), json.end()));
+  auto run = RunTool("import " + ShellQuote(path) + " /dev/stdin --format json", "",
+                     "cat " + ShellQuote(dir.File("changed.json")) + " | ");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("改动 1 条"), std::string::npos) << run.out;
+  texts[1499] = "last";
+  msg::MsgDocument written;
+  written.LoadMsgFile(path);
+  EXPECT_EQ(written.MsgList, texts);
+#endif
+}
+
 TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   msgtest::TempDir dir;
   const std::string path = dir.File("game.msg");
