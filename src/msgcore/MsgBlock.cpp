@@ -52,25 +52,24 @@ std::string_view SpanTextView(std::span<const uint8_t> span) {
 
 std::string SpanText(std::span<const uint8_t> span) { return std::string(SpanTextView(span)); }
 
-MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data) {
+uint16_t CheckMsgBlock(std::span<const uint8_t> Data) {
   const size_t size = Data.size();
   if (size < 2) {
     throw MsgError(ErrorKind::BlockTooShort, ErrorDetails().Have(size));
   }
-  MsgBlockView block;
-  block.MsgCount = ReadLe16(Data.data());
-  const size_t count = block.MsgCount;
-  const size_t tableEnd = 2 + 4 * count;
+  const uint16_t count = ReadLe16(Data.data());
+  const size_t tableEnd = 2 + 4 * size_t{count};
   if (tableEnd > size) {
     BadMessage(ErrorKind::OffsetTableCut, (size - 2) / 4, ErrorDetails().Need(tableEnd).Have(size));
   }
-  block.MsgOffsets.resize(count + 1);
-  for (size_t n = 0; n < count; ++n) block.MsgOffsets[n] = ReadLe32(Data.data() + 2 + 4 * n);
-  block.MsgOffsets[count] = static_cast<uint32_t>(size);
-
+  // Message n's offset; the block's size stands for message `count`.
+  const auto offset = [&](size_t n) -> uint64_t {
+    return n == count ? size : ReadLe32(Data.data() + 2 + 4 * n);
+  };
+  uint64_t end = count != 0 ? offset(0) : 0;
   for (size_t n = 0; n < count; ++n) {
-    const uint64_t start = block.MsgOffsets[n];
-    const uint64_t end = block.MsgOffsets[n + 1];
+    const uint64_t start = end;
+    end = offset(n + 1);
     if (start >= size) {
       BadMessage(ErrorKind::OffsetPastBlock, n, ErrorDetails().Offset(start).Have(size));
     }
@@ -87,7 +86,16 @@ MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data) {
       BadMessage(ErrorKind::SpanTooLong, n, ErrorDetails().Have(end - start));
     }
   }
+  return count;
+}
 
+MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data) {
+  MsgBlockView block;
+  block.MsgCount = CheckMsgBlock(Data);
+  const size_t count = block.MsgCount;
+  block.MsgOffsets.resize(count + 1);
+  for (size_t n = 0; n < count; ++n) block.MsgOffsets[n] = ReadLe32(Data.data() + 2 + 4 * n);
+  block.MsgOffsets[count] = static_cast<uint32_t>(Data.size());
   block.MsgList.resize(count);
   for (size_t n = 0; n < count; ++n) {
     const size_t start = block.MsgOffsets[n];

@@ -111,7 +111,7 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
   try {
     // Checked here, parsed into texts once written: the texts are not held beside the
     // file's copies while it is rewritten.
-    ParseMsgBlockView(unpacked);
+    CheckMsgBlock(unpacked);
   } catch (const MsgError& e) {
     return Refused(MsgError(ErrorKind::ExtractedNotABlock, ErrorDetails().Path(path), e));
   }
