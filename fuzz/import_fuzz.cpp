@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string content(reinterpret_cast<const char*>(data), size);
   if (const auto plain = msgtool::ReadPlainJsonReplacements(content)) {
     const auto full = msgtool::ParseJsonReplacements(content, json);
-    if (full.size() != plain->size()) std::abort();
-    for (size_t k = 0; k < full.size(); ++k) {
-      const msg::TextReplacement &a = full[k], &b = (*plain)[k];
+    if (full.items.size() != plain->items.size()) std::abort();
+    for (size_t k = 0; k < full.items.size(); ++k) {
+      const msg::TextReplacement &a = full.items[k], &b = plain->items[k];
       if (a.id != b.id || a.text != b.text || a.entry != b.entry || a.line != b.line) std::abort();
     }
   }

@@ -27,10 +27,11 @@ struct CommandResult {
 
 // One text for the message numbered `id`, as an import file gives it, and where: the
 // line the entry starts on in formats that count lines, else the entry's place among
-// the file's entries (both from 1; 0 when not known).
+// the file's entries (both from 1; 0 when not known). The text is held by whoever made
+// the replacement, for as long as it is used.
 struct TextReplacement {
   int id = 0;
-  std::string text;
+  std::string_view text;
   size_t line = 0;
   size_t entry = 0;
 };

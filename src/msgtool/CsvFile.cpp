@@ -102,7 +102,7 @@ void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out) {
   }
 }
 
-std::vector<msg::TextReplacement> ReadCsv(const std::string& path) {
+ReplacementList ReadCsv(const std::string& path) {
   std::string content;
   {
     msg::ReadOnlyFile file(path);
@@ -118,8 +118,8 @@ std::vector<msg::TextReplacement> ReadCsv(const std::string& path) {
                       first[1] == "text" && (first.size() == 2 || first[2] == "source");
   if (!header) throw MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(path));
 
-  std::vector<msg::TextReplacement> entries;
-  entries.reserve(rows.size() - 1);
+  ReplacementList entries;
+  entries.items.reserve(rows.size() - 1);
   for (size_t k = 1; k < rows.size(); ++k) {
     const Row& row = rows[k];
     if (row.fields.size() != 2 && row.fields.size() != 3) {
@@ -131,7 +131,7 @@ std::vector<msg::TextReplacement> ReadCsv(const std::string& path) {
       throw MsgError(ErrorKind::ImportIdInvalid,
                      ErrorDetails().Path(path).Line(row.line).Text(row.fields[0]));
     }
-    entries.push_back({*id, row.fields[1], row.line, k});
+    entries.items.push_back({*id, entries.Keep(row.fields[1]), row.line, k});
   }
   return entries;
 }

@@ -6,6 +6,7 @@
 
 #include "msgcore/MsgEditor.h"
 #include "msgtool/ExportedMessages.h"
+#include "msgtool/ReplacementList.h"
 
 // CSV for spreadsheets (RFC 4180) through libcsv: UTF-8 with a byte-order mark, so
 // that spreadsheet programs read it as UTF-8, and the columns id, text and source.
@@ -20,6 +21,6 @@ void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out);
 // line its row starts on. The source column is ignored. Throws MsgError: CannotRead
 // and NotRegularFile as a read does, CsvInvalid, CsvHeaderMissing, CsvRowMalformed,
 // ImportIdInvalid.
-std::vector<msg::TextReplacement> ReadCsv(const std::string& path);
+ReplacementList ReadCsv(const std::string& path);
 
 }  // namespace msgtool

@@ -13,7 +13,7 @@ namespace msgtool {
 
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
            std::ostream& out, msg::DisplayMode mode) {
-  auto& replacements = KeepToExit(std::make_unique<std::vector<msg::TextReplacement>>());
+  auto& replacements = KeepToExit(std::make_unique<ReplacementList>());
   switch (ChooseFormat(format, inPath)) {
     case ExchangeFormat::Json:
       replacements = ReadJsonReplacements(inPath);
@@ -31,8 +31,8 @@ int Import(const std::string& path, const std::string& inPath, const std::string
   editor.LoadFileLocked(path);
   // Every text is checked in memory first; the file is written once, only when every
   // text was accepted.
-  const size_t changed = editor.ReplaceTexts(replacements, inPath, mode);
-  const size_t given = replacements.size();
+  const size_t changed = editor.ReplaceTexts(replacements.items, inPath, mode);
+  const size_t given = replacements.items.size();
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
   if (changed == 0) {

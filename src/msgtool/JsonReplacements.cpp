@@ -21,13 +21,12 @@ constexpr long long kMaxId = 65535;
 
 // Each item is checked as soon as the parser has it and then dropped, so that a fault
 // is found where it stands, however long the rest of the file.
-std::vector<msg::TextReplacement> ParseJsonReplacements(std::string_view content,
-                                                        const std::string& path) {
-  std::vector<msg::TextReplacement> all;
+ReplacementList ParseJsonReplacements(std::string_view content, const std::string& path) {
+  ReplacementList all;
   std::vector<size_t> firstEntry(kMaxId + 1);  // the entry, from 1, that gave each id first
   bool inArray = false;
   auto take = [&](const nlohmann::json& item) {
-    const size_t entry = all.size() + 1;
+    const size_t entry = all.items.size() + 1;
     ErrorDetails where = ErrorDetails().Path(path).Position(entry);
     if (!item.is_object() || !item.contains("id") || !item["id"].is_number_integer() ||
         !item.contains("text") || !item["text"].is_string()) {
@@ -42,7 +41,8 @@ std::vector<msg::TextReplacement> ParseJsonReplacements(std::string_view content
                      MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(first)));
     }
     first = entry;
-    all.push_back({static_cast<int>(id), item["text"].get<std::string>(), 0, entry});
+    const auto& text = item["text"].get_ref<const std::string&>();
+    all.items.push_back({static_cast<int>(id), all.Keep(text), 0, entry});
   };
   using Event = nlohmann::json::parse_event_t;
   auto eachItem = [&](int depth, Event event, nlohmann::json& parsed) {
@@ -73,7 +73,7 @@ class PlainReader {
   explicit PlainReader(std::string_view content)
       : p_(content.data()), end_(content.data() + content.size()) {}
 
-  bool Read(std::vector<msg::TextReplacement>& all) {
+  bool Read(ReplacementList& all) {
     std::vector<bool> seen(kMaxId + 1);
     SkipSpace();
     if (!Take('[')) return false;
@@ -82,10 +82,10 @@ class PlainReader {
       do {
         SkipSpace();
         msg::TextReplacement item;
-        if (!ReadItem(item) || seen[static_cast<size_t>(item.id)]) return false;
+        if (!ReadItem(item, all) || seen[static_cast<size_t>(item.id)]) return false;
         seen[static_cast<size_t>(item.id)] = true;
-        item.entry = all.size() + 1;
-        all.push_back(std::move(item));
+        item.entry = all.items.size() + 1;
+        all.items.push_back(item);
         SkipSpace();
       } while (Take(','));
       if (!Take(']')) return false;
@@ -97,7 +97,8 @@ class PlainReader {
  private:
   const char* p_;
   const char* const end_;
-  std::string other_;  // the value of a key that is neither "id" nor "text"
+  std::string scratch_;     // the last string read that held escapes, unescaped
+  bool unescaped_ = false;  // whether the last string read is in scratch_
 
   bool Take(char c) {
     if (p_ == end_ || *p_ != c) return false;
@@ -109,7 +110,8 @@ class PlainReader {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
 
-  bool ReadItem(msg::TextReplacement& item) {
+  // An item whose text `all` keeps a copy of when it is not a view of the content.
+  bool ReadItem(msg::TextReplacement& item, ReplacementList& all) {
     if (!Take('{')) return false;
     bool hasId = false, hasText = false;
     SkipSpace();
@@ -126,8 +128,9 @@ class PlainReader {
         hasId = true;
       } else if (key == "text") {
         if (hasText || !ReadString(item.text)) return false;
+        if (unescaped_) item.text = all.Keep(item.text);  // scratch_ is for the next string
         hasText = true;
-      } else if (!ReadString(other_)) {
+      } else if (std::string_view other; !ReadString(other)) {
         return false;
       }
       SkipSpace();
@@ -237,11 +240,13 @@ class PlainReader {
     return true;
   }
 
-  // A string of well-formed UTF-8 without control characters; runs without escapes
+  // A string of well-formed UTF-8 without control characters, as `out`: a view of the
+  // content when it holds no escape, else of scratch_, where runs without escapes
   // are copied whole.
-  bool ReadString(std::string& out) {
+  bool ReadString(std::string_view& out) {
     if (!Take('"')) return false;
-    out.clear();
+    unescaped_ = false;
+    const char* const begin = p_;
     const char* run = p_;
     for (;;) {
       if (p_ == end_) return false;
@@ -265,10 +270,20 @@ class PlainReader {
         continue;
       }
       if (c < 0x20) return false;
-      out.append(run, static_cast<size_t>(p_ - run));
+      if (c == '"' && !unescaped_) {
+        out = std::string_view(begin, static_cast<size_t>(p_ - begin));
+        ++p_;
+        return true;
+      }
+      if (!unescaped_) scratch_.clear();
+      unescaped_ = true;
+      scratch_.append(run, static_cast<size_t>(p_ - run));
       ++p_;
-      if (c == '"') return true;
-      if (!ReadEscape(out)) return false;
+      if (c == '"') {
+        out = scratch_;
+        return true;
+      }
+      if (!ReadEscape(scratch_)) return false;
       run = p_;
     }
   }
@@ -276,17 +291,19 @@ class PlainReader {
 
 }  // namespace
 
-std::optional<std::vector<msg::TextReplacement>> ReadPlainJsonReplacements(
-    std::string_view content) {
-  std::vector<msg::TextReplacement> all;
+std::optional<ReplacementList> ReadPlainJsonReplacements(std::string_view content) {
+  ReplacementList all;
   if (!PlainReader(content).Read(all)) return std::nullopt;
   return all;
 }
 
-std::vector<msg::TextReplacement> ReadJsonReplacements(const std::string& path) {
-  const msg::ByteBuffer bytes = msg::ReadInputFile(path);
+ReplacementList ReadJsonReplacements(const std::string& path) {
+  msg::ByteBuffer bytes = msg::ReadInputFile(path);
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (auto plain = ReadPlainJsonReplacements(content)) return std::move(*plain);
+  if (auto plain = ReadPlainJsonReplacements(content)) {
+    plain->Hold(std::move(bytes));  // the texts read as they stand point into it
+    return std::move(*plain);
+  }
   return ParseJsonReplacements(content, path);
 }
 

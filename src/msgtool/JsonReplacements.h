@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "msgcore/MsgEditor.h"
+#include "msgtool/ReplacementList.h"
 
 // The JSON that msgtool import reads: `[{"id": N, "text": "..."}, ...]`, as dump prints
 // it (other fields are ignored).
@@ -16,11 +17,10 @@ namespace msgtool {
 // JsonNotArray, JsonItemMalformed and JsonIdOutOfRange naming the entry, and
 // ImportEntryRefused (DuplicateId) for an id given twice, each at the first item where
 // it shows, however long the rest of the file.
-std::vector<msg::TextReplacement> ReadJsonReplacements(const std::string& path);
+ReplacementList ReadJsonReplacements(const std::string& path);
 
 // The same from `content`, read from `path`, by the full JSON parser.
-std::vector<msg::TextReplacement> ParseJsonReplacements(std::string_view content,
-                                                        const std::string& path);
+ReplacementList ParseJsonReplacements(std::string_view content, const std::string& path);
 
 // The same from `content` when it is plain: an array of objects whose keys are plain
 // strings without escapes, each object with one "id" (a non-negative integer up to
@@ -28,7 +28,7 @@ std::vector<msg::TextReplacement> ParseJsonReplacements(std::string_view content
 // string values, no id twice, and nothing after the array but white space. Anything
 // else gives nullopt, and the full parser then finds the fault and its position; for
 // any content this accepts, ParseJsonReplacements gives the same replacements.
-std::optional<std::vector<msg::TextReplacement>> ReadPlainJsonReplacements(
-    std::string_view content);
+// The texts it gives may point into `content`, which must outlive them.
+std::optional<ReplacementList> ReadPlainJsonReplacements(std::string_view content);
 
 }  // namespace msgtool

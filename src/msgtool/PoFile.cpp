@@ -235,7 +235,7 @@ void WritePo(const std::vector<ExportedMessage>& messages, const std::string& me
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<msg::TextReplacement> ReadPo(const std::string& path) {
+ReplacementList ReadPo(const std::string& path) {
   // The library gives no reason for a file it cannot open: the core's read does.
   { msg::ReadOnlyFile readable(path); }
   gProblem = {};
@@ -248,7 +248,7 @@ std::vector<msg::TextReplacement> ReadPo(const std::string& path) {
     throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(charset));
   }
 
-  std::vector<msg::TextReplacement> entries;
+  ReplacementList entries;
   PoIterator it(po_message_iterator(file.get(), nullptr));
   size_t place = 0;
   while (po_message_t m = po_next_message(it.get())) {
@@ -257,7 +257,7 @@ std::vector<msg::TextReplacement> ReadPo(const std::string& path) {
     ++place;
     if (po_message_is_obsolete(m) || po_message_is_fuzzy(m)) continue;
     if (po_message_msgid_plural(m) != nullptr) continue;  // no message of ours has plurals
-    const std::string text = po_message_msgstr(m);
+    const std::string_view text = po_message_msgstr(m);
     if (text.empty()) continue;
     const std::string written = context != nullptr ? context : "";
     const std::optional<int> id = ParseMessageNumber(written);
@@ -265,7 +265,7 @@ std::vector<msg::TextReplacement> ReadPo(const std::string& path) {
       throw MsgError(ErrorKind::ImportIdInvalid,
                      ErrorDetails().Path(path).Position(place).Text(written));
     }
-    entries.push_back({*id, text, 0, place});
+    entries.items.push_back({*id, entries.Keep(text), 0, place});
   }
   return entries;
 }

@@ -6,6 +6,7 @@
 
 #include "msgcore/MsgEditor.h"
 #include "msgtool/ExportedMessages.h"
+#include "msgtool/ReplacementList.h"
 
 // gettext PO files through libgettextpo, gettext's own reader and writer.
 namespace msgtool {
@@ -22,6 +23,6 @@ void WritePo(const std::vector<ExportedMessage>& messages, const std::string& me
 // not fuzzy and not obsolete, its msgctxt read as the message number, with its place
 // among the file's entries. Throws MsgError: CannotRead and NotRegularFile as a read
 // does, PoInvalid (the first problem the library reports), PoNotUtf8, ImportIdInvalid.
-std::vector<msg::TextReplacement> ReadPo(const std::string& path);
+ReplacementList ReadPo(const std::string& path);
 
 }  // namespace msgtool

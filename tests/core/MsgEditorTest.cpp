@@ -408,6 +408,7 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
   // A text of more UTF-8 bytes than any message holds, even in euro signs (three bytes
   // each, one in the display code): refused by its length, never converted.
   const std::string tooLong(3 * 65535 + 1, 'a');
+  const std::string afterZero("発A\0B", 6);
   struct Case {
     const char* name;
     std::vector<msg::TextReplacement> replacements;
@@ -420,11 +421,7 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
       {"negative id", {{-1, "x", 2}}, ErrorKind::NoSuchMessage, 2, 0},
       {"second text refused", {{1, "ok", 3}, {0, "😀", 5}}, ErrorKind::SaveRefused, 5, 0},
       {"id given twice", {{1, "ok", 3}, {2, "a", 4}, {1, "ok", 9}}, ErrorKind::DuplicateId, 9, 0},
-      {"text after U+0000",
-       {{1, "ok", 3}, {2, std::string("発A\0B", 6), 6}},
-       ErrorKind::ZeroCharacter,
-       6,
-       3},
+      {"text after U+0000", {{1, "ok", 3}, {2, afterZero, 6}}, ErrorKind::ZeroCharacter, 6, 3},
       {"longer than any message", {{2, tooLong, 8}}, ErrorKind::TextTooLong, 8, 0},
   };
   for (const Case& c : cases) {

@@ -12,12 +12,12 @@
 
 namespace {
 
-using Replacements = std::vector<msg::TextReplacement>;
+using msgtool::ReplacementList;
 
-std::string Shown(const Replacements& all) {
+std::string Shown(const ReplacementList& all) {
   std::string s;
-  for (const auto& r : all) {
-    s += std::to_string(r.entry) + ":" + std::to_string(r.id) + "=" + r.text + ";";
+  for (const auto& r : all.items) {
+    s += std::to_string(r.entry) + ":" + std::to_string(r.id) + "=" + std::string(r.text) + ";";
   }
   return s;
 }
@@ -25,6 +25,9 @@ std::string Shown(const Replacements& all) {
 // Valid imports: the plain reader takes the first group and gives exactly what the full
 // parser gives; the second group it leaves to the full parser.
 TEST(JsonReplacements, PlainReaderAgreesWithTheFullParser) {
+  // Unescaped texts longer than the blocks the list keeps its copies in.
+  std::string tabs;
+  for (int k = 0; k < 70000; ++k) tabs += "\\t";
   const struct {
     std::string content;
     bool plain;
@@ -35,6 +38,11 @@ TEST(JsonReplacements, PlainReaderAgreesWithTheFullParser) {
        true, "1:0=中;2:65535=;"},
       {" [ ] ", true, ""},
       {R"([{"text": "a\"\\\/\b\f\n\r\tz", "id": 7}])", true, "1:7=a\"\\/\b\f\n\r\tz;"},
+      // An escaped text, then another key's escaped string, then texts as they stand.
+      {R"([{"text": "a\nb", "note": "c\td", "id": 1}, {"id": 2, "text": "\u4e2d"}, {"id": 3, "text": "e"}])",
+       true, "1:1=a\nb;2:2=中;3:3=e;"},
+      {"[{\"id\": 1, \"text\": \"" + tabs + "\"}, {\"id\": 2, \"text\": \"" + tabs + "\"}]", true,
+       "1:1=" + std::string(70000, '\t') + ";2:2=" + std::string(70000, '\t') + ";"},
       {R"([{"id": 1, "text": "\u00e9\u4E2D\ud83d\ude00"}])", true,
        "1:1=\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80;"},
       {std::string(R"([{"id": 2, "text": "a\u0000b"}])"), true, std::string("1:2=a\0b;", 8)},
@@ -46,8 +54,8 @@ TEST(JsonReplacements, PlainReaderAgreesWithTheFullParser) {
       {R"([{"id": 6, "text": "x", "note": [1, {"a": null}], "n": 1.5e3}])", false, "1:6=x;"},
   };
   for (const auto& c : cases) {
-    const std::optional<Replacements> plain = msgtool::ReadPlainJsonReplacements(c.content);
-    const Replacements full = msgtool::ParseJsonReplacements(c.content, "in.json");
+    const std::optional<ReplacementList> plain = msgtool::ReadPlainJsonReplacements(c.content);
+    const ReplacementList full = msgtool::ParseJsonReplacements(c.content, "in.json");
     EXPECT_EQ(Shown(full), c.expected) << c.content;
     EXPECT_EQ(plain.has_value(), c.plain) << c.content;
     if (plain) {
