@@ -130,10 +130,10 @@ MsgBlock ParseMsgBlock(std::span<const uint8_t> Data, const std::string& path) {
   return OwnTexts(ParseMsgBlockView(Data, path));
 }
 
-std::vector<uint8_t> BuildMsgBlock(const std::vector<std::string>& MsgList) {
-  const uint32_t size = BlockSize(MsgList);
-  std::vector<uint8_t> block(size);
-  uint8_t* out = block.data();
+namespace {
+
+// Writes the block of `MsgList`, of `size` bytes as BlockSize gives it, at `out`.
+void WriteBlock(const std::vector<std::string>& MsgList, uint8_t* out) {
   WriteLe16(out, static_cast<uint16_t>(MsgList.size()));
   uint32_t offset = static_cast<uint32_t>(2 + 4 * MsgList.size());
   uint8_t* text = out + offset;
@@ -147,7 +147,22 @@ std::vector<uint8_t> BuildMsgBlock(const std::vector<std::string>& MsgList) {
     *text++ = kTerminatorByte;
     offset += static_cast<uint32_t>(t.size() + 3);
   }
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildMsgBlock(const std::vector<std::string>& MsgList) {
+  std::vector<uint8_t> block(BlockSize(MsgList));
+  WriteBlock(MsgList, block.data());
   return block;
+}
+
+void BuildMsgBlock(const std::vector<std::string>& MsgList, ByteBuffer& block) {
+  const uint32_t size = BlockSize(MsgList);
+  block.clear();
+  ReserveLarge(block, size);
+  block.resize(size);
+  WriteBlock(MsgList, block.data());
 }
 
 }  // namespace msg

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "msgcore/LargeBuffer.h"
+
 // The message block, the unpacked content of a data region:
 //
 //   0            message count, 16-bit little-endian
@@ -65,5 +67,7 @@ std::string_view SpanTextView(std::span<const uint8_t> span);
 // Throws TooManyMessages, MessageTooLong or BlockTooLarge when the texts do not fit
 // the format.
 std::vector<uint8_t> BuildMsgBlock(const std::vector<std::string>& MsgList);
+// The same into `block`, whose bytes are written once and never cleared first.
+void BuildMsgBlock(const std::vector<std::string>& MsgList, ByteBuffer& block);
 
 }  // namespace msg

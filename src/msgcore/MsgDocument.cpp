@@ -50,10 +50,13 @@ void MsgDocument::TakeBlock(MsgBlock&& block) {
 }
 
 bool MsgDocument::WriteMsgBlock() {
-  const std::vector<uint8_t> block = BuildMsgBlock(MsgList);
+  ByteBuffer block;
+  BuildMsgBlock(MsgList, block);
+  // Data then holds the block the file holds, as after a load: what Pack compresses.
   auto written = [&](const FileFingerprint& now) {
     PackedSize = static_cast<uint32_t>(block.size());
     UnpackedSize = PackedSize;
+    Data = std::move(block);
     fingerprint_ = now;
     holdsLoadedRegion_ = false;
   };

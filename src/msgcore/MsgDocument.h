@@ -56,8 +56,8 @@ class MsgDocument {
   // Throws as ReadFingerprint.
   bool FileUnchanged(const FileLock& lock) const;
 
-  // Writes MsgList as the file's data region with both size fields; on success sets
-  // PackedSize and UnpackedSize to the new block's size. False when the file cannot
+  // Writes MsgList as the file's data region with both size fields; on success Data
+  // holds the new block and PackedSize and UnpackedSize its size. False when the file cannot
   // be opened for update (nothing written). A WrittenUnconfirmed failure is thrown
   // with the document already holding what was written.
   bool WriteMsgBlock();

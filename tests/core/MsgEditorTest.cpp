@@ -554,6 +554,28 @@ TEST_F(EditorTest, FileChangedSinceTheLoadIsNotOverwritten) {
   EXPECT_FALSE(fs::exists(packed + ".old"));
 }
 
+// Pack compresses the block the file holds: after a Write, the one just written.
+TEST_F(EditorTest, PackAfterWritePacksWhatWasWritten) {
+  for (const bool extractFirst : {false, true}) {
+    const std::string path =
+        Make(extractFirst ? "p" : "s", extractFirst ? msgtest::CompressedFile({"one", "two"})
+                                                    : msgtest::StoredFile({"one", "two"}));
+    Load(path);
+    if (extractFirst) {
+      ASSERT_TRUE(editor.Extract().Done());
+    }
+    ASSERT_EQ(editor.ReplaceTexts({{1, "zwei"}}), 1u);
+    ASSERT_TRUE(editor.Write().Done());
+    const CommandResult packed = editor.Pack();
+    ASSERT_TRUE(packed.Done()) << packed.refusal->what();
+    MsgEditor other;
+    other.LoadFile(path);
+    ASSERT_EQ(other.document().state(), MsgDocument::State::Compressed);
+    ASSERT_TRUE(other.Extract().Done());
+    EXPECT_EQ(other.document().MsgList, (std::vector<std::string>{"one", "zwei"})) << extractFirst;
+  }
+}
+
 TEST_F(EditorTest, CloseReleasesTheDocument) {
   Load(Make("s", msgtest::StoredFile({"a"})));
   const uint64_t listed = editor.document().ListVersion();
