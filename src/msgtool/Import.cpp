@@ -13,7 +13,7 @@ namespace msgtool {
 
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
            std::ostream& out, msg::DisplayMode mode) {
-  auto& replacements = KeepToExit(std::make_unique<ReplacementList>());
+  ReplacementList replacements;
   switch (ChooseFormat(format, inPath)) {
     case ExchangeFormat::Json:
       replacements = ReadJsonReplacements(inPath);
@@ -33,6 +33,9 @@ int Import(const std::string& path, const std::string& inPath, const std::string
   // text was accepted.
   const size_t changed = editor.ReplaceTexts(replacements.items, inPath, mode);
   const size_t given = replacements.items.size();
+  // Freed before the rewrite, whose copy of the block then reuses the memory: a few
+  // buffers, not a string per text.
+  replacements = ReplacementList();
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
   if (changed == 0) {
