@@ -399,17 +399,21 @@ std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const
   after.clear();
   for (const CodePoint& cp : now) after.push_back(cp.value);
 
-  // A piece is untouched when all its code points survive, side by side.
-  const std::vector<std::ptrdiff_t> match = MatchUnchanged(before, after);
+  // A piece is untouched when all its code points survive, side by side. Text only
+  // typed between the shared ends, or only deleted there (the common edits), keeps
+  // nothing there and needs no diff.
   untouchedAt.assign(after.size(), -1);
-  for (size_t p = 0; p + first < last; ++p) {
-    const size_t from = pieceStart[p], to = pieceStart[p + 1];
-    if (from == to || match[from] < 0) continue;
-    bool kept = true;
-    for (size_t s = from + 1; s < to && kept; ++s) {
-      kept = match[s] == match[from] + static_cast<std::ptrdiff_t>(s - from);
+  if (!before.empty() && !after.empty()) {
+    const std::vector<std::ptrdiff_t> match = MatchUnchanged(before, after);
+    for (size_t p = 0; p + first < last; ++p) {
+      const size_t from = pieceStart[p], to = pieceStart[p + 1];
+      if (from == to || match[from] < 0) continue;
+      bool kept = true;
+      for (size_t s = from + 1; s < to && kept; ++s) {
+        kept = match[s] == match[from] + static_cast<std::ptrdiff_t>(s - from);
+      }
+      if (kept) untouchedAt[static_cast<size_t>(match[from])] = static_cast<std::ptrdiff_t>(p);
     }
-    if (kept) untouchedAt[static_cast<size_t>(match[from])] = static_cast<std::ptrdiff_t>(p);
   }
 
   std::string game;

@@ -66,6 +66,8 @@ TEST_F(ShownMessageTest, ToGameKeepsWhatWasNotTouched) {
       {"unchanged", memo, game},
       {"a typed character between kept ones", "发Za\r\n??\uFFFDb\r\n发\uFFFD",
        kHair + "Za\n" + kFiller + kUnknown + "b\r" + kFa + "\x81"},
+      {"a character deleted between kept ones", "发\r\n??\uFFFDb\r\n发\uFFFD",
+       kHair + "\n" + kFiller + kUnknown + "b\r" + kFa + "\x81"},
       {"a typed 发 is converted, the shown ones are kept", "发发\r\n??\uFFFDb\r\n发\uFFFD",
        kHair + kFa + "\n" + kFiller + kUnknown + "b\r" + kFa + "\x81"},
       {"half the filler left is a typed '?'", "发a\r\n?\uFFFDb\r\n发\uFFFD",
