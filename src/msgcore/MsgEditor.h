@@ -59,6 +59,9 @@ class MsgEditor {
   // read-modify-rewrite in one go (msgtool import) that no other of our processes
   // can interleave. Waits while another holds the lock.
   void LoadFileLocked(const std::string& path);
+  // Releases the lock that LoadFileLocked took, if it is still held; the document
+  // stays as it is.
+  void Unlock() { held_.reset(); }
   // Extract: unpacks a compressed data region and rewrites the file stored, after
   // copying it to FileName + ".old"; the report says so. Then, as `then` asks, the
   // list holds the texts the file now holds, or the editor is closed.

@@ -26,6 +26,11 @@ int Import(const std::string& path, const std::string& inPath, const std::string
       break;
   }
   msg::MsgEditor& editor = KeepToExit(std::make_unique<msg::MsgEditor>());
+  // The editor outlives the command, its lock does not, however the command ends.
+  struct Unlock {
+    msg::MsgEditor& editor;
+    ~Unlock() { editor.Unlock(); }
+  } const unlock{editor};
   // Held from the read to the rewrite: another import of ours waits rather than
   // write over this one's change.
   editor.LoadFileLocked(path);

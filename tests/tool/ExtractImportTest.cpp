@@ -10,9 +10,18 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+#include <sstream>
+
 #include "msgcore/DataRegion.h"
 #include "msgcore/MsgDocument.h"
 #include "msgcore/MsgError.h"
+#include "msgtool/ToolCommands.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
 #include "support/SampleText.h"
@@ -172,6 +181,46 @@ TEST(MsgToolImport, ReadsTextsFromAPipe) {
   msg::MsgDocument written;
   written.LoadMsgFile(path);
   EXPECT_EQ(written.MsgList, texts);
+#endif
+}
+
+// The command as a library call (the import fuzzer makes thousands in one process):
+// whether it writes, changes nothing or is refused, the file is left unlocked.
+TEST(MsgToolImport, CommandLeavesTheFileUnlockedHoweverItEnds) {
+#ifdef _WIN32
+  GTEST_SKIP() << "checks the lock with flock";
+#else
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  msgtest::WriteFile(path, msgtest::StoredFile({"one", "two"}));
+  const auto unlocked = [&] {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    return free;
+  };
+  const struct {
+    const char* name;
+    const char* json;
+    bool refused;
+  } cases[] = {
+      {"refused", R"([{"id": 9, "text": "x"}])", true},
+      {"nothing changed", R"([{"id": 0, "text": "one"}])", false},
+      {"written", R"([{"id": 1, "text": "zwei"}])", false},
+  };
+  for (const auto& c : cases) {
+    const std::string json = dir.File("in.json");
+    msgtest::WriteFile(json, Bytes(c.json, c.json + std::strlen(c.json)));
+    std::ostringstream out;
+    bool refused = false;
+    try {
+      msgtool::Import(path, json, "json", out, msg::DisplayMode::Table);
+    } catch (const MsgError&) {
+      refused = true;
+    }
+    EXPECT_EQ(refused, c.refused) << c.name;
+    ASSERT_TRUE(unlocked()) << c.name;  // else the next import would wait for ever
+  }
 #endif
 }
 
