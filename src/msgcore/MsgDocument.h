@@ -81,7 +81,8 @@ class MsgDocument {
   State state_ = State::Empty;
   FileFingerprint fingerprint_;
   // The header the last load read, and whether Data still holds the region it read:
-  // until a rewrite, the change check compares the file with these.
+  // until a rewrite, the change check compares the file with these (a load's
+  // fingerprint has no hash); after one, it compares the rewrite's hash.
   std::array<uint8_t, kHeaderSize> loadedHeader_{};
   bool holdsLoadedRegion_ = false;
   uint64_t listVersion_ = 0;

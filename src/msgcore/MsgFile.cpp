@@ -41,8 +41,8 @@ std::vector<uint8_t> ReadTail(ReadOnlyFile& old, uint64_t offset) {
   return tail;
 }
 
-// Reads the header and the data region through `file`.
-MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
+// Reads the header and the data region through `file`, hashing them when `hash`.
+MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path, bool hash) {
   if (file.size() < kHeaderSize) HeaderCut(path, file.size());
   MsgFileContent content;
   uint8_t* header = content.Header.data();
@@ -64,7 +64,7 @@ MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
   }
   file.ReadAt(kHeaderSize, content.Data.data(), content.Data.size());
   content.fingerprint = {file.size(), file.mtimeSeconds(), file.mtimeNanoseconds(),
-                         HashOfRead(content.Header, content.Data)};
+                         hash ? HashOfRead(content.Header, content.Data) : 0};
   return content;
 }
 
@@ -97,7 +97,7 @@ bool Rewrite(const std::string& path, const std::function<ContentPieces(ReadOnly
 
 MsgFileContent ReadMsgFile(const std::string& path) {
   ReadOnlyFile file(path);
-  return ReadContent(file, path);
+  return ReadContent(file, path, false);
 }
 
 FileFingerprint ReadFingerprint([[maybe_unused]] const FileLock& lock, const std::string& path) {
@@ -108,7 +108,7 @@ FileFingerprint ReadFingerprint([[maybe_unused]] const FileLock& lock, const std
 #else
   ReadOnlyFile file(lock.fd(), path);
 #endif
-  return ReadContent(file, path).fingerprint;
+  return ReadContent(file, path, true).fingerprint;
 }
 
 bool FileStillHolds([[maybe_unused]] const FileLock& lock, const std::string& path,

@@ -37,8 +37,10 @@ struct MsgFileContent {
   Dictionary Dict{};
   uint32_t PackedSize = 0;
   uint32_t UnpackedSize = 0;
-  ByteBuffer Data;              // exactly PackedSize bytes from offset 288
-  FileFingerprint fingerprint;  // the file as this load read it
+  ByteBuffer Data;  // exactly PackedSize bytes from offset 288
+  // The file as this load read it. ReadMsgFile leaves the hash 0: whoever keeps the
+  // bytes compares them (FileStillHolds), which needs no hash.
+  FileFingerprint fingerprint;
 
   bool IsStored() const { return PackedSize == UnpackedSize; }
 };
