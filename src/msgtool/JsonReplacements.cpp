@@ -240,6 +240,20 @@ class PlainReader {
     return true;
   }
 
+  // Moves past a run of the three-byte characters that need no closer look (lead E1
+  // to EF but ED, two continuation bytes); false when there is none here.
+  bool SkipThreeByteRun() {
+    const char* const start = p_;
+    while (end_ - p_ >= 3) {
+      const auto b = [&](int k) { return uint32_t{static_cast<unsigned char>(p_[k])}; };
+      const uint32_t lead = b(0);
+      const uint32_t v = lead | b(1) << 8 | b(2) << 16;
+      if ((v & 0xC0C0F0) != 0x8080E0 || lead == 0xE0 || lead == 0xED) break;
+      p_ += 3;
+    }
+    return p_ != start;
+  }
+
   // A string of well-formed UTF-8 without control characters, as `out`: a view of the
   // content when it holds no escape, else of scratch_, where runs without escapes
   // are copied whole.
@@ -253,7 +267,8 @@ class PlainReader {
       const auto c = static_cast<unsigned char>(*p_);
       if (c >= 0x80) {
         // Most of a text: three bytes led by E1 to EF but ED, which take any two
-        // continuation bytes.
+        // continuation bytes. Runs of them are checked with one test each.
+        if (SkipThreeByteRun()) continue;
         if (c >= 0xE1 && c <= 0xEF && c != 0xED && end_ - p_ >= 3 && (p_[1] & 0xC0) == 0x80 &&
             (p_[2] & 0xC0) == 0x80) {
           p_ += 3;
