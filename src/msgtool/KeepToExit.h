@@ -1,9 +1,13 @@
 #pragma once
 
 #include <memory>
-#include <vector>
+#include <utility>
 
 namespace msgtool {
+
+namespace detail {
+void Keep(std::shared_ptr<void> object);
+}  // namespace detail
 
 // Hands `object` to the end of the process instead of freeing it, and returns it.
 // msgtool runs one command and exits, and the system takes back the memory of an
@@ -11,10 +15,13 @@ namespace msgtool {
 // import a sixth of its time. The object stays reachable, so leak checkers pass it.
 template <typename T>
 T& KeepToExit(std::unique_ptr<T> object) {
-  static auto* const kept = new std::vector<std::shared_ptr<void>>();
   T& held = *object;
-  kept->push_back(std::shared_ptr<T>(std::move(object)));
+  detail::Keep(std::shared_ptr<T>(std::move(object)));
   return held;
 }
+
+// Frees what KeepToExit holds: for a process that runs the commands many times over
+// (the import fuzzer), between one and the next.
+void FreeKept();
 
 }  // namespace msgtool
