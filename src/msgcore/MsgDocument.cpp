@@ -20,8 +20,8 @@ void MsgDocument::LoadMsgFile(const std::string& path) {
   UnpackedSize = content.UnpackedSize;
   Data = std::move(content.Data);
   fingerprint_ = content.fingerprint;
-  loadedHeader_ = content.Header;
-  holdsLoadedRegion_ = true;
+  fileHeader_ = content.Header;
+  holdsFileRegion_ = true;
   if (stored) {
     TakeBlock(std::move(block));
     state_ = State::Stored;
@@ -31,10 +31,8 @@ void MsgDocument::LoadMsgFile(const std::string& path) {
 }
 
 bool MsgDocument::FileUnchanged(const FileLock& lock) const {
-  if (holdsLoadedRegion_ && Data.size() == PackedSize) {
-    return FileStillHolds(lock, FileName, fingerprint_, loadedHeader_, Data);
-  }
-  return ReadFingerprint(lock, FileName) == fingerprint_;
+  return holdsFileRegion_ && Data.size() == PackedSize &&
+         FileStillHolds(lock, FileName, fingerprint_, fileHeader_, Data);
 }
 
 void MsgDocument::ParseMsgBlock() {
@@ -52,15 +50,17 @@ void MsgDocument::TakeBlock(MsgBlock&& block) {
 bool MsgDocument::WriteMsgBlock() {
   ByteBuffer block;
   BuildMsgBlock(MsgList, block);
-  // Data then holds the block the file holds, as after a load: what Pack compresses.
-  auto written = [&](const FileFingerprint& now) {
+  // Data then holds the block the file holds, as after a load: what Pack compresses,
+  // and what the next change check compares.
+  auto written = [&](const WrittenContent& now) {
     PackedSize = static_cast<uint32_t>(block.size());
     UnpackedSize = PackedSize;
     Data = std::move(block);
-    fingerprint_ = now;
-    holdsLoadedRegion_ = false;
+    fingerprint_ = now.fingerprint;
+    fileHeader_ = now.header;
+    holdsFileRegion_ = true;
   };
-  FileFingerprint now;
+  WrittenContent now;
   try {
     if (!WriteStoredBlock(FileName, block, &now)) return false;
   } catch (const MsgError& e) {
@@ -72,18 +72,20 @@ bool MsgDocument::WriteMsgBlock() {
 }
 
 bool MsgDocument::WriteBackUnpacked() {
-  FileFingerprint now;
+  WrittenContent now;
+  // The file holds Unpacked now, which Data takes over in AdoptUnpacked.
+  auto written = [&] {
+    fingerprint_ = now.fingerprint;
+    fileHeader_ = now.header;
+    holdsFileRegion_ = false;
+  };
   try {
     if (!msg::WriteBackUnpacked(FileName, Unpacked, &now)) return false;
   } catch (const MsgError& e) {
-    if (e.kind() == ErrorKind::WrittenUnconfirmed) {
-      fingerprint_ = now;
-      holdsLoadedRegion_ = false;
-    }
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) written();
     throw;
   }
-  fingerprint_ = now;
-  holdsLoadedRegion_ = false;
+  written();
   return true;
 }
 
@@ -94,6 +96,7 @@ void MsgDocument::AdoptUnpacked() {
   Data = std::move(Unpacked);
   Unpacked.clear();
   PackedSize = UnpackedSize;
+  holdsFileRegion_ = true;
   TakeBlock(std::move(parsed));
   state_ = State::Extracted;
 }

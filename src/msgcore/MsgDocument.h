@@ -52,8 +52,8 @@ class MsgDocument {
 
   // The file as the last load read it, or as the last rewrite left it.
   const FileFingerprint& fingerprint() const { return fingerprint_; }
-  // True when the file that `lock` holds is still the one fingerprint() stands for.
-  // Throws as ReadFingerprint.
+  // True when the file that `lock` holds is still the one the last load read or the
+  // last rewrite wrote. Throws as FileStillHolds.
   bool FileUnchanged(const FileLock& lock) const;
 
   // Writes MsgList as the file's data region with both size fields; on success Data
@@ -63,7 +63,7 @@ class MsgDocument {
   bool WriteMsgBlock();
 
   // Rewrites the file as a stored one holding Unpacked. False when the file cannot be
-  // opened for update (nothing written). Changes no field but the fingerprint.
+  // opened for update (nothing written). Changes no public field.
   bool WriteBackUnpacked();
 
   // Takes an unpacked block that WriteBackUnpacked has put into the file, and that
@@ -79,12 +79,12 @@ class MsgDocument {
   void TakeBlock(MsgBlock&& block);
 
   State state_ = State::Empty;
+  // The file as the last load read it or the last rewrite wrote it: its fingerprint,
+  // its header, and whether Data holds its data region. The change check compares the
+  // file with these; without the region it takes the file for changed.
   FileFingerprint fingerprint_;
-  // The header the last load read, and whether Data still holds the region it read:
-  // until a rewrite, the change check compares the file with these (a load's
-  // fingerprint has no hash); after one, it compares the rewrite's hash.
-  std::array<uint8_t, kHeaderSize> loadedHeader_{};
-  bool holdsLoadedRegion_ = false;
+  std::array<uint8_t, kHeaderSize> fileHeader_{};
+  bool holdsFileRegion_ = false;
   uint64_t listVersion_ = 0;
 };
 

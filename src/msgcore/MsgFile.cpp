@@ -41,8 +41,8 @@ std::vector<uint8_t> ReadTail(ReadOnlyFile& old, uint64_t offset) {
   return tail;
 }
 
-// Reads the header and the data region through `file`, hashing them when `hash`.
-MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path, bool hash) {
+// Reads the header and the data region through `file`.
+MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
   if (file.size() < kHeaderSize) HeaderCut(path, file.size());
   MsgFileContent content;
   uint8_t* header = content.Header.data();
@@ -63,33 +63,34 @@ MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path, bool has
     throw MsgError(ErrorKind::RegionTooLarge, ErrorDetails().Path(path).Need(content.PackedSize));
   }
   file.ReadAt(kHeaderSize, content.Data.data(), content.Data.size());
-  content.fingerprint = {file.size(), file.mtimeSeconds(), file.mtimeNanoseconds(),
-                         hash ? HashOfRead(content.Header, content.Data) : 0};
+  content.fingerprint = {file.size(), file.mtimeSeconds(), file.mtimeNanoseconds()};
   return content;
 }
 
 // Rewrites `path` with the pieces `compose` makes, which start with a whole header
-// and then the whole data region the header's packed size gives, and gives the new
-// file's fingerprint to `written` once it is in place.
+// and then the whole data region the header's packed size gives, and gives what was
+// written to `written` once it is in place.
 bool Rewrite(const std::string& path, const std::function<ContentPieces(ReadOnlyFile&)>& compose,
-             FileFingerprint* written) {
-  uint64_t hash = 0;  // of the bytes written, taken before they are: no copy of them is kept
+             WrittenContent* written) {
+  std::array<uint8_t, kHeaderSize> header{};
   WrittenFile made;
   auto keep = [&](ReadOnlyFile& old) {
     ContentPieces pieces = compose(old);
-    if (written != nullptr) hash = HashOfRead(pieces[0], pieces[1]);
+    std::copy_n(pieces[0].begin(), kHeaderSize, header.begin());
     return pieces;
   };
-  const auto fingerprint = [&] {
-    return FileFingerprint{made.size, made.mtimeSeconds, made.mtimeNanoseconds, hash};
+  const auto tell = [&] {
+    if (written != nullptr) {
+      *written = {{made.size, made.mtimeSeconds, made.mtimeNanoseconds}, header};
+    }
   };
   try {
     if (!RewriteFileFrom(path, keep, &made)) return false;
   } catch (const MsgError& e) {
-    if (e.kind() == ErrorKind::WrittenUnconfirmed && written != nullptr) *written = fingerprint();
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) tell();
     throw;
   }
-  if (written != nullptr) *written = fingerprint();
+  tell();
   return true;
 }
 
@@ -97,24 +98,15 @@ bool Rewrite(const std::string& path, const std::function<ContentPieces(ReadOnly
 
 MsgFileContent ReadMsgFile(const std::string& path) {
   ReadOnlyFile file(path);
-  return ReadContent(file, path, false);
-}
-
-FileFingerprint ReadFingerprint([[maybe_unused]] const FileLock& lock, const std::string& path) {
-#ifdef _WIN32
-  // The lock keeps no handle on the file; while it is held, the path names the file
-  // it locked.
-  ReadOnlyFile file(path);
-#else
-  ReadOnlyFile file(lock.fd(), path);
-#endif
-  return ReadContent(file, path, true).fingerprint;
+  return ReadContent(file, path);
 }
 
 bool FileStillHolds([[maybe_unused]] const FileLock& lock, const std::string& path,
                     const FileFingerprint& fingerprint, std::span<const uint8_t> header,
                     std::span<const uint8_t> region) {
 #ifdef _WIN32
+  // The lock keeps no handle on the file; while it is held, the path names the file
+  // it locked.
   ReadOnlyFile file(path);
 #else
   ReadOnlyFile file(lock.fd(), path);
@@ -152,7 +144,7 @@ void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t U
 }
 
 bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
-                      FileFingerprint* written) {
+                      WrittenContent* written) {
   const auto size = static_cast<uint32_t>(block.size());
   std::array<uint8_t, kHeaderSize> header{};
   static constexpr uint8_t kMarker[1] = {kEndMarker};
@@ -172,7 +164,7 @@ bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
 }
 
 bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked,
-                       FileFingerprint* written) {
+                       WrittenContent* written) {
   std::array<uint8_t, kHeaderSize> header{};
   std::vector<uint8_t> tail;
   return Rewrite(

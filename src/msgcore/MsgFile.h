@@ -37,10 +37,8 @@ struct MsgFileContent {
   Dictionary Dict{};
   uint32_t PackedSize = 0;
   uint32_t UnpackedSize = 0;
-  ByteBuffer Data;  // exactly PackedSize bytes from offset 288
-  // The file as this load read it. ReadMsgFile leaves the hash 0: whoever keeps the
-  // bytes compares them (FileStillHolds), which needs no hash.
-  FileFingerprint fingerprint;
+  ByteBuffer Data;              // exactly PackedSize bytes from offset 288
+  FileFingerprint fingerprint;  // the file as this load read it
 
   bool IsStored() const { return PackedSize == UnpackedSize; }
 };
@@ -51,14 +49,11 @@ struct MsgFileContent {
 // (RegionTooLarge); no buffer is sized from a header value the file does not back.
 MsgFileContent ReadMsgFile(const std::string& path);
 
-// The fingerprint of the message file that `lock` holds (named `path` in failures), as
-// ReadMsgFile would take it now; throws as ReadMsgFile does.
-FileFingerprint ReadFingerprint(const FileLock& lock, const std::string& path);
-
 // True when the message file that `lock` holds (named `path` in failures) has the size
 // and time in `fingerprint` and holds `header` and, from offset 288, `region`: the
-// change check of a file whose load read is still at hand, which compares the file with
-// it piece by piece rather than hashing a whole fresh copy. Throws as ReadFingerprint.
+// change check before a rewrite, which compares the file with what the last load read
+// or the last rewrite wrote, piece by piece. Throws MsgError naming the file when it
+// cannot be read (CannotRead, NotRegularFile, FileShrank).
 bool FileStillHolds(const FileLock& lock, const std::string& path,
                     const FileFingerprint& fingerprint, std::span<const uint8_t> header,
                     std::span<const uint8_t> region);
@@ -67,6 +62,12 @@ bool FileStillHolds(const FileLock& lock, const std::string& path,
 // it is compressed (failing as UnpackDataRegion does). The file is only read.
 ByteBuffer ReadMessageBlock(const std::string& path);
 
+// What a rewrite put in place: the new file's fingerprint and the header it wrote.
+struct WrittenContent {
+  FileFingerprint fingerprint;
+  std::array<uint8_t, kHeaderSize> header{};
+};
+
 // Writes both sizes big-endian at offsets 272..279 of a whole file's bytes.
 void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t UnpackedSize);
 
@@ -74,9 +75,9 @@ void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t U
 // size fields take its size, and the data region from 288 holds it and one byte FF
 // after it. Returns false, having written nothing, when the file cannot be opened for
 // update; throws MsgError when a later step fails (as RewriteFile). `written`, when
-// given, receives the new file's fingerprint once it is in place.
+// given, receives what was written once it is in place.
 bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
-                      FileFingerprint* written = nullptr);
+                      WrittenContent* written = nullptr);
 
 // Rewrites `path` as a stored file holding `Unpacked`: the packed-size field takes
 // the bytes of the unpacked-size field as they stand in the file, and the data region
@@ -84,7 +85,7 @@ bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
 // cannot be opened for update; throws MsgError when a later step fails (HeaderCut
 // for a file that has shrunk below its header). `written` as for WriteStoredBlock.
 bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked,
-                       FileFingerprint* written = nullptr);
+                       WrittenContent* written = nullptr);
 
 // Rewrites `path` as a compressed file holding `Stream`: the header takes `Dict` and
 // the sizes (PackedSize = Stream.size(), which must differ from UnpackedSize), the data

@@ -554,6 +554,31 @@ TEST_F(EditorTest, FileChangedSinceTheLoadIsNotOverwritten) {
   EXPECT_FALSE(fs::exists(packed + ".old"));
 }
 
+// After its own rewrite the editor compares the file with what it wrote: a later change
+// that keeps the size and the time is found all the same.
+TEST_F(EditorTest, ChangeAfterItsOwnRewriteIsFound) {
+  for (const bool extract : {false, true}) {
+    const std::string path =
+        Make(extract ? "p" : "s", extract ? msgtest::CompressedFile({"zero", "one"})
+                                          : msgtest::StoredFile({"zero", "one"}));
+    Load(path);
+    if (extract) {
+      ASSERT_TRUE(editor.Extract().Done());
+    } else {
+      ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}), 1u);
+      ASSERT_TRUE(editor.Write().Done());
+    }
+    const auto time = fs::last_write_time(path);
+    Bytes changed = msgtest::ReadFile(path);
+    changed[msg::kHeaderSize + 12] ^= 1;  // in the first text
+    msgtest::WriteFile(path, changed);
+    fs::last_write_time(path, time);
+    ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}), 1u);
+    EXPECT_EQ(RefusalOf(editor.Write()), ErrorKind::FileChanged) << extract;
+    EXPECT_EQ(msgtest::ReadFile(path), changed) << extract;
+  }
+}
+
 // Pack compresses the block the file holds: after a Write, the one just written.
 TEST_F(EditorTest, PackAfterWritePacksWhatWasWritten) {
   for (const bool extractFirst : {false, true}) {
