@@ -104,12 +104,27 @@ MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data) {
   return block;
 }
 
-MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data, const std::string& path) {
+namespace {
+
+// `parse` of the block of the file `path`: a refusal is BlockInvalid naming the file,
+// with the block's own refusal as its cause.
+template <typename Parse>
+auto OfFile(const std::string& path, Parse parse) {
   try {
-    return ParseMsgBlockView(Data);
+    return parse();
   } catch (const MsgError& e) {
     throw MsgError(ErrorKind::BlockInvalid, ErrorDetails().Path(path), e);
   }
+}
+
+}  // namespace
+
+uint16_t CheckMsgBlock(std::span<const uint8_t> Data, const std::string& path) {
+  return OfFile(path, [&] { return CheckMsgBlock(Data); });
+}
+
+MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data, const std::string& path) {
+  return OfFile(path, [&] { return ParseMsgBlockView(Data); });
 }
 
 namespace {

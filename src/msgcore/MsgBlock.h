@@ -47,6 +47,7 @@ MsgBlock ParseMsgBlock(std::span<const uint8_t> Data, const std::string& path);
 // Checks a block as ParseMsgBlock does, refusing what it refuses, without making a
 // list; returns the message count.
 uint16_t CheckMsgBlock(std::span<const uint8_t> Data);
+uint16_t CheckMsgBlock(std::span<const uint8_t> Data, const std::string& path);
 
 // The same texts as views into `Data`, which must outlive them: one allocation for the
 // whole list, none per message. Refuses what ParseMsgBlock refuses.

@@ -9,7 +9,7 @@ namespace msgtool {
 int Info(const std::string& path, std::ostream& out) {
   const msg::MsgFileContent file = msg::ReadMsgFile(path);
   std::size_t messages = 0;
-  if (file.IsStored()) messages = msg::ParseMsgBlock(file.Data, path).MsgCount;
+  if (file.IsStored()) messages = msg::CheckMsgBlock(file.Data, path);
   out << "state: " << (file.IsStored() ? "stored" : "compressed") << '\n'
       << "packed-size: " << file.PackedSize << '\n'
       << "unpacked-size: " << file.UnpackedSize << '\n';
