@@ -15,7 +15,10 @@ bool RewriteFile(const std::string& path, const std::function<void(std::vector<u
         const size_t oldSize = content.size();
         edit(content);
         if (shortening == Shortening::Refused && content.size() < oldSize) {
+          // The bytes the edit cut are put back as the old file holds them.
+          const size_t kept = content.size();
           content.resize(oldSize);
+          old.ReadAt(kept, content.data() + kept, oldSize - kept);
         }
         return {content};
       },

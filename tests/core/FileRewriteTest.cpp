@@ -38,8 +38,11 @@ TEST(FileRewrite, EditReplacesContentAndNeverShortens) {
   msgtest::WriteFile(dir.File("f"), {1, 2, 3, 4});
   ASSERT_TRUE(msg::RewriteFile(dir.File("f"), [](Bytes& b) { b[0] = 7; }));
   EXPECT_EQ(msgtest::ReadFile(dir.File("f")), (Bytes{7, 2, 3, 4}));
-  ASSERT_TRUE(msg::RewriteFile(dir.File("f"), [](Bytes& b) { b.resize(1); }));
-  EXPECT_EQ(msgtest::ReadFile(dir.File("f")).size(), 4u);
+  ASSERT_TRUE(msg::RewriteFile(dir.File("f"), [](Bytes& b) {
+    b.resize(1);
+    b[0] = 8;
+  }));
+  EXPECT_EQ(msgtest::ReadFile(dir.File("f")), (Bytes{8, 2, 3, 4}));  // the cut bytes come back
   EXPECT_EQ(FilesIn(dir.path()), 1u);  // no temporary file left behind
 }
 
