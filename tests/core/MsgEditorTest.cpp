@@ -52,6 +52,18 @@ struct EditorTest : ::testing::Test {
     shown = {};
     shownIndex = -1;
   }
+  // A file of `texts` that the editor holds stored, in one of the two ways: loaded as
+  // a stored file, or loaded compressed and extracted.
+  std::string LoadStored(const std::vector<std::string>& texts, bool viaExtract) {
+    const std::string path =
+        Make(viaExtract ? "p" : "s",
+             viaExtract ? msgtest::CompressedFile(texts) : msgtest::StoredFile(texts));
+    Load(path);
+    if (viaExtract) {
+      EXPECT_TRUE(editor.Extract().Done());
+    }
+    return path;
+  }
   void Select(int index) {
     shown = editor.Show(index);
     shownIndex = index;
@@ -558,13 +570,8 @@ TEST_F(EditorTest, FileChangedSinceTheLoadIsNotOverwritten) {
 // that keeps the size and the time is found all the same.
 TEST_F(EditorTest, ChangeAfterItsOwnRewriteIsFound) {
   for (const bool extract : {false, true}) {
-    const std::string path =
-        Make(extract ? "p" : "s", extract ? msgtest::CompressedFile({"zero", "one"})
-                                          : msgtest::StoredFile({"zero", "one"}));
-    Load(path);
-    if (extract) {
-      ASSERT_TRUE(editor.Extract().Done());
-    } else {
+    const std::string path = LoadStored({"zero", "one"}, extract);
+    if (!extract) {  // the rewrite is a Write
       ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}), 1u);
       ASSERT_TRUE(editor.Write().Done());
     }
@@ -582,13 +589,7 @@ TEST_F(EditorTest, ChangeAfterItsOwnRewriteIsFound) {
 // Pack compresses the block the file holds: after a Write, the one just written.
 TEST_F(EditorTest, PackAfterWritePacksWhatWasWritten) {
   for (const bool extractFirst : {false, true}) {
-    const std::string path =
-        Make(extractFirst ? "p" : "s", extractFirst ? msgtest::CompressedFile({"one", "two"})
-                                                    : msgtest::StoredFile({"one", "two"}));
-    Load(path);
-    if (extractFirst) {
-      ASSERT_TRUE(editor.Extract().Done());
-    }
+    const std::string path = LoadStored({"one", "two"}, extractFirst);
     ASSERT_EQ(editor.ReplaceTexts({{1, "zwei"}}), 1u);
     ASSERT_TRUE(editor.Write().Done());
     const CommandResult packed = editor.Pack();
