@@ -1,7 +1,9 @@
 #include "msgtool/JsonReplacements.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "msgcore/InputFile.h"
@@ -16,6 +18,37 @@ using msg::ErrorKind;
 using msg::MsgError;
 
 constexpr long long kMaxId = 65535;
+
+// The content as the parser reads it, one byte at a time, remembering how far it got:
+// the place of a fault that the parser reports without one (a number too large for a
+// double is valid JSON, but out of its range).
+class CountingIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CountingIterator() = default;
+  CountingIterator(const char* at, const char** furthest) : at_(at), furthest_(furthest) {}
+  reference operator*() const { return *at_; }
+  CountingIterator& operator++() {
+    ++at_;
+    if (at_ > *furthest_) *furthest_ = at_;
+    return *this;
+  }
+  CountingIterator operator++(int) {
+    CountingIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
+
+ private:
+  const char* at_ = nullptr;
+  const char** furthest_ = nullptr;
+};
 
 }  // namespace
 
@@ -55,10 +88,16 @@ ReplacementList ParseJsonReplacements(std::string_view content, const std::strin
     return true;
   };
   nlohmann::json json;
+  const char* furthest = content.data();
   try {
-    json = nlohmann::json::parse(content, eachItem);
+    json = nlohmann::json::parse(CountingIterator(content.data(), &furthest),
+                                 CountingIterator(content.data() + content.size(), &furthest),
+                                 eachItem);
   } catch (const nlohmann::json::parse_error& e) {
     throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(path).Offset(e.byte));
+  } catch (const nlohmann::json::out_of_range&) {
+    const auto read = static_cast<uint64_t>(furthest - content.data());
+    throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(path).Offset(read));
   }
   if (!json.is_array()) throw MsgError(ErrorKind::JsonNotArray, ErrorDetails().Path(path));
   return all;

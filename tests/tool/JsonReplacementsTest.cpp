@@ -90,6 +90,8 @@ TEST(JsonReplacements, PlainReaderTakesNoFault) {
       {R"([{"id": 1, "text": "x"},])", msg::ErrorKind::JsonInvalid},
       {R"([{"id": 1, "text": "x")", msg::ErrorKind::JsonInvalid},
       {R"({"id": 1, "text": "x"})", msg::ErrorKind::JsonNotArray},
+      // Valid JSON, but a number no double holds.
+      {R"([{"id": 1, "text": "x", "n": 1E999}])", msg::ErrorKind::JsonInvalid},
   };
   for (const auto& [content, kind] : cases) {
     EXPECT_FALSE(msgtool::ReadPlainJsonReplacements(content)) << content;
