@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "msgcore/MsgError.h"
+#include "msgcore/ReadToEnd.h"
 
 namespace msg {
 
@@ -24,23 +25,16 @@ ByteBuffer ReadInputFile(const std::string& path) {
   } else if (S_ISDIR(st.st_mode)) {
     err = EISDIR;
   } else {
-    // One byte more than a regular file holds, so that its end is seen without the
-    // buffer growing; a pipe's buffer grows as it fills.
-    size_t room = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : size_t{65536};
-    ReserveLarge(content, room);
-    for (;;) {
-      if (content.size() == room) {
-        room *= 2;
-        content.reserve(room);
-      }
-      const size_t have = content.size();
-      content.resize(room);
-      const ssize_t n = ::read(fd, content.data() + have, room - have);
-      content.resize(have + (n > 0 ? static_cast<size_t>(n) : 0));
-      if (n < 0 && errno == EINTR) continue;
+    const size_t expected =
+        S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : size_t{65536};
+    ReadToEnd(content, expected, [&](uint8_t* into, size_t room) -> std::ptrdiff_t {
+      ssize_t n = 0;
+      do {
+        n = ::read(fd, into, room);
+      } while (n < 0 && errno == EINTR);
       if (n < 0) err = errno;
-      if (n <= 0) break;
-    }
+      return n;
+    });
   }
   ::close(fd);
   if (err != 0) throw fail(err);

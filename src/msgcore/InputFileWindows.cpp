@@ -5,6 +5,7 @@
 
 #include "msgcore/InputFile.h"
 #include "msgcore/MsgError.h"
+#include "msgcore/ReadToEnd.h"
 #include "msgcore/WindowsError.h"
 #include "msgcore/WindowsPath.h"
 
@@ -28,30 +29,19 @@ ByteBuffer ReadInputFile(const std::string& path) {
   } else if (disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     err = EISDIR;
   } else {
-    // One byte more than a file on disk holds, so that its end is seen without the
-    // buffer growing; a pipe's buffer grows as it fills. ReadFile takes at most
-    // 4 GB - 1 at a time.
-    size_t room = disk ? ((static_cast<size_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow) + 1
-                       : size_t{65536};
-    ReserveLarge(content, room);
-    for (;;) {
-      if (content.size() == room) {
-        room *= 2;
-        content.reserve(room);
-      }
-      const size_t have = content.size();
-      content.resize(room);
-      const DWORD ask = static_cast<DWORD>(std::min<size_t>(room - have, 0x7FFFFFFF));
+    const size_t expected =
+        disk ? ((static_cast<size_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow) + 1
+             : size_t{65536};
+    ReadToEnd(content, expected, [&](uint8_t* into, size_t room) -> std::ptrdiff_t {
+      // ReadFile takes at most 4 GB - 1 at a time.
+      const auto ask = static_cast<DWORD>(std::min<size_t>(room, 0x7FFFFFFF));
       DWORD n = 0;
-      const bool read = ::ReadFile(handle, content.data() + have, ask, &n, nullptr);
-      content.resize(have + (read ? n : 0));
-      if (!read) {
-        // A pipe whose writer is gone has simply ended.
-        if (::GetLastError() != ERROR_BROKEN_PIPE) err = LastWindowsErrno();
-        break;
-      }
-      if (n == 0) break;
-    }
+      if (::ReadFile(handle, into, ask, &n, nullptr)) return n;
+      // A pipe whose writer is gone has simply ended.
+      if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
+      err = LastWindowsErrno();
+      return -1;
+    });
   }
   ::CloseHandle(handle);
   if (err != 0) throw fail(err);
