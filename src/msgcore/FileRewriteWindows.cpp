@@ -13,6 +13,25 @@
 namespace msg {
 namespace {
 
+// Moves `from` over `to`. A file that another process has open for a moment cannot be
+// replaced (another msgtool reading which file the path names before it waits for
+// the lock, an indexer, a virus scanner): the move is tried again for up to two
+// seconds. False with the last failure in GetLastError.
+bool ReplaceWithRetries(const std::wstring& from, const std::wstring& to) {
+  for (int attempt = 0;; ++attempt) {
+    if (::MoveFileExW(from.c_str(), to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    const DWORD failure = ::GetLastError();
+    if ((failure != ERROR_ACCESS_DENIED && failure != ERROR_SHARING_VIOLATION) || attempt == 100) {
+      ::SetLastError(failure);
+      return false;
+    }
+    ::Sleep(20);
+  }
+}
+
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // The attributes a rewritten file takes over from the file it replaces.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
@@ -164,8 +183,7 @@ void ReplaceContent(const std::wstring& target, const std::string& shown,
         (old & FILE_ATTRIBUTE_READONLY) != 0) {
       ::SetFileAttributesW(target.c_str(), old & ~DWORD{FILE_ATTRIBUTE_READONLY});
     }
-    if (!::MoveFileExW(tmpPath.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!ReplaceWithRetries(tmpPath, target)) {
       const int err = LastWindowsErrno();
       if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         ::SetFileAttributesW(target.c_str(), old);
