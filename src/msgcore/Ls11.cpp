@@ -116,6 +116,9 @@ enum class FastStop { Ended, NeedsCare };
 
 // Codes with fewer ones than this are literals 0 to 253, of at most 14 bits.
 constexpr uint32_t kShortLiteralOnes = 7;
+// The fast path goes on while this many bytes of output are left: a run of short
+// literals writes up to four without a test.
+constexpr ptrdiff_t kShortRun = 4;
 
 // The first 2i bits of a code of prefix length i, read as a number, are
 // (2^i - 2) * 2^i + suffix; less this constant they are the value 2^i - 2 + suffix.
@@ -149,7 +152,7 @@ inline uint32_t CodeValue(uint64_t bits, uint32_t ones) {
   uint32_t rewind = 0;  // bits of a token read before it had to go the careful way
   FastStop stop;
   for (;;) {
-    if ((out == outEnd) | (r.p > lastStart)) {
+    if ((outEnd - out < kShortRun) | (r.p > lastStart)) {
       if (out == outEnd) {
         end = Ls11End::OutputFull;
         stop = FastStop::Ended;
@@ -160,34 +163,46 @@ inline uint32_t CodeValue(uint64_t bits, uint32_t ones) {
     }
     r.Refill();
     uint32_t ones = r.LeadingOnes();
-    const uint32_t codeBits = 2 * ones + 2;
     if (ones < kShortLiteralOnes) {
+      // A refill leaves at least 56 bits: four short literals of at most 14 bits each
+      // need no other, and the loop's test left room for four bytes.
       *out++ = dict[CodeValue(r.bits(), ones)];
-      r.Skip(codeBits);
-      // At least 42 bits are left: a second short literal needs no refill.
+      r.Skip(2 * ones + 2);
       ones = r.LeadingOnes();
-      if (ones < kShortLiteralOnes && out != outEnd) {
-        *out++ = dict[CodeValue(r.bits(), ones)];
-        r.Skip(2 * ones + 2);
-      }
+      if (ones >= kShortLiteralOnes) continue;
+      *out++ = dict[CodeValue(r.bits(), ones)];
+      r.Skip(2 * ones + 2);
+      ones = r.LeadingOnes();
+      if (ones >= kShortLiteralOnes) continue;
+      *out++ = dict[CodeValue(r.bits(), ones)];
+      r.Skip(2 * ones + 2);
+      ones = r.LeadingOnes();
+      if (ones >= kShortLiteralOnes) continue;
+      *out++ = dict[CodeValue(r.bits(), ones)];
+      r.Skip(2 * ones + 2);
       continue;
     }
     if (ones > kFastMaxOnes) {
       stop = FastStop::NeedsCare;
       break;
     }
+    const uint32_t codeBits = 2 * ones + 2;
     const uint32_t value = CodeValue(r.bits(), ones);
     r.Skip(codeBits);
     if (value < 256) {
       *out++ = dict[value];
       continue;
     }
-    r.Refill();
+    // The length code is most often short enough to lie wholly in the bits left.
     ones = r.LeadingOnes();
-    if (ones > kFastMaxOnes) {
-      rewind = codeBits;
-      stop = FastStop::NeedsCare;
-      break;
+    if ((2 * ones + 2 > r.count) | (ones > kFastMaxOnes)) {
+      r.Refill();
+      ones = r.LeadingOnes();
+      if (ones > kFastMaxOnes) {
+        rewind = codeBits;
+        stop = FastStop::NeedsCare;
+        break;
+      }
     }
     const uint32_t lengthBits = 2 * ones + 2;
     const uint32_t lengthCode = CodeValue(r.bits(), ones);
