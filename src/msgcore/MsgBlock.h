@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,5 +71,8 @@ std::string_view SpanTextView(std::span<const uint8_t> span);
 std::vector<uint8_t> BuildMsgBlock(const std::vector<std::string>& MsgList);
 // The same into `block`, whose bytes are written once and never cleared first.
 void BuildMsgBlock(const std::vector<std::string>& MsgList, ByteBuffer& block);
+// The same for `count` texts, message n's being `textOf(n)`.
+void BuildMsgBlock(size_t count, const std::function<std::string_view(size_t)>& textOf,
+                   ByteBuffer& block);
 
 }  // namespace msg

@@ -342,7 +342,14 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   copyUpTo(pieces_.size());
 }
 
-std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const {
+std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const {
+  std::string game;
+  ToGame(memo, mode, game);
+  return game;
+}
+
+void ShownMessage::ToGame(std::string_view whole, DisplayMode mode, std::string& game) const {
+  game.clear();
   whole = whole.substr(0, whole.find('\0'));
   // The pieces wholly inside the bytes that the memo shares with memo_ at its start
   // (pieces_[0, first)) or at its end (pieces_[last, end)) are untouched: a diff of
@@ -416,7 +423,6 @@ std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const
     }
   }
 
-  std::string game;
   ErrorDetails refused;  // the first ten characters refused, and how many more
   auto refuse = [&](const CodePoint& cp, size_t position, bool hasGbkCode) {
     if (refused.characters.size() < 10) {
@@ -514,7 +520,6 @@ std::string ShownMessage::ToGame(std::string_view whole, DisplayMode mode) const
   if (displayBytes > kMaxTextLength) {
     throw MsgError(ErrorKind::DisplayTextTooLong, ErrorDetails().Have(displayBytes));
   }
-  return game;
 }
 
 }  // namespace msg

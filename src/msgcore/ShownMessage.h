@@ -55,6 +55,9 @@ class ShownMessage {
   // code or no counterpart in the game's code; DisplayTextTooLong when the text would
   // take more than 65,535 bytes in the display code.
   std::string ToGame(std::string_view memo, DisplayMode mode = DisplayMode::Table) const;
+  // The same into `game`, whose buffer is reused: for converting many texts in turn.
+  // On a refusal `game` holds no useful text.
+  void ToGame(std::string_view memo, DisplayMode mode, std::string& game) const;
 
  private:
   // One character: its game bytes in game_ and what the memo shows for it (UTF-8) in
