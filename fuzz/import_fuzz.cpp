@@ -16,7 +16,6 @@
 #include "msgcore/MsgDocument.h"
 #include "msgcore/MsgError.h"
 #include "msgtool/JsonReplacements.h"
-#include "msgtool/KeepToExit.h"
 #include "msgtool/ToolCommands.h"
 #include "support/MsgFixtures.h"
 #include "support/TestFiles.h"
@@ -49,9 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::ostringstream out;
   try {
     msgtool::Import(path, json, "json", out, msg::DisplayMode::Table);
-    msgtool::FreeKept();  // what the program leaves to its exit, run after run
   } catch (const msg::MsgError&) {
-    msgtool::FreeKept();
     if (msgtest::ReadFile(path) != original) std::abort();
     if (fs::exists(path + ".bak")) std::abort();
     for (const auto& entry : fs::directory_iterator(dir.path())) {

@@ -6,12 +6,17 @@
 #include "msgcore/MsgError.h"
 
 namespace msg {
-void MsgDocument::LoadMsgFile(const std::string& path) {
+void MsgDocument::LoadMsgFile(const std::string& path, ListTexts list) {
   if (path.empty()) throw MsgError(ErrorKind::NoFileChosen);
   MsgFileContent content = ReadMsgFile(path);
   const bool stored = content.IsStored();
+  const bool listed = stored && list == ListTexts::Yes;
   MsgBlock block;
-  if (stored) block = msg::ParseMsgBlock(content.Data, path);
+  if (listed) {
+    block = msg::ParseMsgBlock(content.Data, path);
+  } else if (stored) {
+    CheckMsgBlock(content.Data, path);
+  }
 
   // Everything is checked; from here on nothing throws.
   FileName = path;
@@ -22,9 +27,12 @@ void MsgDocument::LoadMsgFile(const std::string& path) {
   fingerprint_ = content.fingerprint;
   fileHeader_ = content.Header;
   holdsFileRegion_ = true;
-  if (stored) {
+  if (listed) {
     TakeBlock(std::move(block));
     state_ = State::Stored;
+  } else if (stored) {
+    TakeBlock(MsgBlock());
+    state_ = State::Unlisted;
   } else {
     state_ = State::Compressed;
   }
@@ -50,6 +58,11 @@ void MsgDocument::TakeBlock(MsgBlock&& block) {
 bool MsgDocument::WriteMsgBlock() {
   ByteBuffer block;
   BuildMsgBlock(MsgList, block);
+  return WriteBlock(std::move(block));
+}
+
+bool MsgDocument::WriteBlock(ByteBuffer&& given) {
+  ByteBuffer block = std::move(given);
   // Data then holds the block the file holds, as after a load: what Pack compresses,
   // and what the next change check compares.
   auto written = [&](const WrittenContent& now) {

@@ -22,7 +22,10 @@ class MsgDocument {
     Stored,      // a stored file loaded: MsgList holds its messages
     Compressed,  // a compressed file loaded: Data holds its stream, MsgList is older
     Extracted,   // the stream was unpacked and written back: MsgList holds its messages
+    Unlisted,    // a stored file loaded without listing its texts: MsgList is empty
   };
+  // Whether a load lists a stored file's texts in MsgList.
+  enum class ListTexts { Yes, No };
 
   std::string FileName;  // the file loaded last; empty until the first load
   Dictionary Dict{};
@@ -43,8 +46,11 @@ class MsgDocument {
 
   // Loads `path`. A stored block is parsed at once; a compressed one is kept for
   // Extract and MsgList stays as it was. An empty path throws NoFileChosen. On
-  // failure FileName, the data and the lists stay as they were.
-  void LoadMsgFile(const std::string& path);
+  // failure FileName, the data and the lists stay as they were. With ListTexts::No a
+  // stored block is checked as a parse checks it but not listed: the document is
+  // then Unlisted, for a caller that reads the block in Data itself (a Write, a Save or
+  // an import into the list is refused as for a compressed file).
+  void LoadMsgFile(const std::string& path, ListTexts list = ListTexts::Yes);
 
   // Parses Data (PackedSize bytes) into MsgCount, MsgOffsets and MsgList. Refuses an
   // invalid block whole as BlockInvalid, naming the file.
@@ -61,6 +67,8 @@ class MsgDocument {
   // be opened for update (nothing written). A WrittenUnconfirmed failure is thrown
   // with the document already holding what was written.
   bool WriteMsgBlock();
+  // The same for a block made elsewhere (from the texts of an Unlisted document).
+  bool WriteBlock(ByteBuffer&& block);
 
   // Rewrites the file as a stored one holding Unpacked. False when the file cannot be
   // opened for update (nothing written). Changes no public field.

@@ -1,5 +1,6 @@
 #include "msgcore/MsgEditor.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "msgcore/DataRegion.h"
@@ -38,6 +39,57 @@ size_t ZeroCharacterPosition(std::string_view text) {
     if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++characters;
   }
   return characters;
+}
+
+// The checks and conversions of ReplaceTexts (see there) for a list of `count`
+// messages whose game texts `current(id)` gives: each text's game form goes to
+// `take(replacement, game)` in the order given, and only once every check that needs
+// no conversion has passed. `fileName` is the message file, for NoSuchMessage.
+template <typename Current, typename Take>
+void ConvertReplacements(const std::vector<TextReplacement>& replacements, size_t count,
+                         const std::string& source, const std::string& fileName, DisplayMode mode,
+                         Current current, Take take) {
+  auto refuse = [&](const TextReplacement& r, const MsgError& why) {
+    return MsgError(ErrorKind::ImportEntryRefused,
+                    ErrorDetails().Path(source).Line(r.line).Position(r.entry).Number(r.id), why);
+  };
+  // The checks that need no conversion come first, each in time linear in the input,
+  // so that a hostile list is refused before any costly step.
+  std::vector<const TextReplacement*> given(count, nullptr);
+  for (const TextReplacement& r : replacements) {
+    if (r.id < 0 || static_cast<size_t>(r.id) >= count) {
+      throw refuse(r, MsgError(ErrorKind::NoSuchMessage,
+                               ErrorDetails().Path(fileName).Number(r.id).Have(count)));
+    }
+    const TextReplacement*& earlier = given[static_cast<size_t>(r.id)];
+    if (earlier != nullptr) {
+      throw refuse(r, MsgError(ErrorKind::DuplicateId,
+                               ErrorDetails().Line(earlier->line).Position(earlier->entry)));
+    }
+    earlier = &r;
+  }
+  for (const TextReplacement& r : replacements) {
+    if (r.text.size() > kMaxImportTextBytes) {
+      throw refuse(r, MsgError(ErrorKind::TextTooLong,
+                               ErrorDetails().Have(r.text.size()).Need(kMaxImportTextBytes)));
+    }
+    if (const size_t zero = ZeroCharacterPosition(r.text); zero != 0) {
+      throw refuse(r, MsgError(ErrorKind::ZeroCharacter, ErrorDetails().Position(zero)));
+    }
+  }
+  ShownMessage shown;  // one set of buffers for every message shown
+  std::string memo;    // and for every text given
+  std::string game;    // and for every game text made
+  for (const TextReplacement& r : replacements) {
+    try {
+      shown.Show(current(static_cast<size_t>(r.id)), mode);
+      ToMemoLineBreaks(r.text, memo);
+      shown.ToGame(memo, mode, game);
+    } catch (const MsgError& e) {
+      throw refuse(r, e);
+    }
+    take(r, std::string_view(game));
+  }
 }
 
 }  // namespace
@@ -177,11 +229,15 @@ CommandResult MsgEditor::Write(bool overwriteChanged) {
   if (!doc_.ListMatchesFile()) {
     return Refused(MsgError(ErrorKind::ListNotTheFiles, ErrorDetails().Path(doc_.FileName)));
   }
+  return Rewrite(overwriteChanged, [&] { return doc_.WriteMsgBlock(); });
+}
+
+CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool()>& write) {
   std::unique_ptr<FileLock> own;
   if (auto refusal = LockUnchanged(own, overwriteChanged)) return Refused(std::move(*refusal));
   if (auto refusal = BackUp(".bak")) return Refused(std::move(*refusal));
   try {
-    if (!doc_.WriteMsgBlock()) {
+    if (!write()) {
       return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
     }
   } catch (const MsgError& e) {
@@ -219,48 +275,12 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
   if (!doc_.ListMatchesFile()) {
     throw MsgError(ErrorKind::ImportCompressed, ErrorDetails().Path(doc_.FileName));
   }
-  auto refuse = [&](const TextReplacement& r, const MsgError& why) {
-    return MsgError(ErrorKind::ImportEntryRefused,
-                    ErrorDetails().Path(source).Line(r.line).Position(r.entry).Number(r.id), why);
-  };
-  const size_t count = doc_.MsgList.size();
-  // The checks that need no conversion come first, each in time linear in the input,
-  // so that a hostile list is refused before any costly step.
-  std::vector<const TextReplacement*> given(count, nullptr);
-  for (const TextReplacement& r : replacements) {
-    if (r.id < 0 || static_cast<size_t>(r.id) >= count) {
-      throw refuse(r, MsgError(ErrorKind::NoSuchMessage,
-                               ErrorDetails().Path(doc_.FileName).Number(r.id).Have(count)));
-    }
-    const TextReplacement*& earlier = given[static_cast<size_t>(r.id)];
-    if (earlier != nullptr) {
-      throw refuse(r, MsgError(ErrorKind::DuplicateId,
-                               ErrorDetails().Line(earlier->line).Position(earlier->entry)));
-    }
-    earlier = &r;
-  }
-  for (const TextReplacement& r : replacements) {
-    if (r.text.size() > kMaxImportTextBytes) {
-      throw refuse(r, MsgError(ErrorKind::TextTooLong,
-                               ErrorDetails().Have(r.text.size()).Need(kMaxImportTextBytes)));
-    }
-    if (const size_t zero = ZeroCharacterPosition(r.text); zero != 0) {
-      throw refuse(r, MsgError(ErrorKind::ZeroCharacter, ErrorDetails().Position(zero)));
-    }
-  }
   std::vector<std::string> games;
   games.reserve(replacements.size());
-  ShownMessage shown;  // one set of buffers for every message shown
-  std::string memo;    // and for every text given
-  for (const TextReplacement& r : replacements) {
-    try {
-      shown.Show(doc_.MsgList[static_cast<size_t>(r.id)], mode);
-      ToMemoLineBreaks(r.text, memo);
-      games.push_back(shown.ToGame(memo, mode));
-    } catch (const MsgError& e) {
-      throw refuse(r, e);
-    }
-  }
+  ConvertReplacements(
+      replacements, doc_.MsgList.size(), source, doc_.FileName, mode,
+      [&](size_t id) -> std::string_view { return doc_.MsgList[id]; },
+      [&](const TextReplacement&, std::string_view game) { games.emplace_back(game); });
   size_t changed = 0;
   for (size_t k = 0; k < replacements.size(); ++k) {
     std::string& entry = doc_.MsgList[static_cast<size_t>(replacements[k].id)];
@@ -270,6 +290,61 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
     ++changed;
   }
   if (changed != 0) unwritten_ = true;
+  return changed;
+}
+
+size_t MsgEditor::ImportFile(const std::string& path,
+                             const std::vector<TextReplacement>& replacements,
+                             const std::string& source, DisplayMode mode,
+                             const std::function<void()>& converted) {
+  struct CloseAtEnd {
+    MsgEditor& editor;
+    ~CloseAtEnd() { editor.Close(); }
+  } const closeAtEnd{*this};
+  auto lock = std::make_unique<FileLock>(path);
+  doc_.LoadMsgFile(path, MsgDocument::ListTexts::No);
+  held_ = lock->held() ? std::move(lock) : nullptr;
+  unwritten_ = false;
+  unwrittenMessages_.clear();
+  if (doc_.state() != MsgDocument::State::Unlisted) {
+    throw MsgError(ErrorKind::ImportCompressed, ErrorDetails().Path(path));
+  }
+  // Views into the loaded block, which stays as it is until the rewrite.
+  const MsgBlockView old = ParseMsgBlockView(doc_.Data, path);
+  const size_t count = old.MsgList.size();
+
+  // The new texts side by side in one buffer; a message keeps its old text where its
+  // length is kOld.
+  constexpr uint32_t kOld = UINT32_MAX;
+  std::vector<std::pair<uint32_t, uint32_t>> placed(count, {0, kOld});
+  ByteBuffer texts;
+  ReserveLarge(texts, doc_.Data.size() + doc_.Data.size() / 8);
+  size_t changed = 0;
+  ConvertReplacements(
+      replacements, count, source, path, mode, [&](size_t id) { return old.MsgList[id]; },
+      [&](const TextReplacement& r, std::string_view game) {
+        const auto id = static_cast<size_t>(r.id);
+        if (game == old.MsgList[id]) return;
+        placed[id] = {static_cast<uint32_t>(texts.size()), static_cast<uint32_t>(game.size())};
+        texts.insert(texts.end(), game.begin(), game.end());
+        ++changed;
+      });
+  converted();
+  if (changed == 0) return 0;
+
+  ByteBuffer block;
+  BuildMsgBlock(
+      count,
+      [&](size_t n) {
+        const auto [at, length] = placed[n];
+        if (length == kOld) return old.MsgList[n];
+        return std::string_view(reinterpret_cast<const char*>(texts.data()) + at, length);
+      },
+      block);
+  texts = ByteBuffer();
+  if (auto refusal = RefuseWithoutFile()) throw std::move(*refusal);
+  CommandResult written = Rewrite(false, [&] { return doc_.WriteBlock(std::move(block)); });
+  if (!written.Done()) throw std::move(*written.refusal);
   return changed;
 }
 

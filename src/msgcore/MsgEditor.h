@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,17 @@ class MsgEditor {
   // the text's refusal. Returns how many messages changed.
   size_t ReplaceTexts(const std::vector<TextReplacement>& replacements,
                       const std::string& source = {}, DisplayMode mode = DisplayMode::Table);
+  // Import in one go, for a caller that wants only the file (msgtool import): loads
+  // `path` under its lock as LoadFileLocked does, replaces texts as ReplaceTexts does
+  // (the same checks in the same order, the same refusals, thrown), calls `converted`
+  // once every text is converted and none is read again, then writes the file as Write
+  // does when any text changed, throwing its refusal. The editor is closed afterwards,
+  // however it ends. The texts are read as views into the loaded block and the new
+  // block is made from them and the new texts: no list of texts is made, which is most
+  // of what ReplaceTexts costs a file of 65,535 messages. Returns how many changed.
+  size_t ImportFile(const std::string& path, const std::vector<TextReplacement>& replacements,
+                    const std::string& source, DisplayMode mode,
+                    const std::function<void()>& converted);
 
   const MsgDocument& document() const { return doc_; }
   // True while edits kept by Save have not been written to the file.
@@ -112,6 +124,9 @@ class MsgEditor {
   // The lock for a rewrite of FileName (the one held since the load, or `own` taken
   // now) and the refusal when the file cannot be rewritten or has changed.
   std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged);
+  // Write's steps once its content is ready: the lock and the change check, the backup,
+  // then `write`, which rewrites the file and says whether it could be opened.
+  CommandResult Rewrite(bool overwriteChanged, const std::function<bool()>& write);
 
   void MarkUnwritten(size_t index);
 

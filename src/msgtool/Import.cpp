@@ -5,7 +5,6 @@
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/JsonReplacements.h"
-#include "msgtool/KeepToExit.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
 
@@ -25,30 +24,21 @@ int Import(const std::string& path, const std::string& inPath, const std::string
       replacements = ReadCsv(inPath);
       break;
   }
-  msg::MsgEditor& editor = KeepToExit(std::make_unique<msg::MsgEditor>());
-  // The editor outlives the command, its lock does not, however the command ends.
-  struct Unlock {
-    msg::MsgEditor& editor;
-    ~Unlock() { editor.Unlock(); }
-  } const unlock{editor};
-  // Held from the read to the rewrite: another import of ours waits rather than
-  // write over this one's change.
-  editor.LoadFileLocked(path);
-  // Every text is checked in memory first; the file is written once, only when every
-  // text was accepted.
-  const size_t changed = editor.ReplaceTexts(replacements.items, inPath, mode);
   const size_t given = replacements.items.size();
-  // Freed before the rewrite, whose copy of the block then reuses the memory: a few
-  // buffers, not a string per text.
-  replacements = ReplacementList();
+  msg::MsgEditor editor;
+  // The file is locked from the read to the rewrite, so that another import of ours
+  // waits rather than write over this one's change. Every text is checked in memory
+  // first; the file is written once, only when every text was accepted. The
+  // replacements are freed before the new block is made, which then reuses their
+  // memory: a few buffers, not a string per text.
+  const size_t changed = editor.ImportFile(path, replacements.items, inPath, mode,
+                                           [&] { replacements = ReplacementList(); });
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
   if (changed == 0) {
     out << "已导入 " << given << " 条消息（改动 0 条），" << path << " 没有改动\n";
     return 0;
   }
-  msg::CommandResult written = editor.Write();
-  if (!written.Done()) throw std::move(*written.refusal);
   out << "已导入 " << given << " 条消息（改动 " << changed << " 条）到" << path << "，原文件保存为"
       << path << ".bak\n";
   return 0;

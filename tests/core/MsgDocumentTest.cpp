@@ -69,6 +69,29 @@ TEST_F(DocumentTest, FailedLoadChangesNothing) {
   }
 }
 
+// A load that leaves the texts unlisted still refuses a bad block, and never passes
+// for a document whose list is the file's: a Write of its empty list would empty the
+// file.
+TEST_F(DocumentTest, UnlistedLoadChecksTheBlockAndListsNothing) {
+  msgtest::WriteFile(dir.File("m"), msgtest::StoredFile({"a", "b"}));
+  msgtest::WriteFile(dir.File("bad"), msgtest::RawFile(3, 3, {5, 0, 1}));
+  msgtest::WriteFile(dir.File("packed"), msgtest::RawFile(3, 40, {1, 2, 3}));
+  doc.LoadMsgFile(dir.File("m"), MsgDocument::ListTexts::No);
+  EXPECT_EQ(doc.state(), MsgDocument::State::Unlisted);
+  EXPECT_FALSE(doc.ListMatchesFile());
+  EXPECT_TRUE(doc.MsgList.empty());
+  EXPECT_EQ(msgtest::BytesOf(doc.Data), msgtest::BytesOf(msg::BuildMsgBlock({"a", "b"})));
+  try {
+    doc.LoadMsgFile(dir.File("bad"), MsgDocument::ListTexts::No);
+    ADD_FAILURE() << "bad block loaded";
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), msg::ErrorKind::BlockInvalid);
+  }
+  EXPECT_EQ(doc.state(), MsgDocument::State::Unlisted);
+  doc.LoadMsgFile(dir.File("packed"), MsgDocument::ListTexts::No);
+  EXPECT_EQ(doc.state(), MsgDocument::State::Compressed);
+}
+
 TEST_F(DocumentTest, WriteLaysOutBlockAndSizesAndReadsBack) {
   Bytes original = msgtest::StoredFile({"first message", "second"});
   for (int i = 0; i < 16; ++i) original[i] = static_cast<uint8_t>(0xF0 + i);

@@ -468,6 +468,88 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
   }
 }
 
+// Import in one go: the same file as ReplaceTexts and Write make, the same refusals
+// with the file untouched, no write when nothing changed, a change made by someone else
+// while the texts were converted kept, and the editor closed whatever happened.
+TEST_F(EditorTest, ImportFileWritesWhatReplaceTextsAndWriteWould) {
+  const std::string hair = "\xBE\x76";  // 髮, shown as 发
+  const std::vector<std::string> texts = {"keep", hair + "a", "x\ny"};
+  const std::vector<msg::TextReplacement> edits = {{1, "发举"}, {2, "x\r\ny"}, {0, "keep"}};
+  const std::string viaList = Make("list", msgtest::StoredFile(texts));
+  Load(viaList);
+  ASSERT_EQ(editor.ReplaceTexts(edits), 1u);
+  ASSERT_TRUE(editor.Write().Done());
+
+  const std::string path = Make("s", msgtest::StoredFile(texts));
+  const Bytes original = msgtest::ReadFile(path);
+  int converted = 0;
+  const auto count = [&] { ++converted; };
+  EXPECT_EQ(editor.ImportFile(path, edits, "in.json", msg::DisplayMode::Table, count), 1u);
+  EXPECT_EQ(converted, 1);
+  EXPECT_EQ(msgtest::ReadFile(path), msgtest::ReadFile(viaList));
+  EXPECT_EQ(msgtest::ReadFile(path + ".bak"), original);
+  EXPECT_EQ(editor.document().state(), MsgDocument::State::Empty);
+  fs::remove(path + ".bak");
+
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<msg::TextReplacement> replacements;
+    std::function<void()> meanwhile;  // run once every text is converted
+    std::optional<ErrorKind> refusal;
+    std::optional<ErrorKind> cause;
+  };
+  const Bytes theirs = msgtest::StoredFile({"theirs"});
+  const Case cases[] = {
+      {"nothing changed", path, {{1, "发举"}, {2, "x\r\ny"}}, {}, std::nullopt, std::nullopt},
+      {"text refused",
+       path,
+       {{0, "ok"}, {1, "😀"}},
+       {},
+       ErrorKind::ImportEntryRefused,
+       ErrorKind::SaveRefused},
+      {"id past the list",
+       path,
+       {{3, "x"}},
+       {},
+       ErrorKind::ImportEntryRefused,
+       ErrorKind::NoSuchMessage},
+      {"changed meanwhile",
+       path,
+       {{0, "mine"}},
+       [&] { msgtest::WriteFile(path, theirs); },
+       ErrorKind::FileChanged,
+       std::nullopt},
+      {"compressed",
+       Make("p", msgtest::CompressedFile({"a"})),
+       {{0, "b"}},
+       {},
+       ErrorKind::ImportCompressed,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const Bytes before = msgtest::ReadFile(c.file);
+    std::optional<ErrorKind> refusal, cause;
+    try {
+      EXPECT_EQ(editor.ImportFile(c.file, c.replacements, "in.json", msg::DisplayMode::Table,
+                                  [&] {
+                                    if (c.meanwhile) c.meanwhile();
+                                  }),
+                0u)
+          << c.name;
+    } catch (const msg::MsgError& e) {
+      refusal = e.kind();
+      if (e.cause() != nullptr) cause = e.cause()->kind();
+    }
+    EXPECT_EQ(refusal, c.refusal) << c.name;
+    EXPECT_EQ(cause, c.cause) << c.name;
+    EXPECT_EQ(msgtest::ReadFile(c.file), c.meanwhile ? theirs : before) << c.name;
+    EXPECT_FALSE(fs::exists(c.file + ".bak")) << c.name;
+    EXPECT_EQ(editor.document().state(), MsgDocument::State::Empty) << c.name;
+    msgtest::WriteFile(c.file, before);
+  }
+}
+
 // The marks the window shows in bold: each message changed by Save or ReplaceTexts,
 // until Write or another load.
 TEST_F(EditorTest, UnwrittenMarksFollowSavesWritesAndLoads) {
