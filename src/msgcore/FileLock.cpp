@@ -40,6 +40,13 @@ FileLock::FileLock(const std::string& path) {
   }
 }
 
+bool FileLock::Names(const std::string& path) const {
+  struct stat locked {
+  }, named{};
+  return fd_ >= 0 && ::fstat(fd_, &locked) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+}
+
 FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
 }

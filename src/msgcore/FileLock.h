@@ -34,6 +34,9 @@ class FileLock {
   bool held() const { return fd_ >= 0; }
   // The locked file, opened for update; -1 unless held().
   int fd() const { return fd_; }
+  // True while `path` still names the locked file: a program that saves by renaming a
+  // new file over the old one leaves the lock on a file that is no longer there.
+  bool Names(const std::string& path) const;
 
  private:
   int fd_ = -1;

@@ -109,6 +109,8 @@ bool FileStillHolds([[maybe_unused]] const FileLock& lock, const std::string& pa
   // it locked.
   ReadOnlyFile file(path);
 #else
+  // The file another program renamed over ours is a change, whatever its bytes.
+  if (!lock.Names(path)) return false;
   ReadOnlyFile file(lock.fd(), path);
 #endif
   if (file.size() != fingerprint.size || file.mtimeSeconds() != fingerprint.mtimeSeconds ||

@@ -52,7 +52,8 @@ MsgFileContent ReadMsgFile(const std::string& path);
 // True when the message file that `lock` holds (named `path` in failures) has the size
 // and time in `fingerprint` and holds `header` and, from offset 288, `region`: the
 // change check before a rewrite, which compares the file with what the last load read
-// or the last rewrite wrote, piece by piece. Throws MsgError naming the file when it
+// or the last rewrite wrote, piece by piece. A file that the path no longer names (one
+// renamed over it) is no longer held. Throws MsgError naming the file when it
 // cannot be read (CannotRead, NotRegularFile, FileShrank).
 bool FileStillHolds(const FileLock& lock, const std::string& path,
                     const FileFingerprint& fingerprint, std::span<const uint8_t> header,

@@ -468,6 +468,38 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
   }
 }
 
+// A file replaced under its name (as editors save: a new file renamed over the old)
+// is a change too, also while the editor holds the lock it took on the old one.
+TEST_F(EditorTest, FileReplacedUnderItsNameIsNotOverwritten) {
+  const std::string path = Make("s", msgtest::StoredFile({"zero", "one"}));
+  const Bytes theirs = msgtest::StoredFile({"theirs", "too"});
+  const auto replace = [&] {
+    msgtest::WriteFile(dir.File("new"), theirs);
+    fs::rename(dir.File("new"), path);
+  };
+  for (const bool locked : {false, true}) {
+    msgtest::WriteFile(path, msgtest::StoredFile({"zero", "one"}));
+    if (locked) {
+      editor.LoadFileLocked(path);
+    } else {
+      Load(path);
+    }
+    ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}), 1u);
+    replace();
+    EXPECT_EQ(RefusalOf(editor.Write()), ErrorKind::FileChanged) << locked;
+    EXPECT_EQ(msgtest::ReadFile(path), theirs) << locked;
+    EXPECT_FALSE(fs::exists(path + ".bak")) << locked;
+  }
+  msgtest::WriteFile(path, msgtest::StoredFile({"zero", "one"}));
+  try {
+    editor.ImportFile(path, {{1, "mine"}}, "in.json", msg::DisplayMode::Table, replace);
+    ADD_FAILURE() << "import wrote over the new file";
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::FileChanged);
+  }
+  EXPECT_EQ(msgtest::ReadFile(path), theirs);
+}
+
 // Import in one go: the same file as ReplaceTexts and Write make, the same refusals
 // with the file untouched, no write when nothing changed, a change made by someone else
 // while the texts were converted kept, and the editor closed whatever happened.
