@@ -3,10 +3,11 @@
 
 Makes its inputs deterministically (make_sample with fixed seeds), then runs each of
 our commands and its peer interleaved, round after round, on the same input, and
-prints the medians of CPU time (user + system of the whole process), wall time and
-peak resident memory, and the ratio ours / peer, then each target (a ratio, a peak, the
-damaged file's time) as met or missed; MB here are MiB. Not part of the test command:
-run it on an otherwise idle machine after `cmake --build --preset release`.
+prints the medians of CPU time (user + system of the whole process), wall time, peak
+resident memory and page faults (costly on a virtual machine), and the ratio ours /
+peer, then each target (a ratio, a peak, the damaged file's time) as met or missed;
+MB here are MiB. Not part of the test command: run it on an otherwise idle machine
+after `cmake --build --preset release`.
 
     python3 bench/compare_commands.py [--build build/release] [--rounds 7]
 """
@@ -29,7 +30,7 @@ MEASURE = None  # the measure_process launcher, set in main()
 
 def run(argv, stdin=None, stdout=None, cwd=None, exit_code=0):
     """Runs one process to its end, which must exit with `exit_code`; returns (cpu
-    seconds, wall seconds, peak KiB)."""
+    seconds, wall seconds, peak KiB, page faults)."""
     fin = open(stdin, "rb") if stdin else subprocess.DEVNULL
     fout = open(stdout, "wb") if stdout else subprocess.DEVNULL
     try:
@@ -43,8 +44,8 @@ def run(argv, stdin=None, stdout=None, cwd=None, exit_code=0):
     err = proc.stderr.decode(errors="replace")
     if proc.returncode != exit_code:
         sys.exit(f"{' '.join(argv)} exited {proc.returncode}: {err.strip()}")
-    cpu, wall, peak = err.rsplit("measure_process: ", 1)[1].split()
-    return float(cpu), float(wall), int(peak)
+    cpu, wall, peak, faults = err.rsplit("measure_process: ", 1)[1].split()
+    return float(cpu), float(wall), int(peak), int(faults)
 
 
 class Pair:
@@ -164,7 +165,8 @@ def main():
     print(f"inputs: {args.messages} messages, a block of {block_size} bytes; "
           f"{args.rounds} interleaved rounds; medians")
     print(f"{'command':20} {'ours cpu':>9} {'peer cpu':>9} {'ratio':>6} "
-          f"{'ours wall':>9} {'peer wall':>9} {'ours peak':>10} {'peer peak':>10}")
+          f"{'ours wall':>9} {'peer wall':>9} {'ours peak':>10} {'peer peak':>10} "
+          f"{'ours faults':>11} {'peer faults':>11}")
     peers = {"extract": "zlib_inflate", "extract/libdeflate": "libdeflate-gunzip",
              "convert": "iconv BIG5>GBK", "dump": "iconv BIG5>UTF-8", "import": "msgtool dump"}
     # The issue's targets: the CPU ratio ours / peer at most this, and the peak at most
@@ -182,18 +184,18 @@ def main():
                         f"{'met' if value <= limit else 'missed'}")
 
     for pair in pairs:
-        med = {side: [statistics.median(x[i] for x in pair.results[side]) for i in range(3)]
+        med = {side: [statistics.median(x[i] for x in pair.results[side]) for i in range(4)]
                for side in ("ours", "peer")}
         o, p = med["ours"], med["peer"]
         print(f"{pair.name:20} {o[0]*1000:7.1f}ms {p[0]*1000:7.1f}ms {o[0]/p[0]:6.2f} "
-              f"{o[1]*1000:7.1f}ms {p[1]*1000:7.1f}ms {o[2]/1024:8.1f}MB {p[2]/1024:8.1f}MB"
-              f"   (peer: {peers[pair.name]})")
+              f"{o[1]*1000:7.1f}ms {p[1]*1000:7.1f}ms {o[2]/1024:8.1f}MB {p[2]/1024:8.1f}MB "
+              f"{o[3]:11.0f} {p[3]:11.0f}   (peer: {peers[pair.name]})")
         if pair.name in targets:
             ratio, peak = targets[pair.name]
             judge(f"{pair.name} cpu ratio", o[0] / p[0], ratio, "")
             if peak is not None:
                 judge(f"{pair.name} peak", o[2] / 1024, peak, "MB")
-    med = [statistics.median(x[i] for x in damaged) for i in range(3)]
+    med = [statistics.median(x[i] for x in damaged) for i in range(4)]
     print(f"{'dump of claims4g.msg':20} {med[0]*1000:7.1f}ms {'':>9} {'':>6} "
           f"{med[1]*1000:7.1f}ms {'':>9} {med[2]/1024:8.1f}MB   (292 bytes claiming 4 GB; refused)")
     judge("claims4g.msg wall", med[1] * 1000, 50, "ms")

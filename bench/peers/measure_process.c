@@ -1,4 +1,5 @@
-/* Runs one command and prints "CPU-SECONDS WALL-SECONDS PEAK-KIB" to standard error.
+/* Runs one command and prints "CPU-SECONDS WALL-SECONDS PEAK-KIB PAGE-FAULTS" (the minor
+ * faults: pages the system had to map in as the process touched them) to standard error.
  *
  * The comparison script starts every measured command through this small program:
  * a process forked straight from the script would count the script's own memory in
@@ -29,7 +30,8 @@ int main(int argc, char** argv) {
   double cpu = (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec / 1e6 +
                (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec / 1e6;
   double wall = (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
-  fprintf(stderr, "\nmeasure_process: %.6f %.6f %ld\n", cpu, wall, usage.ru_maxrss);
+  fprintf(stderr, "\nmeasure_process: %.6f %.6f %ld %ld\n", cpu, wall, usage.ru_maxrss,
+          usage.ru_minflt);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
