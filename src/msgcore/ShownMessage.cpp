@@ -266,19 +266,20 @@ ShownMessage ShownMessage::FromGame(std::string_view game, DisplayMode mode) {
 void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   game = game.substr(0, game.find('\0'));
   game_.assign(game);
-  pieces_.clear();
-  pieces_.reserve(game.size());
-  unreadable_ = 0;
-  fillers_ = 0;
+  // Room for every character; what is not used is cut off below, and never cleared.
+  pieces_.resize(game.size());
+  Piece* const firstPiece = pieces_.data();
+  Piece* out = firstPiece;
   // Written in a buffer that only ever grows, so that no message pays for clearing
   // room it may not use.
   if (scratch_.size() < kMaxShownBytes * game.size()) scratch_.resize(kMaxShownBytes * game.size());
   char* const base = scratch_.data();
   char* w = base;
   size_t i = 0;
-  bool anyBreak = false;
+  // Counted in locals: kept in members, each would be stored back for every character.
+  size_t unreadable = 0, fillers = 0, displayBytes = 0;
+  uint8_t anyFlags = 0;
   bool loneCr = false, loneLf = false;  // bytes CR and LF that are characters by themselves
-  displayBytes_ = 0;
   // What a character shows stays the same once the tables are loaded, and only then.
   ShownPiece* const pairs = mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr;
   while (i < game.size()) {
@@ -298,26 +299,28 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
     // Room for all six: each character has kMaxShownBytes in the buffer.
     std::memcpy(w, piece->memo, kMaxShownBytes);
     const uint8_t flags = piece->flags;
-    unreadable_ += (flags & kUnreadable) != 0;
-    fillers_ += (flags & kFiller) != 0;
-    anyBreak |= (flags & kBreak) != 0;
-    pieces_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(w - base),
-                       static_cast<uint8_t>(len), piece->memoLength,
-                       static_cast<uint8_t>(flags & kDisplayBytesMask)});
-    displayBytes_ += flags & kDisplayBytesMask;
+    unreadable += (flags & kUnreadable) != 0;
+    fillers += (flags & kFiller) != 0;
+    anyFlags |= flags;
+    *out++ = {static_cast<uint32_t>(i), static_cast<uint32_t>(w - base), static_cast<uint8_t>(len),
+              piece->memoLength, static_cast<uint8_t>(flags & kDisplayBytesMask)};
+    displayBytes += flags & kDisplayBytesMask;
     w += piece->memoLength;
     i += len;
   }
+  pieces_.resize(static_cast<size_t>(out - firstPiece));
+  unreadable_ = unreadable;
+  fillers_ = fillers;
+  displayBytes_ = displayBytes;
+  const bool anyBreak = (anyFlags & kBreak) != 0;
   breaksAreLf_ = loneLf && !loneCr;
   text_.assign(base, static_cast<size_t>(w - base));
 
   // The memo's line breaks, character by character: a piece that shows as one byte is
   // that character, any other is no line break. Pieces then point into memo_.
   memo_.clear();
-  if (!anyBreak) {  // no CR or LF at all: the memo is the text
-    memo_.assign(text_);
-    return;
-  }
+  memoIsText_ = !anyBreak;
+  if (memoIsText_) return;  // no CR or LF at all: the memo is the text
   memo_.reserve(text_.size() + 16);
   size_t done = 0;  // pieces copied to memo_ so far
   // The pieces not yet copied lie side by side in text_: they move as one run.
@@ -351,18 +354,19 @@ std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const 
 void ShownMessage::ToGame(std::string_view whole, DisplayMode mode, std::string& game) const {
   game.clear();
   whole = whole.substr(0, whole.find('\0'));
-  // The pieces wholly inside the bytes that the memo shares with memo_ at its start
-  // (pieces_[0, first)) or at its end (pieces_[last, end)) are untouched: a diff of
-  // the whole texts keeps their code points in place, since it takes the longest
+  // The pieces wholly inside the bytes that the memo shares with the shown one at its
+  // start (pieces_[0, first)) or at its end (pieces_[last, end)) are untouched: a diff
+  // of the whole texts keeps their code points in place, since it takes the longest
   // common prefix, then the longest common suffix, before it looks between them. So
   // only what lies between goes through the diff below; `memo` is that part of the
-  // new text, and positions count the code points before it. memo_ is well-formed
-  // UTF-8, each piece starts a code point, and the pieces follow each other there and
-  // in game_.
-  const size_t oldSize = memo_.size();
+  // new text, and positions count the code points before it. The shown memo is
+  // well-formed UTF-8, each piece starts a code point, and the pieces follow each other
+  // there and in game_.
+  const std::string& shown = MemoText();
+  const size_t oldSize = shown.size();
   const size_t shortest = std::min(oldSize, whole.size());
-  const size_t prefix = SharedStart(memo_, whole);
-  const size_t suffix = SharedEnd(memo_, whole, shortest - prefix);
+  const size_t prefix = SharedStart(shown, whole);
+  const size_t suffix = SharedEnd(shown, whole, shortest - prefix);
   const auto endOf = [](const Piece& p) { return size_t{p.memoBegin} + p.memoLength; };
   const size_t first =
       static_cast<size_t>(std::partition_point(pieces_.begin(), pieces_.end(),
@@ -377,7 +381,7 @@ void ShownMessage::ToGame(std::string_view whole, DisplayMode mode, std::string&
   // Counted only for a refusal's positions.
   const auto headPoints = [&] {
     return static_cast<size_t>(
-        std::count_if(memo_.begin(), memo_.begin() + static_cast<std::ptrdiff_t>(headBytes),
+        std::count_if(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(headBytes),
                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   };
   const std::string_view memo = whole.substr(headBytes, whole.size() - headBytes - tailBytes);
@@ -398,7 +402,7 @@ void ShownMessage::ToGame(std::string_view whole, DisplayMode mode, std::string&
   for (size_t k = first; k < last; ++k) {
     const Piece& piece = pieces_[k];
     pieceStart.push_back(before.size());
-    const char* p = memo_.data() + piece.memoBegin;
+    const char* p = shown.data() + piece.memoBegin;
     const char* const end = p + piece.memoLength;
     while (p < end) before.push_back(TakeUtf8(p));
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "msgcore/DisplayMode.h"
+#include "msgcore/LargeBuffer.h"
 
 namespace msg {
 
@@ -32,7 +33,7 @@ class ShownMessage {
   // The same into this object, reusing its buffers: for showing many messages in turn.
   void Show(std::string_view game, DisplayMode mode = DisplayMode::Table);
 
-  const std::string& MemoText() const { return memo_; }
+  const std::string& MemoText() const { return memoIsText_ ? text_ : memo_; }
   // The same text with the message's own line breaks, as msgtool dumps it; given back
   // to the memo it becomes MemoText() again.
   const std::string& Text() const { return text_; }
@@ -69,8 +70,9 @@ class ShownMessage {
     uint8_t memoLength;
     uint8_t displayBytes;  // its length in the display code
   };
-  std::vector<Piece> pieces_;
-  std::string memo_;
+  std::vector<Piece, UninitialisedAllocator<Piece>> pieces_;
+  std::string memo_;  // the memo, unless it is the text itself
+  bool memoIsText_ = true;
   std::string text_;
   std::string game_;
   std::vector<char> scratch_;  // where Show writes text_ first
