@@ -76,10 +76,17 @@ class StartedTool {
     startup.hStdError = err;
     std::wstring commandLine = detail::Wide(ShellQuote(MSGTOOL_PATH) + " " + args);
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &process)) {
-      CloseHandle(process.hThread);
-      process_ = process.hProcess;
+    // Under wine on a loaded machine a start now and then fails for a moment; a few
+    // tries tell that from a tool that cannot start at all.
+    for (int attempt = 0; attempt < 5 && process_ == nullptr; ++attempt) {
+      if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                         &startup, &process)) {
+        CloseHandle(process.hThread);
+        process_ = process.hProcess;
+      } else {
+        startError_ = GetLastError();
+        Sleep(100);
+      }
     }
     CloseHandle(out);
     CloseHandle(err);
@@ -92,10 +99,13 @@ class StartedTool {
   }
 
   // Waits for the end and gives what it printed and its exit code (-1 when it did
-  // not start).
+  // not start, with the system's error code as its error output).
   ToolRun Finish() {
     ToolRun run;
-    if (process_ == nullptr) return run;
+    if (process_ == nullptr) {
+      run.err = "could not start msgtool: error " + std::to_string(startError_);
+      return run;
+    }
     WaitForSingleObject(process_, INFINITE);
     DWORD code = 0;
     if (GetExitCodeProcess(process_, &code)) run.exitCode = static_cast<int>(code);
@@ -107,6 +117,7 @@ class StartedTool {
  private:
   TempDir dir_;
   HANDLE process_ = nullptr;
+  DWORD startError_ = 0;
 };
 
 // `args` is appended to the command line as it stands: quote paths with ShellQuote.
