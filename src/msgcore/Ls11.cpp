@@ -166,20 +166,12 @@ inline uint32_t CodeValue(uint64_t bits, uint32_t ones) {
     if (ones < kShortLiteralOnes) {
       // A refill leaves at least 56 bits: four short literals of at most 14 bits each
       // need no other, and the loop's test left room for four bytes.
-      *out++ = dict[CodeValue(r.bits(), ones)];
-      r.Skip(2 * ones + 2);
-      ones = r.LeadingOnes();
-      if (ones >= kShortLiteralOnes) continue;
-      *out++ = dict[CodeValue(r.bits(), ones)];
-      r.Skip(2 * ones + 2);
-      ones = r.LeadingOnes();
-      if (ones >= kShortLiteralOnes) continue;
-      *out++ = dict[CodeValue(r.bits(), ones)];
-      r.Skip(2 * ones + 2);
-      ones = r.LeadingOnes();
-      if (ones >= kShortLiteralOnes) continue;
-      *out++ = dict[CodeValue(r.bits(), ones)];
-      r.Skip(2 * ones + 2);
+      for (int literal = 0; literal < kShortRun; ++literal) {
+        *out++ = dict[CodeValue(r.bits(), ones)];
+        r.Skip(2 * ones + 2);
+        ones = r.LeadingOnes();
+        if (ones >= kShortLiteralOnes) break;
+      }
       continue;
     }
     if (ones > kFastMaxOnes) {
