@@ -308,11 +308,6 @@ class PlainReader {
         // Most of a text: three bytes led by E1 to EF but ED, which take any two
         // continuation bytes. Runs of them are checked with one test each.
         if (SkipThreeByteRun()) continue;
-        if (c >= 0xE1 && c <= 0xEF && c != 0xED && end_ - p_ >= 3 && (p_[1] & 0xC0) == 0x80 &&
-            (p_[2] & 0xC0) == 0x80) {
-          p_ += 3;
-          continue;
-        }
         const std::string_view rest(p_, static_cast<size_t>(end_ - p_));
         size_t i = 0;
         if (msg::NextCodePoint(rest, i) < 0) return false;
