@@ -102,10 +102,15 @@ void MsgEditor::LoadFile(const std::string& path) {
 }
 
 void MsgEditor::LoadFileLocked(const std::string& path) {
+  LoadLocked(path, MsgDocument::ListTexts::Yes);
+}
+
+void MsgEditor::LoadLocked(const std::string& path, MsgDocument::ListTexts list) {
   auto lock = std::make_unique<FileLock>(path);
-  doc_.LoadMsgFile(path);
+  doc_.LoadMsgFile(path, list);
   held_ = lock->held() ? std::move(lock) : nullptr;
   unwritten_ = false;
+  unwrittenMessages_.clear();
 }
 
 std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
@@ -301,11 +306,7 @@ size_t MsgEditor::ImportFile(const std::string& path,
     MsgEditor& editor;
     ~CloseAtEnd() { editor.Close(); }
   } const closeAtEnd{*this};
-  auto lock = std::make_unique<FileLock>(path);
-  doc_.LoadMsgFile(path, MsgDocument::ListTexts::No);
-  held_ = lock->held() ? std::move(lock) : nullptr;
-  unwritten_ = false;
-  unwrittenMessages_.clear();
+  LoadLocked(path, MsgDocument::ListTexts::No);
   if (doc_.state() != MsgDocument::State::Unlisted) {
     throw MsgError(ErrorKind::ImportCompressed, ErrorDetails().Path(path));
   }

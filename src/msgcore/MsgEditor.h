@@ -57,12 +57,9 @@ class MsgEditor {
   // Load: the file at `path` (throws as MsgDocument::LoadMsgFile).
   void LoadFile(const std::string& path);
   // Load, holding the file's lock until the next rewrite, load or Close: a
-  // read-modify-rewrite in one go (msgtool import) that no other of our processes
+  // read-modify-rewrite in one go (as ImportFile does) that no other of our processes
   // can interleave. Waits while another holds the lock.
   void LoadFileLocked(const std::string& path);
-  // Releases the lock that LoadFileLocked took, if it is still held; the document
-  // stays as it is.
-  void Unlock() { held_.reset(); }
   // Extract: unpacks a compressed data region and rewrites the file stored, after
   // copying it to FileName + ".old"; the report says so. Then, as `then` asks, the
   // list holds the texts the file now holds, or the editor is closed.
@@ -119,6 +116,8 @@ class MsgEditor {
   bool IsUnwritten(int index) const;
 
  private:
+  // LoadFileLocked, listing the texts or not as `list` asks.
+  void LoadLocked(const std::string& path, MsgDocument::ListTexts list);
   std::optional<MsgError> RefuseWithoutFile() const;
   std::optional<MsgError> BackUp(const std::string& suffix) const;
   // The lock for a rewrite of FileName (the one held since the load, or `own` taken

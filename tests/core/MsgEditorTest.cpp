@@ -613,6 +613,9 @@ TEST_F(EditorTest, UnwrittenMarksFollowSavesWritesAndLoads) {
   EXPECT_EQ(marked(), std::vector<int>{0});
   Load(path);  // the edit is dropped with the list
   EXPECT_EQ(marked(), std::vector<int>{});
+  EXPECT_EQ(editor.ReplaceTexts({{2, "dos"}}), 1u);
+  editor.LoadFileLocked(path);  // so is one dropped by a locked load
+  EXPECT_EQ(marked(), std::vector<int>{});
 }
 
 // Write and Extract rewrite only the file that was loaded: one changed since, in its
