@@ -4,13 +4,16 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "msgcore/MsgError.h"
 #include "msgcore/ReadOnlyFile.h"
@@ -56,8 +59,41 @@ void WriteAll(int fd, const std::string& path, std::span<const uint8_t> bytes) {
   }
 }
 
+// Many pieces at a time: a block made of old and new texts side by side can come in a
+// hundred thousand pieces, and a write each would cost more than the bytes.
 void WritePieces(int fd, const std::string& path, const ContentPieces& pieces) {
-  for (std::span<const uint8_t> piece : pieces) WriteAll(fd, path, piece);
+  constexpr size_t kBatch = 1024;  // IOV_MAX on Linux
+  std::vector<iovec> batch;
+  batch.reserve(std::min(pieces.size(), kBatch));
+  size_t next = 0;
+  while (next < pieces.size()) {
+    batch.clear();
+    size_t bytes = 0;
+    for (; next < pieces.size() && batch.size() < kBatch; ++next) {
+      if (pieces[next].empty()) continue;
+      batch.push_back({const_cast<uint8_t*>(pieces[next].data()), pieces[next].size()});
+      bytes += pieces[next].size();
+    }
+    iovec* at = batch.data();
+    auto left = static_cast<int>(batch.size());
+    while (bytes != 0) {
+      const ssize_t n = ::writev(fd, at, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Throw(ErrorKind::WriteFailed, path, n < 0 ? errno : EIO);
+      // A short write: step past what went out and go on from the first byte that did not.
+      auto done = static_cast<size_t>(n);
+      bytes -= done;
+      while (left != 0 && done >= at->iov_len) {
+        done -= at->iov_len;
+        ++at;
+        --left;
+      }
+      if (left != 0) {
+        at->iov_base = static_cast<uint8_t*>(at->iov_base) + done;
+        at->iov_len -= done;
+      }
+    }
+  }
 }
 
 // Copies the whole of `source` (named `sourcePath` in failures) into the empty file

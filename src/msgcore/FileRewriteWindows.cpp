@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <random>
+#include <vector>
 
 #include "msgcore/FileRewrite.h"
 #include "msgcore/MsgError.h"
@@ -143,6 +144,26 @@ HANDLE CreateTemp(const std::wstring& folder, const std::wstring& prefix, std::w
   return INVALID_HANDLE_VALUE;
 }
 
+// Small pieces are gathered into one write: a block made of old and new texts side by
+// side can come in a hundred thousand pieces, and a write each would cost more than the
+// bytes.
+void WritePieces(HANDLE file, const std::string& shown, const ContentPieces& pieces) {
+  constexpr size_t kGather = size_t{1} << 20;
+  std::vector<uint8_t> gathered;
+  for (std::span<const uint8_t> piece : pieces) {
+    if (gathered.size() + piece.size() > kGather && !gathered.empty()) {
+      WriteAll(file, shown, gathered);
+      gathered.clear();
+    }
+    if (piece.size() >= kGather) {
+      WriteAll(file, shown, piece);
+    } else {
+      gathered.insert(gathered.end(), piece.begin(), piece.end());
+    }
+  }
+  if (!gathered.empty()) WriteAll(file, shown, gathered);
+}
+
 // Writes `pieces`, one after the other, as the new content of `target` with the
 // attributes `attributes`:
 // temporary file in the same folder, flushed to disk, moved over the original with
@@ -159,7 +180,7 @@ void ReplaceContent(const std::wstring& target, const std::string& shown,
   const DWORD kept = attributes & kKeptAttributes;
   WrittenFile made;
   try {
-    for (std::span<const uint8_t> piece : pieces) WriteAll(tmp.get(), shown, piece);
+    WritePieces(tmp.get(), shown, pieces);
     if (!::FlushFileBuffers(tmp.get())) Throw(ErrorKind::WriteFailed, shown, LastWindowsErrno());
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(tmp.get(), &info)) {
