@@ -202,4 +202,32 @@ void BuildMsgBlock(size_t count, const std::function<std::string_view(size_t)>& 
   BuildInto(TextsOf{count, textOf}, block);
 }
 
+MsgBlockPieces PieceMsgBlock(size_t count,
+                             const std::function<std::span<const uint8_t>(size_t)>& spanOf) {
+  if (count > kMaxMessages) throw MsgError(ErrorKind::TooManyMessages, ErrorDetails().Have(count));
+  MsgBlockPieces block;
+  block.table.resize(2 + 4 * count);
+  WriteLe16(block.table.data(), static_cast<uint16_t>(count));
+  block.pieces.push_back(block.table);
+  uint64_t offset = block.table.size();
+  for (size_t n = 0; n < count; ++n) {
+    const std::span<const uint8_t> span = spanOf(n);
+    if (span.size() - 3 > kMaxTextLength) {
+      BadMessage(ErrorKind::MessageTooLong, n, ErrorDetails().Have(span.size() - 3));
+    }
+    if (offset > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
+    WriteLe32(block.table.data() + 2 + 4 * n, static_cast<uint32_t>(offset));
+    offset += span.size();
+    std::span<const uint8_t>& last = block.pieces.back();
+    if (last.data() + last.size() == span.data()) {
+      last = std::span<const uint8_t>(last.data(), last.size() + span.size());
+    } else {
+      block.pieces.push_back(span);
+    }
+  }
+  if (offset > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
+  block.size = static_cast<uint32_t>(offset);
+  return block;
+}
+
 }  // namespace msg

@@ -75,4 +75,17 @@ void BuildMsgBlock(const std::vector<std::string>& MsgList, ByteBuffer& block);
 void BuildMsgBlock(size_t count, const std::function<std::string_view(size_t)>& textOf,
                    ByteBuffer& block);
 
+// The same block as pieces to write one after the other, for texts that already lie
+// in other buffers: the block is never put together in memory. Message n's span, its
+// text followed by 05 05 05, is `spanOf(n)`; spans that follow each other in memory
+// make one piece. The first piece is `table` (the count and the offset table). Throws
+// as BuildMsgBlock does.
+struct MsgBlockPieces {
+  std::vector<uint8_t> table;
+  std::vector<std::span<const uint8_t>> pieces;
+  uint32_t size = 0;
+};
+MsgBlockPieces PieceMsgBlock(size_t count,
+                             const std::function<std::span<const uint8_t>(size_t)>& spanOf);
+
 }  // namespace msg

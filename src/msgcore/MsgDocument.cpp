@@ -84,6 +84,17 @@ bool MsgDocument::WriteBlock(ByteBuffer&& given) {
   return true;
 }
 
+bool MsgDocument::WriteBlock(const MsgBlockPieces& block) {
+  try {
+    if (!WriteStoredBlock(FileName, block.pieces, block.size)) return false;
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) Clear();
+    throw;
+  }
+  Clear();
+  return true;
+}
+
 bool MsgDocument::WriteBackUnpacked() {
   WrittenContent now;
   // The file holds Unpacked now, which Data takes over in AdoptUnpacked.

@@ -147,7 +147,12 @@ void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t U
 
 bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
                       WrittenContent* written) {
-  const auto size = static_cast<uint32_t>(block.size());
+  return WriteStoredBlock(path, std::vector<std::span<const uint8_t>>{block},
+                          static_cast<uint32_t>(block.size()), written);
+}
+
+bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const uint8_t>>& block,
+                      uint32_t size, WrittenContent* written) {
   std::array<uint8_t, kHeaderSize> header{};
   static constexpr uint8_t kMarker[1] = {kEndMarker};
   std::vector<uint8_t> tail;
@@ -159,8 +164,14 @@ bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
         old.ReadAt(0, header.data(), have);
         WriteBe32(header.data() + kPackedSizeOffset, size);
         WriteBe32(header.data() + kUnpackedSizeOffset, size);
-        tail = ReadTail(old, uint64_t{kHeaderSize} + block.size() + 1);
-        return {header, block, kMarker, tail};
+        tail = ReadTail(old, uint64_t{kHeaderSize} + size + 1);
+        ContentPieces pieces;
+        pieces.reserve(block.size() + 3);
+        pieces.push_back(header);
+        pieces.insert(pieces.end(), block.begin(), block.end());
+        pieces.push_back(kMarker);
+        pieces.push_back(tail);
+        return pieces;
       },
       written);
 }

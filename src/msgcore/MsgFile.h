@@ -79,6 +79,9 @@ void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t U
 // given, receives what was written once it is in place.
 bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
                       WrittenContent* written = nullptr);
+// The same for a block of `size` bytes given as pieces written one after the other.
+bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const uint8_t>>& block,
+                      uint32_t size, WrittenContent* written = nullptr);
 
 // Rewrites `path` as a stored file holding `Unpacked`: the packed-size field takes
 // the bytes of the unpacked-size field as they stand in the file, and the data region
