@@ -25,73 +25,6 @@ auto& Entry(List& list, int index) {
 
 CommandResult Refused(MsgError why) { return {std::move(why), {}}; }
 
-// No message can hold a text of more UTF-8 bytes: every character takes at least a
-// third of its UTF-8 bytes in the display code (the euro sign, three bytes, is one),
-// and a message holds at most kMaxTextLength bytes there.
-constexpr size_t kMaxImportTextBytes = 3 * kMaxTextLength;
-
-// The place of the first U+0000 of `text` in characters from 1, or 0.
-size_t ZeroCharacterPosition(std::string_view text) {
-  const size_t zero = text.find('\0');
-  if (zero == std::string_view::npos) return 0;
-  size_t characters = 1;
-  for (size_t k = 0; k < zero; ++k) {
-    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++characters;
-  }
-  return characters;
-}
-
-// The checks and conversions of ReplaceTexts (see there) for a list of `count`
-// messages whose game texts `current(id)` gives: each text's game form goes to
-// `take(replacement, game)` in the order given, and only once every check that needs
-// no conversion has passed. `fileName` is the message file, for NoSuchMessage.
-template <typename Current, typename Take>
-void ConvertReplacements(const std::vector<TextReplacement>& replacements, size_t count,
-                         const std::string& source, const std::string& fileName, DisplayMode mode,
-                         Current current, Take take) {
-  auto refuse = [&](const TextReplacement& r, const MsgError& why) {
-    return MsgError(ErrorKind::ImportEntryRefused,
-                    ErrorDetails().Path(source).Line(r.line).Position(r.entry).Number(r.id), why);
-  };
-  // The checks that need no conversion come first, each in time linear in the input,
-  // so that a hostile list is refused before any costly step.
-  std::vector<const TextReplacement*> given(count, nullptr);
-  for (const TextReplacement& r : replacements) {
-    if (r.id < 0 || static_cast<size_t>(r.id) >= count) {
-      throw refuse(r, MsgError(ErrorKind::NoSuchMessage,
-                               ErrorDetails().Path(fileName).Number(r.id).Have(count)));
-    }
-    const TextReplacement*& earlier = given[static_cast<size_t>(r.id)];
-    if (earlier != nullptr) {
-      throw refuse(r, MsgError(ErrorKind::DuplicateId,
-                               ErrorDetails().Line(earlier->line).Position(earlier->entry)));
-    }
-    earlier = &r;
-  }
-  for (const TextReplacement& r : replacements) {
-    if (r.text.size() > kMaxImportTextBytes) {
-      throw refuse(r, MsgError(ErrorKind::TextTooLong,
-                               ErrorDetails().Have(r.text.size()).Need(kMaxImportTextBytes)));
-    }
-    if (const size_t zero = ZeroCharacterPosition(r.text); zero != 0) {
-      throw refuse(r, MsgError(ErrorKind::ZeroCharacter, ErrorDetails().Position(zero)));
-    }
-  }
-  ShownMessage shown;  // one set of buffers for every message shown
-  std::string memo;    // and for every text given
-  std::string game;    // and for every game text made
-  for (const TextReplacement& r : replacements) {
-    try {
-      shown.Show(current(static_cast<size_t>(r.id)), mode);
-      ToMemoLineBreaks(r.text, memo);
-      shown.ToGame(memo, mode, game);
-    } catch (const MsgError& e) {
-      throw refuse(r, e);
-    }
-    take(r, std::string_view(game));
-  }
-}
-
 }  // namespace
 
 void MsgEditor::LoadFile(const std::string& path) {
@@ -280,12 +213,15 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
   if (!doc_.ListMatchesFile()) {
     throw MsgError(ErrorKind::ImportCompressed, ErrorDetails().Path(doc_.FileName));
   }
+  ImportConversion conversion(doc_.MsgList.size(), source, doc_.FileName, mode);
+  const auto current = [&](size_t id) -> std::string_view { return doc_.MsgList[id]; };
   std::vector<std::string> games;
   games.reserve(replacements.size());
-  ConvertReplacements(
-      replacements, doc_.MsgList.size(), source, doc_.FileName, mode,
-      [&](size_t id) -> std::string_view { return doc_.MsgList[id]; },
-      [&](const TextReplacement&, std::string_view game) { games.emplace_back(game); });
+  for (const TextReplacement& r : replacements) {
+    const std::optional<std::string_view> game = conversion.Take(r, current);
+    games.emplace_back(game.value_or(std::string_view()));
+  }
+  conversion.ThrowRefusal();
   size_t changed = 0;
   for (size_t k = 0; k < replacements.size(); ++k) {
     std::string& entry = doc_.MsgList[static_cast<size_t>(replacements[k].id)];
@@ -300,8 +236,20 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
 
 size_t MsgEditor::ImportFile(const std::string& path,
                              const std::vector<TextReplacement>& replacements,
-                             const std::string& source, DisplayMode mode,
-                             const std::function<void()>& converted) {
+                             const std::string& source, DisplayMode mode) {
+  size_t next = 0;
+  return ImportFile(
+      path,
+      [&](TextReplacement& r) {
+        if (next == replacements.size()) return false;
+        r = replacements[next++];
+        return true;
+      },
+      source, mode);
+}
+
+size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& next,
+                             const std::string& source, DisplayMode mode) {
   struct CloseAtEnd {
     MsgEditor& editor;
     ~CloseAtEnd() { editor.Close(); }
@@ -313,38 +261,52 @@ size_t MsgEditor::ImportFile(const std::string& path,
   // Views into the loaded block, which stays as it is until the rewrite.
   const MsgBlockView old = ParseMsgBlockView(doc_.Data, path);
   const size_t count = old.MsgList.size();
+  const auto current = [&](size_t id) { return old.MsgList[id]; };
 
-  // The new texts side by side in one buffer; a message keeps its old text where its
-  // length is kOld.
+  // The new spans (text and terminator) side by side in one buffer; a message keeps
+  // its old span where its length is kOld.
   constexpr uint32_t kOld = UINT32_MAX;
   std::vector<std::pair<uint32_t, uint32_t>> placed(count, {0, kOld});
-  ByteBuffer texts;
-  ReserveLarge(texts, doc_.Data.size() + doc_.Data.size() / 8);
+  ByteBuffer spans;
+  ReserveLarge(spans, doc_.Data.size() + doc_.Data.size() / 8);
+  const auto place = [&](size_t id, std::string_view text) {
+    placed[id] = {static_cast<uint32_t>(spans.size()), static_cast<uint32_t>(text.size() + 3)};
+    spans.insert(spans.end(), text.begin(), text.end());
+    spans.insert(spans.end(), 3, kTerminatorByte);
+  };
+  ImportConversion conversion(count, source, path, mode);
   size_t changed = 0;
-  ConvertReplacements(
-      replacements, count, source, path, mode, [&](size_t id) { return old.MsgList[id]; },
-      [&](const TextReplacement& r, std::string_view game) {
-        const auto id = static_cast<size_t>(r.id);
-        if (game == old.MsgList[id]) return;
-        placed[id] = {static_cast<uint32_t>(texts.size()), static_cast<uint32_t>(game.size())};
-        texts.insert(texts.end(), game.begin(), game.end());
-        ++changed;
-      });
-  converted();
+  for (TextReplacement r; next(r);) {
+    const std::optional<std::string_view> game = conversion.Take(r, current);
+    if (!game || *game == old.MsgList[static_cast<size_t>(r.id)]) continue;
+    place(static_cast<size_t>(r.id), *game);
+    ++changed;
+  }
+  conversion.ThrowRefusal();
   if (changed == 0) return 0;
 
-  ByteBuffer block;
-  BuildMsgBlock(
-      count,
-      [&](size_t n) {
-        const auto [at, length] = placed[n];
-        if (length == kOld) return old.MsgList[n];
-        return std::string_view(reinterpret_cast<const char*>(texts.data()) + at, length);
-      },
-      block);
-  texts = ByteBuffer();
+  // An old span is written as it stands where it is what a new block holds for its
+  // text; others (a zero byte inside, no terminator) are written anew.
+  const auto oldSpan = [&](size_t n) {
+    return std::span<const uint8_t>(doc_.Data).subspan(old.MsgOffsets[n],
+                                                       old.MsgOffsets[n + 1] - old.MsgOffsets[n]);
+  };
+  for (size_t n = 0; n < count; ++n) {
+    const std::span<const uint8_t> span = oldSpan(n);
+    if (placed[n].second != kOld) continue;
+    if (span.size() == old.MsgList[n].size() + 3 && span[span.size() - 1] == kTerminatorByte &&
+        span[span.size() - 2] == kTerminatorByte && span[span.size() - 3] == kTerminatorByte) {
+      continue;
+    }
+    place(n, old.MsgList[n]);
+  }
+  const MsgBlockPieces block = PieceMsgBlock(count, [&](size_t n) {
+    const auto [at, length] = placed[n];
+    if (length == kOld) return oldSpan(n);
+    return std::span<const uint8_t>(spans.data() + at, length);
+  });
   if (auto refusal = RefuseWithoutFile()) throw std::move(*refusal);
-  CommandResult written = Rewrite(false, [&] { return doc_.WriteBlock(std::move(block)); });
+  CommandResult written = Rewrite(false, [&] { return doc_.WriteBlock(block); });
   if (!written.Done()) throw std::move(*written.refusal);
   return changed;
 }

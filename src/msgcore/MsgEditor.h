@@ -10,6 +10,7 @@
 
 #include "msgcore/DisplayMode.h"
 #include "msgcore/FileLock.h"
+#include "msgcore/ImportConversion.h"
 #include "msgcore/Ls11.h"
 #include "msgcore/MsgDocument.h"
 #include "msgcore/MsgError.h"
@@ -26,16 +27,9 @@ struct CommandResult {
   bool Done() const { return !refusal.has_value(); }
 };
 
-// One text for the message numbered `id`, as an import file gives it, and where: the
-// line the entry starts on in formats that count lines, else the entry's place among
-// the file's entries (both from 1; 0 when not known). The text is held by whoever made
-// the replacement, for as long as it is used.
-struct TextReplacement {
-  int id = 0;
-  std::string_view text;
-  size_t line = 0;
-  size_t entry = 0;
-};
+// Gives an import's replacements one at a time: fills `r` and returns true, or returns
+// false after the last. The text stays valid until the next call.
+using NextReplacement = std::function<bool(TextReplacement& r)>;
 
 // What Extract leaves in the editor once the file is written: its texts, to edit
 // next, or nothing (the editor closed), for a caller that only wanted the file. The
@@ -98,15 +92,18 @@ class MsgEditor {
                       const std::string& source = {}, DisplayMode mode = DisplayMode::Table);
   // Import in one go, for a caller that wants only the file (msgtool import): loads
   // `path` under its lock as LoadFileLocked does, replaces texts as ReplaceTexts does
-  // (the same checks in the same order, the same refusals, thrown), calls `converted`
-  // once every text is converted and none is read again, then writes the file as Write
-  // does when any text changed, throwing its refusal. The editor is closed afterwards,
-  // however it ends. The texts are read as views into the loaded block and the new
-  // block is made from them and the new texts: no list of texts is made, which is most
-  // of what ReplaceTexts costs a file of 65,535 messages. Returns how many changed.
+  // (the same checks, the same refusals, thrown), then writes the file as Write does
+  // when any text changed, throwing its refusal. The replacements are taken from `next`
+  // one at a time, all of them before any refusal or write, so that a reader need not
+  // hold the import file whole. The editor is closed afterwards, however it ends. The
+  // old texts are read as views into the loaded block, and the new block is written
+  // from them and the new texts as pieces: no list of texts is made, which is most of
+  // what ReplaceTexts costs a file of 65,535 messages. Returns how many changed.
+  size_t ImportFile(const std::string& path, const NextReplacement& next, const std::string& source,
+                    DisplayMode mode);
+  // The same for replacements given as a list.
   size_t ImportFile(const std::string& path, const std::vector<TextReplacement>& replacements,
-                    const std::string& source, DisplayMode mode,
-                    const std::function<void()>& converted);
+                    const std::string& source, DisplayMode mode);
 
   const MsgDocument& document() const { return doc_; }
   // True while edits kept by Save have not been written to the file.

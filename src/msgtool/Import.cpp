@@ -28,11 +28,8 @@ int Import(const std::string& path, const std::string& inPath, const std::string
   msg::MsgEditor editor;
   // The file is locked from the read to the rewrite, so that another import of ours
   // waits rather than write over this one's change. Every text is checked in memory
-  // first; the file is written once, only when every text was accepted. The
-  // replacements are freed before the new block is made, which then reuses their
-  // memory: a few buffers, not a string per text.
-  const size_t changed = editor.ImportFile(path, replacements.items, inPath, mode,
-                                           [&] { replacements = ReplacementList(); });
+  // first; the file is written once, only when every text was accepted.
+  const size_t changed = editor.ImportFile(path, replacements.items, inPath, mode);
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
   if (changed == 0) {

@@ -34,6 +34,20 @@ std::optional<ErrorKind> RefusalOf(const CommandResult& r) {
 }
 
 // The editor with a memo as the window keeps it: Show fills it, Save takes it back.
+// Gives `list` one replacement at a time, as an import file read in pieces does, and
+// runs `atEnd` once, when the last has been taken.
+msg::NextReplacement Replacements(const std::vector<msg::TextReplacement>& list,
+                                  std::function<void()> atEnd = {}) {
+  return [list, atEnd, next = size_t{0}](msg::TextReplacement& r) mutable {
+    if (next == list.size()) {
+      if (atEnd) atEnd();
+      return false;
+    }
+    r = list[next++];
+    return true;
+  };
+}
+
 struct EditorTest : ::testing::Test {
   static void SetUpTestSuite() { msg::TJisTable tables; }
 
@@ -435,6 +449,18 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
       {"id given twice", {{1, "ok", 3}, {2, "a", 4}, {1, "ok", 9}}, ErrorKind::DuplicateId, 9, 0},
       {"text after U+0000", {{1, "ok", 3}, {2, afterZero, 6}}, ErrorKind::ZeroCharacter, 6, 3},
       {"longer than any message", {{2, tooLong, 8}}, ErrorKind::TextTooLong, 8, 0},
+      // A refusal of an earlier kind wins, wherever it stands.
+      {"text refused, then an id", {{0, "😀", 2}, {5, "x", 9}}, ErrorKind::NoSuchMessage, 9, 0},
+      {"text refused, then U+0000",
+       {{0, "😀", 2}, {2, afterZero, 6}},
+       ErrorKind::ZeroCharacter,
+       6,
+       3},
+      {"U+0000, then an id given twice",
+       {{2, afterZero, 6}, {1, "ok", 7}, {1, "ok", 8}},
+       ErrorKind::DuplicateId,
+       8,
+       0},
   };
   for (const Case& c : cases) {
     try {
@@ -492,7 +518,8 @@ TEST_F(EditorTest, FileReplacedUnderItsNameIsNotOverwritten) {
   }
   msgtest::WriteFile(path, msgtest::StoredFile({"zero", "one"}));
   try {
-    editor.ImportFile(path, {{1, "mine"}}, "in.json", msg::DisplayMode::Table, replace);
+    editor.ImportFile(path, Replacements({{1, "mine"}}, replace), "in.json",
+                      msg::DisplayMode::Table);
     ADD_FAILURE() << "import wrote over the new file";
   } catch (const msg::MsgError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::FileChanged);
@@ -516,7 +543,8 @@ TEST_F(EditorTest, ImportFileWritesWhatReplaceTextsAndWriteWould) {
   const Bytes original = msgtest::ReadFile(path);
   int converted = 0;
   const auto count = [&] { ++converted; };
-  EXPECT_EQ(editor.ImportFile(path, edits, "in.json", msg::DisplayMode::Table, count), 1u);
+  EXPECT_EQ(editor.ImportFile(path, Replacements(edits, count), "in.json", msg::DisplayMode::Table),
+            1u);
   EXPECT_EQ(converted, 1);
   EXPECT_EQ(msgtest::ReadFile(path), msgtest::ReadFile(viaList));
   EXPECT_EQ(msgtest::ReadFile(path + ".bak"), original);
@@ -527,7 +555,7 @@ TEST_F(EditorTest, ImportFileWritesWhatReplaceTextsAndWriteWould) {
     const char* name;
     std::string file;
     std::vector<msg::TextReplacement> replacements;
-    std::function<void()> meanwhile;  // run once every text is converted
+    std::function<void()> meanwhile;  // run once every text is taken
     std::optional<ErrorKind> refusal;
     std::optional<ErrorKind> cause;
   };
@@ -563,10 +591,8 @@ TEST_F(EditorTest, ImportFileWritesWhatReplaceTextsAndWriteWould) {
     const Bytes before = msgtest::ReadFile(c.file);
     std::optional<ErrorKind> refusal, cause;
     try {
-      EXPECT_EQ(editor.ImportFile(c.file, c.replacements, "in.json", msg::DisplayMode::Table,
-                                  [&] {
-                                    if (c.meanwhile) c.meanwhile();
-                                  }),
+      EXPECT_EQ(editor.ImportFile(c.file, Replacements(c.replacements, c.meanwhile), "in.json",
+                                  msg::DisplayMode::Table),
                 0u)
           << c.name;
     } catch (const msg::MsgError& e) {
