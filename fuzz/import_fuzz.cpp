@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -34,15 +35,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   msgtest::WriteFile(path, original);
   msgtest::WriteFile(json, msgtest::Bytes(data, data + size));
 
-  // Whatever the plain reader takes, the full parser takes alike.
+  // Whatever the plain reader takes, the full parser takes alike, and the stream gives
+  // it alike, read in small pieces through a small window.
   const std::string content(reinterpret_cast<const char*>(data), size);
-  if (const auto plain = msgtool::ReadPlainJsonReplacements(content)) {
+  const auto same = [](const msg::TextReplacement& a, const msg::TextReplacement& b) {
+    return a.id == b.id && a.text == b.text && a.entry == b.entry && a.line == b.line;
+  };
+  const auto plain = msgtool::ReadPlainJsonReplacements(content);
+  if (plain) {
     const auto full = msgtool::ParseJsonReplacements(content, json);
     if (full.items.size() != plain->items.size()) std::abort();
     for (size_t k = 0; k < full.items.size(); ++k) {
-      const msg::TextReplacement &a = full.items[k], &b = plain->items[k];
-      if (a.id != b.id || a.text != b.text || a.entry != b.entry || a.line != b.line) std::abort();
+      if (!same(full.items[k], plain->items[k])) std::abort();
     }
+  }
+  size_t at = 0;
+  const size_t piece = 1 + size % 7;
+  msgtool::JsonReplacementStream stream(
+      [&](char* into, size_t room) {
+        const size_t n = std::min({room, piece, content.size() - at});
+        content.copy(into, n, at);
+        at += n;
+        return n;
+      },
+      1 + size % 13);
+  size_t streamed = 0;
+  try {
+    // Content that is not plain may give items before the stream finds out.
+    for (msg::TextReplacement r; stream.Next(r); ++streamed) {
+      if (plain && (streamed >= plain->items.size() || !same(r, plain->items[streamed]))) {
+        std::abort();
+      }
+    }
+    if (!plain || streamed != plain->items.size()) std::abort();
+  } catch (const msgtool::NotPlainJson&) {
+    if (plain) std::abort();
   }
 
   std::ostringstream out;

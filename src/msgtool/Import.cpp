@@ -1,3 +1,6 @@
+#include <cstddef>
+#include <memory>
+#include <optional>
 #include <ostream>
 
 #include "msgcore/MsgEditor.h"
@@ -9,11 +12,47 @@
 #include "msgtool/ToolCommands.h"
 
 namespace msgtool {
+namespace {
 
-int Import(const std::string& path, const std::string& inPath, const std::string& format,
-           std::ostream& out, msg::DisplayMode mode) {
+struct Imported {
+  size_t given = 0;
+  size_t changed = 0;
+};
+
+// The import of a JSON file read a piece at a time, each text converted as it comes:
+// the file is read once and never held whole. Nothing where the file must be read
+// whole instead: it is no regular file, or not in the plain form, or the import was
+// refused before the file was read to its end (its own faults come first then, as the
+// whole read finds them). Nothing is written in any of those cases.
+std::optional<Imported> ImportPlainJson(msg::MsgEditor& editor, const std::string& path,
+                                        const std::string& inPath, msg::DisplayMode mode) {
+  std::unique_ptr<JsonReplacementStream> stream;
+  try {
+    stream = StreamJsonReplacements(inPath);
+  } catch (const msg::MsgError&) {
+    return std::nullopt;
+  }
+  Imported done;
+  const auto next = [&](msg::TextReplacement& r) {
+    if (!stream->Next(r)) return false;
+    ++done.given;
+    return true;
+  };
+  try {
+    done.changed = editor.ImportFile(path, next, inPath, mode);
+  } catch (const NotPlainJson&) {
+    return std::nullopt;
+  } catch (const msg::MsgError&) {
+    if (stream->Finished()) throw;
+    return std::nullopt;
+  }
+  return done;
+}
+
+Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std::string& inPath,
+                     ExchangeFormat format, msg::DisplayMode mode) {
   ReplacementList replacements;
-  switch (ChooseFormat(format, inPath)) {
+  switch (format) {
     case ExchangeFormat::Json:
       replacements = ReadJsonReplacements(inPath);
       break;
@@ -24,20 +63,29 @@ int Import(const std::string& path, const std::string& inPath, const std::string
       replacements = ReadCsv(inPath);
       break;
   }
-  const size_t given = replacements.items.size();
-  msg::MsgEditor editor;
   // The file is locked from the read to the rewrite, so that another import of ours
   // waits rather than write over this one's change. Every text is checked in memory
   // first; the file is written once, only when every text was accepted.
-  const size_t changed = editor.ImportFile(path, replacements.items, inPath, mode);
+  return {replacements.items.size(), editor.ImportFile(path, replacements.items, inPath, mode)};
+}
+
+}  // namespace
+
+int Import(const std::string& path, const std::string& inPath, const std::string& format,
+           std::ostream& out, msg::DisplayMode mode) {
+  const ExchangeFormat chosen = ChooseFormat(format, inPath);
+  msg::MsgEditor editor;
+  std::optional<Imported> done;
+  if (chosen == ExchangeFormat::Json) done = ImportPlainJson(editor, path, inPath, mode);
+  if (!done) done = ImportWhole(editor, path, inPath, chosen, mode);
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
-  if (changed == 0) {
-    out << "已导入 " << given << " 条消息（改动 0 条），" << path << " 没有改动\n";
+  if (done->changed == 0) {
+    out << "已导入 " << done->given << " 条消息（改动 0 条），" << path << " 没有改动\n";
     return 0;
   }
-  out << "已导入 " << given << " 条消息（改动 " << changed << " 条）到" << path << "，原文件保存为"
-      << path << ".bak\n";
+  out << "已导入 " << done->given << " 条消息（改动 " << done->changed << " 条）到" << path
+      << "，原文件保存为" << path << ".bak\n";
   return 0;
 }
 

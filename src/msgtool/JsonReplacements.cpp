@@ -1,13 +1,17 @@
 #include "msgtool/JsonReplacements.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "msgcore/InputFile.h"
 #include "msgcore/MsgError.h"
+#include "msgcore/ReadOnlyFile.h"
 #include "msgcore/Utf8.h"
 
 namespace msgtool {
@@ -103,41 +107,107 @@ ReplacementList ParseJsonReplacements(std::string_view content, const std::strin
   return all;
 }
 
-namespace {
-
-// A reader of the plain form only. Every method returns false where the content
+// A reader of the plain form only, over a window of the content that the owner may
+// move on and widen (see Refill). Every method returns false where the content
 // leaves that form, valid JSON or not; the full parser then reads it all again.
-class PlainReader {
+class PlainJsonReader {
  public:
-  explicit PlainReader(std::string_view content)
-      : p_(content.data()), end_(content.data() + content.size()) {}
+  using Window = JsonWindow;
+  // The window moved on: it starts with the bytes from `keep` to the old window's end,
+  // and more of the content follows them.
+  using Refill = std::function<Window(const char* keep)>;
 
-  bool Read(ReplacementList& all) {
-    std::vector<bool> seen(kMaxId + 1);
-    SkipSpace();
-    if (!Take('[')) return false;
-    SkipSpace();
-    if (!Take(']')) {
-      do {
-        SkipSpace();
-        msg::TextReplacement item;
-        if (!ReadItem(item, all) || seen[static_cast<size_t>(item.id)]) return false;
-        seen[static_cast<size_t>(item.id)] = true;
-        item.entry = all.items.size() + 1;
-        all.items.push_back(item);
-        SkipSpace();
-      } while (Take(','));
-      if (!Take(']')) return false;
+  // The whole content at once.
+  explicit PlainJsonReader(std::string_view content)
+      : p_(content.data()), end_(content.data() + content.size()) {}
+  // A window of it, moved on by `refill`.
+  PlainJsonReader(Window first, Refill refill)
+      : p_(first.begin), end_(first.end), more_(first.more), refill_(std::move(refill)) {}
+
+  // The next replacement in `item`, its text a view of the window or of the reader's
+  // own copy, valid until the next call; false after the last. Throws NotPlainJson
+  // where the content leaves the plain form.
+  bool Next(msg::TextReplacement& item) {
+    switch (state_) {
+      case State::Start:
+        Step([&] {
+          SkipSpace();
+          if (!Take('[')) return false;
+          SkipSpace();
+          return p_ != end_;
+        });
+        state_ = *p_ == ']' ? State::End : State::Item;
+        if (state_ == State::End) ++p_;
+        return Next(item);
+      case State::Item: {
+        Step([&] {
+          SkipSpace();
+          if (!ReadItem(item)) return false;
+          SkipSpace();
+          return p_ != end_ && (*p_ == ',' || *p_ == ']');
+        });
+        state_ = *p_++ == ',' ? State::Item : State::End;
+        if (seen_.empty()) seen_.resize(kMaxId + 1);
+        if (seen_[static_cast<size_t>(item.id)]) throw NotPlainJson();
+        seen_[static_cast<size_t>(item.id)] = true;
+        item.line = 0;
+        item.entry = ++count_;
+        return true;
+      }
+      case State::End:
+        // Nothing after the array but white space, however far the content goes.
+        for (;;) {
+          SkipSpace();
+          if (p_ != end_) throw NotPlainJson();
+          if (!more_) break;
+          MoveOn(p_);
+        }
+        state_ = State::Done;
+        return false;
+      case State::Done:
+        return false;
     }
-    SkipSpace();
-    return p_ == end_;
+    return false;
   }
 
+  bool Done() const { return state_ == State::Done; }
+
  private:
+  enum class State { Start, Item, End, Done };
+  // How far past where a step stopped it may have looked: a step that stops this
+  // close to the window's end may have been cut by it.
+  static constexpr std::ptrdiff_t kLookahead = 16;
+
   const char* p_;
-  const char* const end_;
+  const char* end_;
+  bool more_ = false;
+  Refill refill_;
+  State state_ = State::Start;
+  std::vector<bool> seen_;
+  size_t count_ = 0;
   std::string scratch_;     // the last string read that held escapes, unescaped
   bool unescaped_ = false;  // whether the last string read is in scratch_
+  std::string text_;        // the last text that held escapes
+
+  // Reads a step of the content from where the reader stands; where the step fails
+  // near the window's end while the content goes on, the window is widened and the
+  // step read again from its start.
+  template <typename Read>
+  void Step(Read read) {
+    for (;;) {
+      const char* const mark = p_;
+      if (read()) return;
+      if (!more_ || end_ - p_ > kLookahead) throw NotPlainJson();
+      MoveOn(mark);
+    }
+  }
+
+  void MoveOn(const char* keep) {
+    const Window next = refill_(keep);
+    p_ = next.begin;
+    end_ = next.end;
+    more_ = next.more;
+  }
 
   bool Take(char c) {
     if (p_ == end_ || *p_ != c) return false;
@@ -149,8 +219,9 @@ class PlainReader {
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
 
-  // An item whose text `all` keeps a copy of when it is not a view of the content.
-  bool ReadItem(msg::TextReplacement& item, ReplacementList& all) {
+  // An item whose text holds no escape is a view of the window; one that does is
+  // copied, since scratch_ serves the strings after it.
+  bool ReadItem(msg::TextReplacement& item) {
     if (!Take('{')) return false;
     bool hasId = false, hasText = false;
     SkipSpace();
@@ -167,7 +238,7 @@ class PlainReader {
         hasId = true;
       } else if (key == "text") {
         if (hasText || !ReadString(item.text)) return false;
-        if (unescaped_) item.text = all.Keep(item.text);  // scratch_ is for the next string
+        if (unescaped_) item.text = text_.assign(item.text);
         hasText = true;
       } else if (std::string_view other; !ReadString(other)) {
         return false;
@@ -338,12 +409,73 @@ class PlainReader {
   }
 };
 
-}  // namespace
-
 std::optional<ReplacementList> ReadPlainJsonReplacements(std::string_view content) {
   ReplacementList all;
-  if (!PlainReader(content).Read(all)) return std::nullopt;
+  PlainJsonReader reader(content);
+  const auto inContent = [&](std::string_view text) {
+    return text.data() >= content.data() &&
+           text.data() + text.size() <= content.data() + content.size();
+  };
+  try {
+    for (msg::TextReplacement item; reader.Next(item);) {
+      if (!inContent(item.text)) item.text = all.Keep(item.text);  // unescaped
+      all.items.push_back(item);
+    }
+  } catch (const NotPlainJson&) {
+    return std::nullopt;
+  }
   return all;
+}
+
+JsonReplacementStream::JsonReplacementStream(Read read, size_t chunk)
+    : read_(std::move(read)), buffer_(std::max<size_t>(chunk, 1)) {
+  const size_t filled = Fill(0);
+  reader_ =
+      std::make_unique<PlainJsonReader>(JsonWindow{buffer_.data(), buffer_.data() + filled, more_},
+                                        [this](const char* keep) { return MoveOn(keep); });
+}
+
+JsonReplacementStream::~JsonReplacementStream() = default;
+
+size_t JsonReplacementStream::Fill(size_t from) {
+  while (from < buffer_.size() && more_) {
+    const size_t n = read_(buffer_.data() + from, buffer_.size() - from);
+    if (n == 0) more_ = false;
+    from += n;
+  }
+  filled_ = from;
+  return from;
+}
+
+JsonWindow JsonReplacementStream::MoveOn(const char* keep) {
+  const auto from = static_cast<size_t>(keep - buffer_.data());
+  const size_t kept = filled_ - from;
+  if (kept * 2 > buffer_.size()) {
+    // A long item: the window doubles, so that reading it again from its start costs
+    // no more than reading it once, twice over.
+    std::vector<char> wider(buffer_.size() * 2);
+    std::copy_n(buffer_.data() + from, kept, wider.data());
+    buffer_ = std::move(wider);
+  } else {
+    std::memmove(buffer_.data(), buffer_.data() + from, kept);
+  }
+  const size_t filled = Fill(kept);
+  return {buffer_.data(), buffer_.data() + filled, more_};
+}
+
+bool JsonReplacementStream::Next(msg::TextReplacement& item) { return reader_->Next(item); }
+
+bool JsonReplacementStream::Finished() const { return reader_->Done(); }
+
+std::unique_ptr<JsonReplacementStream> StreamJsonReplacements(const std::string& path) {
+  auto file = std::make_shared<msg::ReadOnlyFile>(path);
+  uint64_t offset = 0;
+  return std::make_unique<JsonReplacementStream>([file, offset](char* into, size_t room) mutable {
+    const auto n = static_cast<size_t>(std::min<uint64_t>(room, file->size() - offset));
+    file->ReadAt(offset, reinterpret_cast<uint8_t*>(into), n);
+    offset += n;
+    return n;
+  });
 }
 
 ReplacementList ReadJsonReplacements(const std::string& path) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +33,54 @@ ReplacementList ParseJsonReplacements(std::string_view content, const std::strin
 // any content this accepts, ParseJsonReplacements gives the same replacements.
 // The texts it gives may point into `content`, which must outlive them.
 std::optional<ReplacementList> ReadPlainJsonReplacements(std::string_view content);
+
+// Thrown where content read as plain leaves the plain form.
+struct NotPlainJson {};
+
+class PlainJsonReader;
+
+// Bytes of content from `begin` to `end`; more follow while `more` is true.
+struct JsonWindow {
+  const char* begin;
+  const char* end;
+  bool more;
+};
+
+// The replacements of plain content (as ReadPlainJsonReplacements takes it), read a
+// piece at a time and given one by one: an import then never holds the whole file,
+// only a window of it that is read once. Next throws NotPlainJson where the content
+// leaves the plain form; the caller then reads it whole with ReadJsonReplacements,
+// which finds any fault and its place.
+class JsonReplacementStream {
+ public:
+  // Fills up to `room` bytes at `into` with the content's next bytes and returns how
+  // many; 0 at its end.
+  using Read = std::function<size_t(char* into, size_t room)>;
+  // `chunk`: the window's size to start with; it widens for an item that needs more.
+  explicit JsonReplacementStream(Read read, size_t chunk = size_t{256} << 10);
+  JsonReplacementStream(const JsonReplacementStream&) = delete;
+  JsonReplacementStream& operator=(const JsonReplacementStream&) = delete;
+  ~JsonReplacementStream();
+
+  // The next replacement, with its entry number, its text valid until the next call;
+  // false after the last, once the content has been read to its end.
+  bool Next(msg::TextReplacement& item);
+  // True once Next has returned false: the whole content is plain.
+  bool Finished() const;
+
+ private:
+  size_t Fill(size_t from);
+  JsonWindow MoveOn(const char* keep);
+
+  Read read_;
+  std::vector<char> buffer_;
+  size_t filled_ = 0;
+  bool more_ = true;
+  std::unique_ptr<PlainJsonReader> reader_;
+};
+
+// The stream of the regular file at `path`, read through its descriptor. Throws
+// MsgError as ReadOnlyFile does: NotRegularFile for a pipe, which must be read whole.
+std::unique_ptr<JsonReplacementStream> StreamJsonReplacements(const std::string& path);
 
 }  // namespace msgtool

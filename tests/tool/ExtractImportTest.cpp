@@ -243,6 +243,13 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
       {R"([{"id": 1, "text": "ok"}, {"id": 0, "text": "😀"}])",
        MsgError(ErrorKind::ImportEntryRefused, at(2).Number(0),
                 MsgError(ErrorKind::SaveRefused, emoji))},
+      // Refusals come in the order of their kinds, whatever the order of the entries:
+      // the file's own faults, then ids, then what the texts hold.
+      {R"([{"id": 0, "text": "😀"}, {"id": 5, "text": "x"}])",
+       MsgError(ErrorKind::ImportEntryRefused, at(2).Number(5),
+                MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2)))},
+      {R"([{"id": 0, "text": "😀"}, {"id": 9, "text": "x"}, {"id": "1", "text": "x"}])",
+       MsgError(ErrorKind::JsonItemMalformed, at(3))},
       {R"([{"id": "0", "text": "x"}])", MsgError(ErrorKind::JsonItemMalformed, at(1))},
       {R"([{"id": 70000, "text": "x"}])",
        MsgError(ErrorKind::JsonIdOutOfRange, at(1).Number(70000))},
@@ -264,6 +271,13 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   EXPECT_EQ(run.err, Printed(MsgError(ErrorKind::JsonInvalid,
                                       ErrorDetails().Path(json).Offset(cut.size() + 1))));
   EXPECT_EQ(msgtest::ReadFile(path), original);
+  // The JSON's faults come before the message file's, which is read first.
+  const std::string missing = dir.File("missing.msg");
+  run = RunTool("import " + ShellQuote(missing) + " " + ShellQuote(json));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, Printed(MsgError(ErrorKind::JsonInvalid,
+                                      ErrorDetails().Path(json).Offset(cut.size() + 1))));
+  EXPECT_FALSE(fs::exists(missing));
 }
 
 // Failures of the input and of the disk, each in one line naming its file: a JSON

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,12 +15,51 @@ namespace {
 
 using msgtool::ReplacementList;
 
+std::string Shown(const msg::TextReplacement& r) {
+  return std::to_string(r.entry) + ":" + std::to_string(r.id) + "=" + std::string(r.text) + ";";
+}
+
 std::string Shown(const ReplacementList& all) {
   std::string s;
-  for (const auto& r : all.items) {
-    s += std::to_string(r.entry) + ":" + std::to_string(r.id) + "=" + std::string(r.text) + ";";
-  }
+  for (const auto& r : all.items) s += Shown(r);
   return s;
+}
+
+// What the stream gives for `content` read `piece` bytes at a time through a window of
+// `window` bytes to start with, or nothing where it finds the content not plain.
+std::optional<std::string> Streamed(const std::string& content, size_t piece, size_t window) {
+  size_t at = 0;
+  msgtool::JsonReplacementStream stream(
+      [&](char* into, size_t room) {
+        const size_t n = std::min({room, piece, content.size() - at});
+        content.copy(into, n, at);
+        at += n;
+        return n;
+      },
+      window);
+  std::string s;
+  try {
+    for (msg::TextReplacement r; stream.Next(r);) s += Shown(r);
+  } catch (const msgtool::NotPlainJson&) {
+    EXPECT_FALSE(stream.Finished());
+    return std::nullopt;
+  }
+  EXPECT_TRUE(stream.Finished());
+  EXPECT_EQ(at, content.size());
+  return s;
+}
+
+// The stream agrees with the reader of the whole content however the content is cut:
+// one byte at a time, in a window that starts smaller than an item, or whole.
+void ExpectStreamAgrees(const std::string& content, const std::optional<ReplacementList>& whole) {
+  const std::pair<size_t, size_t> cuts[] = {{1, 1}, {3, 5}, {7, 64}, {content.size() + 1, 1 << 20}};
+  for (const auto& [piece, window] : cuts) {
+    const std::optional<std::string> streamed = Streamed(content, piece, window);
+    EXPECT_EQ(streamed.has_value(), whole.has_value()) << piece << "/" << window << ": " << content;
+    if (streamed && whole) {
+      EXPECT_EQ(*streamed, Shown(*whole)) << piece << "/" << window;
+    }
+  }
 }
 
 // Valid imports: the plain reader takes the first group and gives exactly what the full
@@ -61,6 +101,7 @@ TEST(JsonReplacements, PlainReaderAgreesWithTheFullParser) {
     if (plain) {
       EXPECT_EQ(Shown(*plain), Shown(full)) << c.content;
     }
+    ExpectStreamAgrees(c.content, plain);
   }
 }
 
@@ -95,6 +136,7 @@ TEST(JsonReplacements, PlainReaderTakesNoFault) {
   };
   for (const auto& [content, kind] : cases) {
     EXPECT_FALSE(msgtool::ReadPlainJsonReplacements(content)) << content;
+    ExpectStreamAgrees(content, std::nullopt);
     try {
       msgtool::ParseJsonReplacements(content, "in.json");
       ADD_FAILURE() << "accepted: " << content;
