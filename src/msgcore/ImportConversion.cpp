@@ -69,8 +69,7 @@ std::optional<std::string_view> ImportConversion::Take(
   if (conversionRefusal_) return std::nullopt;
   try {
     shown_.Show(current(id), mode_);
-    ToMemoLineBreaks(r.text, memo_);
-    shown_.ToGame(memo_, mode_, game_);
+    shown_.ToGame(ToMemoLineBreaksView(r.text, memo_), mode_, game_);
   } catch (const MsgError& e) {
     conversionRefusal_ = Refusal(r, e);
     return std::nullopt;

@@ -30,17 +30,28 @@ std::string ToMemoLineBreaks(std::string_view text) {
 
 void ToMemoLineBreaks(std::string_view text, std::string& out) {
   out.clear();
-  out.reserve(text.size() + text.size() / 16);
+  if (ToMemoLineBreaksView(text, out).data() == text.data()) out.assign(text);
+}
+
+std::string_view ToMemoLineBreaksView(std::string_view text, std::string& out) {
   size_t done = 0;
+  bool any = false;
   ForEachLoneLineBreak(
       text.size(), [&](size_t k) { return text[k]; },
       [&](size_t k) {
+        if (!any) {
+          out.clear();
+          out.reserve(text.size() + text.size() / 16);
+          any = true;
+        }
         out.append(text.substr(done, k - done));
         out += "\r\n";
         done = k + 1;
       },
       [&](size_t k) { return NextLowByte(text, k); });
+  if (!any) return text;
   out.append(text.substr(done));
+  return out;
 }
 
 std::string ToLineFeeds(std::string_view memo) {

@@ -33,6 +33,9 @@ void ForEachLoneLineBreak(size_t count, At at, Lone lone) {
 std::string ToMemoLineBreaks(std::string_view text);
 // The same into `out`, whose buffer is reused: for many texts in turn.
 void ToMemoLineBreaks(std::string_view text, std::string& out);
+// The same without a copy where nothing changes: `text` itself when it holds no lone
+// line break, else the text made in `out`.
+std::string_view ToMemoLineBreaksView(std::string_view text, std::string& out);
 
 // A memo's text with each CR LF as one LF: the lines of an exchange file. Given back
 // to ToMemoLineBreaks it is the memo's text again.

@@ -19,5 +19,10 @@ TEST(MemoLineBreaks, LoneBreaksBecomePairs) {
     msg::ToMemoLineBreaks(in, reused);
     EXPECT_EQ(reused, out) << "into a used buffer: " << in;
     EXPECT_EQ(msg::ToMemoLineBreaks(out), out) << "not idempotent: " << out;
+    // The view is the text itself where nothing changes, else the buffer.
+    const std::string_view text(in);
+    const std::string_view view = msg::ToMemoLineBreaksView(text, reused);
+    EXPECT_EQ(view, out) << in;
+    EXPECT_EQ(view.data() == text.data(), text == out) << in;
   }
 }
