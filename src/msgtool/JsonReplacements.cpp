@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "msgcore/ByteOrder.h"
 #include "msgcore/InputFile.h"
 #include "msgcore/MsgError.h"
 #include "msgcore/ReadOnlyFile.h"
@@ -354,6 +355,18 @@ class PlainJsonReader {
   // to EF but ED, two continuation bytes); false when there is none here.
   bool SkipThreeByteRun() {
     const char* const start = p_;
+    // Two characters at a time: one eight-byte load tests both shapes, and each lead
+    // byte is E1 to EF but ED when, less E1, it is below 15 and not 12.
+    constexpr uint64_t kShape = 0xC0C0F0C0C0F0, kThreeByte = 0x8080E08080E0;
+    while (end_ - p_ >= 8) {
+      const uint64_t v = msg::ReadLe64(reinterpret_cast<const uint8_t*>(p_));
+      const uint64_t first = (v & 0xFF) - 0xE1, second = ((v >> 24) & 0xFF) - 0xE1;
+      if ((v & kShape) != kThreeByte || first >= 15 || first == 12 || second >= 15 ||
+          second == 12) {
+        break;
+      }
+      p_ += 6;
+    }
     while (end_ - p_ >= 3) {
       const auto b = [&](int k) { return uint32_t{static_cast<unsigned char>(p_[k])}; };
       const uint32_t lead = b(0);
