@@ -3,6 +3,9 @@
 // and a memo replaced whole.
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 #include "msgcore/Jislib.h"
 #include "msgcore/ShownMessage.h"
 #include "support/SampleText.h"
@@ -27,6 +30,26 @@ void BM_Show(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * LongMessage().size()));
 }
 BENCHMARK(BM_Show)->Unit(benchmark::kMillisecond);
+
+// Show of every message of a file in turn, one object reused, as dump and import do:
+// what a character costs once no buffer is new.
+void BM_ShowEveryMessage(benchmark::State& state) {
+  static const std::vector<std::string> messages = [] {
+    msg::TJisTable tables;
+    return msgtest::SampleText(11).Messages(65535, 150);
+  }();
+  size_t bytes = 0;
+  for (const std::string& m : messages) bytes += m.size();
+  msg::ShownMessage shown;
+  for (auto _ : state) {
+    for (const std::string& m : messages) {
+      shown.Show(m);
+      benchmark::DoNotOptimize(shown.MemoText().data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ShowEveryMessage)->Unit(benchmark::kMillisecond);
 
 void BM_SaveUnchanged(benchmark::State& state) {
   const msg::ShownMessage shown = msg::ShownMessage::FromGame(LongMessage());
