@@ -5,7 +5,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "msgtool/JsonReplacements.h"
 #include "msgtool/ToolCommands.h"
 #include "support/MsgFixtures.h"
+#include "support/PieceReader.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -50,15 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   size_t at = 0;
-  const size_t piece = 1 + size % 7;
-  msgtool::JsonReplacementStream stream(
-      [&](char* into, size_t room) {
-        const size_t n = std::min({room, piece, content.size() - at});
-        content.copy(into, n, at);
-        at += n;
-        return n;
-      },
-      1 + size % 13);
+  msgtool::JsonReplacementStream stream(msgtest::PieceReader(content, 1 + size % 7, at),
+                                        1 + size % 13);
   size_t streamed = 0;
   try {
     // Content that is not plain may give items before the stream finds out.

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "msgcore/MsgError.h"
+#include "support/PieceReader.h"
 
 namespace {
 
@@ -29,14 +29,7 @@ std::string Shown(const ReplacementList& all) {
 // `window` bytes to start with, or nothing where it finds the content not plain.
 std::optional<std::string> Streamed(const std::string& content, size_t piece, size_t window) {
   size_t at = 0;
-  msgtool::JsonReplacementStream stream(
-      [&](char* into, size_t room) {
-        const size_t n = std::min({room, piece, content.size() - at});
-        content.copy(into, n, at);
-        at += n;
-        return n;
-      },
-      window);
+  msgtool::JsonReplacementStream stream(msgtest::PieceReader(content, piece, at), window);
   std::string s;
   try {
     for (msg::TextReplacement r; stream.Next(r);) s += Shown(r);
