@@ -86,19 +86,21 @@ class MsgEditor {
   // be imported throws ImportEntryRefused naming `source` (the import file), the entry's
   // place and id, with the reason as its cause: NoSuchMessage for an id outside the
   // list, DuplicateId for an id given before, TextTooLong for a text no message can
-  // hold and ZeroCharacter for U+0000 (these found before any text is converted), or
-  // the text's refusal. Returns how many messages changed.
+  // hold and ZeroCharacter for U+0000 (these come before any text's refusal, wherever
+  // they stand; see ImportConversion), or the text's refusal. Returns how many
+  // messages changed.
   size_t ReplaceTexts(const std::vector<TextReplacement>& replacements,
                       const std::string& source = {}, DisplayMode mode = DisplayMode::Table);
   // Import in one go, for a caller that wants only the file (msgtool import): loads
   // `path` under its lock as LoadFileLocked does, replaces texts as ReplaceTexts does
   // (the same checks, the same refusals, thrown), then writes the file as Write does
   // when any text changed, throwing its refusal. The replacements are taken from `next`
-  // one at a time, all of them before any refusal or write, so that a reader need not
-  // hold the import file whole. The editor is closed afterwards, however it ends. The
-  // old texts are read as views into the loaded block, and the new block is written
-  // from them and the new texts as pieces: no list of texts is made, which is most of
-  // what ReplaceTexts costs a file of 65,535 messages. Returns how many changed.
+  // one at a time, all of them before an entry is refused or the file written, so that
+  // a reader need not hold the import file whole. The editor is closed afterwards,
+  // however it ends. The old texts are read as views into the loaded block, and the
+  // new block is written from them and the new texts as pieces: no list of texts is
+  // made, which is most of what ReplaceTexts costs a file of 65,535 messages. Returns
+  // how many changed.
   size_t ImportFile(const std::string& path, const NextReplacement& next, const std::string& source,
                     DisplayMode mode);
   // The same for replacements given as a list.
