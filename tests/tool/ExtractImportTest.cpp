@@ -107,6 +107,40 @@ TEST(MsgToolImport, ReplacesTextsKeepingUntouchedCharacters) {
   EXPECT_EQ(dump[2]["hex"], "780a79");
 }
 
+// A JSON file many times the reader's window, every text changed, its items in another
+// order than the messages: read a window at a time, it makes the same file as the same
+// items read whole (the escaped key sends that copy through the full parser).
+TEST(MsgToolImport, LongJsonReadInWindowsMakesWhatAWholeReadMakes) {
+  msgtest::TempDir dir;
+  const Bytes original = msgtest::StoredFile(msgtest::SampleText(5).Messages(4000, 300));
+  const std::string source = dir.File("source.msg");
+  msgtest::WriteFile(source, original);
+  nlohmann::json items = nlohmann::json::parse(RunTool("dump " + ShellQuote(source)).out);
+  std::reverse(items.begin(), items.end());
+  for (auto& item : items) {
+    item.erase("hex");
+    item["text"] = item["text"].get<std::string>() + "改";
+  }
+  const std::string plain = items.dump(1);
+  ASSERT_GT(plain.size(), size_t{1} << 20) << "shorter than four windows of 256 KiB";
+  std::string escaped = plain;
+  escaped.replace(escaped.find("\"id\""), 4, "\"i\\u0064\"");
+  const std::pair<std::string, std::string> inputs[] = {{"plain", plain}, {"escaped", escaped}};
+  std::vector<Bytes> results;
+  for (const auto& [name, content] : inputs) {
+    const std::string path = dir.File(name + ".msg");
+    const std::string json = dir.File(name + ".json");
+    msgtest::WriteFile(path, original);
+    msgtest::WriteFile(json, Bytes(content.begin(), content.end()));
+    auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
+    ASSERT_EQ(run.exitCode, 0) << name << run.err;
+    EXPECT_NE(run.out.find("改动 4000 条"), std::string::npos) << name << run.out;
+    results.push_back(msgtest::ReadFile(path));
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_NE(results[0], original);
+}
+
 // What dump or export prints, imported unchanged in the same display mode, leaves every message
 // byte for byte as it was, lossy characters and unreadable codes included. A dump in
 // full display shows 勝 and ═ (A2 A4, which no row holds) as themselves; imported
