@@ -198,6 +198,8 @@ constexpr uint8_t kDisplayBytesMask = 0x07;
 constexpr uint8_t kUnreadable = 0x08;  // shows as U+FFFD
 constexpr uint8_t kFiller = 0x10;      // shows as the filler's two question marks
 constexpr uint8_t kBreak = 0x20;       // shows as a lone CR or LF
+constexpr uint8_t kGameCr = 0x40;      // is the game byte CR by itself
+constexpr uint8_t kGameLf = 0x80;      // is the game byte LF by itself
 
 ShownPiece WorkOut(std::string_view gameChar, DisplayMode mode) {
   ShownPiece piece{};
@@ -213,13 +215,17 @@ ShownPiece WorkOut(std::string_view gameChar, DisplayMode mode) {
   }
   piece.memoLength = static_cast<uint8_t>(end - piece.memo);
   if (piece.memoLength == 1 && (piece.memo[0] == '\r' || piece.memo[0] == '\n')) flags |= kBreak;
+  if (gameChar == "\r") flags |= kGameCr;
+  if (gameChar == "\n") flags |= kGameLf;
   piece.flags = flags;
   return piece;
 }
 
-// The two-byte characters of the table display, by character code, each worked out
-// the first time it is shown: a text repeats a few thousand characters over and over.
-// One cache per thread, so that threads showing messages never share one.
+// The characters of the table display, each worked out the first time it is shown: a
+// text repeats a few thousand characters over and over. A two-byte character is found
+// by its character code, a one-byte one (a lead byte that ends the text among them)
+// by its byte: no two-byte code has a zero second byte, since a text ends at its first
+// zero. One cache per thread, so that threads showing messages never share one.
 ShownPiece* TablePairs() {
   struct Free {
     void operator()(ShownPiece* p) const { std::free(p); }
@@ -275,45 +281,55 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   if (scratch_.size() < kMaxShownBytes * game.size()) scratch_.resize(kMaxShownBytes * game.size());
   char* const base = scratch_.data();
   char* w = base;
-  size_t i = 0;
   // Counted in locals: kept in members, each would be stored back for every character.
-  size_t unreadable = 0, fillers = 0, displayBytes = 0;
+  size_t displayBytes = 0;
   uint8_t anyFlags = 0;
-  bool loneCr = false, loneLf = false;  // bytes CR and LF that are characters by themselves
-  // What a character shows stays the same once the tables are loaded, and only then.
-  ShownPiece* const pairs = mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr;
-  while (i < game.size()) {
-    const size_t len = CharacterLength(game, i);
-    ShownPiece worked;
-    const ShownPiece* piece = &worked;
-    if (len == 2 && pairs != nullptr) {
-      ShownPiece& cached = pairs[CharacterCode(static_cast<unsigned char>(game[i]),
-                                               static_cast<unsigned char>(game[i + 1]))];
-      if (cached.memoLength == 0) cached = WorkOut(game.substr(i, len), mode);
-      piece = &cached;
-    } else {
-      worked = WorkOut(game.substr(i, len), mode);
-      loneCr |= len == 1 && game[i] == '\r';
-      loneLf |= len == 1 && game[i] == '\n';
-    }
+  const auto take = [&](const ShownPiece& piece, size_t i, size_t len) {
     // Room for all six: each character has kMaxShownBytes in the buffer.
-    std::memcpy(w, piece->memo, kMaxShownBytes);
-    const uint8_t flags = piece->flags;
-    unreadable += (flags & kUnreadable) != 0;
-    fillers += (flags & kFiller) != 0;
+    std::memcpy(w, piece.memo, kMaxShownBytes);
+    const uint8_t flags = piece.flags;
     anyFlags |= flags;
     *out++ = {static_cast<uint32_t>(i), static_cast<uint32_t>(w - base), static_cast<uint8_t>(len),
-              piece->memoLength, static_cast<uint8_t>(flags & kDisplayBytesMask)};
+              piece.memoLength, flags};
     displayBytes += flags & kDisplayBytesMask;
-    w += piece->memoLength;
-    i += len;
+    w += piece.memoLength;
+  };
+  const size_t size = game.size();
+  // What a character shows stays the same once the tables are loaded, and only then.
+  if (ShownPiece* const cache =
+          mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr) {
+    const auto* g = reinterpret_cast<const unsigned char*>(game.data());
+    for (size_t i = 0; i < size;) {
+      size_t len = 1;
+      unsigned code = g[i];
+      if (code >= 0x80 && i + 1 < size) {
+        len = 2;
+        code |= unsigned{g[i + 1]} << 8;
+      }
+      ShownPiece& cached = cache[code];
+      if (cached.memoLength == 0) cached = WorkOut(game.substr(i, len), mode);
+      take(cached, i, len);
+      i += len;
+    }
+  } else {
+    for (size_t i = 0; i < size;) {
+      const size_t len = CharacterLength(game, i);
+      take(WorkOut(game.substr(i, len), mode), i, len);
+      i += len;
+    }
   }
   pieces_.resize(static_cast<size_t>(out - firstPiece));
-  unreadable_ = unreadable;
-  fillers_ = fillers;
+  // Rare: counted only in a message that has them.
+  const auto count = [&](uint8_t flag) {
+    if ((anyFlags & flag) == 0) return size_t{0};
+    return static_cast<size_t>(std::count_if(
+        pieces_.begin(), pieces_.end(), [&](const Piece& p) { return (p.flags & flag) != 0; }));
+  };
+  unreadable_ = count(kUnreadable);
+  fillers_ = count(kFiller);
   displayBytes_ = displayBytes;
   const bool anyBreak = (anyFlags & kBreak) != 0;
-  breaksAreLf_ = loneLf && !loneCr;
+  breaksAreLf_ = (anyFlags & kGameLf) != 0 && (anyFlags & kGameCr) == 0;
   text_.assign(base, static_cast<size_t>(w - base));
 
   // The memo's line breaks, character by character: a piece that shows as one byte is
@@ -444,7 +460,8 @@ void ShownMessage::ToGame(std::string_view whole, DisplayMode mode, std::string&
   // Untouched pieces that follow each other in game_ are copied as one run; the shared
   // start is the first.
   size_t displayBytes = displayBytes_;
-  for (size_t k = first; k < last; ++k) displayBytes -= pieces_[k].displayBytes;
+  for (size_t k = first; k < last; ++k)
+    displayBytes -= static_cast<size_t>(pieces_[k].flags & kDisplayBytesMask);
   size_t runBegin = 0, runEnd = first < pieces_.size() ? pieces_[first].gameBegin : game_.size();
   const auto flushRun = [&] {
     game.append(game_, runBegin, runEnd - runBegin);
@@ -467,7 +484,7 @@ void ShownMessage::ToGame(std::string_view whole, DisplayMode mode, std::string&
         runBegin = piece.gameBegin;
       }
       runEnd = piece.gameBegin + size_t{piece.gameLength};
-      displayBytes += piece.displayBytes;
+      displayBytes += static_cast<size_t>(piece.flags & kDisplayBytesMask);
       j += pieceStart[static_cast<size_t>(untouchedAt[j]) + 1] -
            pieceStart[static_cast<size_t>(untouchedAt[j])];
       continue;

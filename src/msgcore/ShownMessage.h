@@ -68,7 +68,7 @@ class ShownMessage {
     uint32_t memoBegin;
     uint8_t gameLength;
     uint8_t memoLength;
-    uint8_t displayBytes;  // its length in the display code
+    uint8_t flags;  // its length in the display code, and what it shows (see the .cpp)
   };
   std::vector<Piece, UninitialisedAllocator<Piece>> pieces_;
   std::string memo_;  // the memo, unless it is the text itself

@@ -43,6 +43,7 @@ TEST_F(ShownMessageTest, ShowsEachCharacterWithTheMemosLineBreaks) {
   EXPECT_EQ(shown.MemoText(), "发a\r\n??\uFFFD\r\n举");
   EXPECT_EQ(shown.GameText(), kHair + "a\n" + kFiller + kUnknown + "\r\n" + kJu);
   EXPECT_EQ(shown.UnreadableCount(), 1u);
+  EXPECT_EQ(shown.FillerCount(), 1u);
   // A lead byte with a line feed as its second byte is one character, not a break.
   const ShownMessage pair = ShownMessage::FromGame(
       "\xA4\x0A"
