@@ -15,19 +15,16 @@ namespace {
 }
 
 // The size of the block holding `MsgList`, refusing texts the format cannot hold.
-// Texts as a list gives them: `size()` of them, the text of message n as `[n]`.
-template <typename Texts>
-uint32_t BlockSize(const Texts& texts) {
-  if (texts.size() > kMaxMessages) {
-    throw MsgError(ErrorKind::TooManyMessages, ErrorDetails().Have(texts.size()));
+uint32_t BlockSize(const std::vector<std::string>& MsgList) {
+  if (MsgList.size() > kMaxMessages) {
+    throw MsgError(ErrorKind::TooManyMessages, ErrorDetails().Have(MsgList.size()));
   }
-  uint64_t size = 2 + 4 * uint64_t{texts.size()};
-  for (size_t n = 0; n < texts.size(); ++n) {
-    const size_t length = std::string_view(texts[n]).size();
-    if (length > kMaxTextLength) {
-      BadMessage(ErrorKind::MessageTooLong, n, ErrorDetails().Have(length));
+  uint64_t size = 2 + 4 * uint64_t{MsgList.size()};
+  for (size_t n = 0; n < MsgList.size(); ++n) {
+    if (MsgList[n].size() > kMaxTextLength) {
+      BadMessage(ErrorKind::MessageTooLong, n, ErrorDetails().Have(MsgList[n].size()));
     }
-    size += length + 3;
+    size += MsgList[n].size() + 3;
   }
   if (size > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
   return static_cast<uint32_t>(size);
@@ -54,6 +51,10 @@ std::string_view SpanTextView(std::span<const uint8_t> span) {
 }
 
 std::string SpanText(std::span<const uint8_t> span) { return std::string(SpanTextView(span)); }
+
+bool IsWrittenSpan(std::span<const uint8_t> span, std::string_view text) {
+  return text.size() + 3 == span.size() && SpanTextLimit(span) == text.size();
+}
 
 uint16_t CheckMsgBlock(std::span<const uint8_t> Data) {
   const size_t size = Data.size();
@@ -150,15 +151,14 @@ MsgBlock ParseMsgBlock(std::span<const uint8_t> Data, const std::string& path) {
 
 namespace {
 
-// Writes the block of `texts`, of the size BlockSize gives it, at `out`.
-template <typename Texts>
-void WriteBlock(const Texts& texts, uint8_t* out) {
-  WriteLe16(out, static_cast<uint16_t>(texts.size()));
-  uint32_t offset = static_cast<uint32_t>(2 + 4 * texts.size());
+// Writes the block of `MsgList`, of `size` bytes as BlockSize gives it, at `out`.
+void WriteBlock(const std::vector<std::string>& MsgList, uint8_t* out) {
+  WriteLe16(out, static_cast<uint16_t>(MsgList.size()));
+  uint32_t offset = static_cast<uint32_t>(2 + 4 * MsgList.size());
   uint8_t* text = out + offset;
-  for (size_t n = 0; n < texts.size(); ++n) {
+  for (size_t n = 0; n < MsgList.size(); ++n) {
     WriteLe32(out + 2 + 4 * n, offset);
-    const std::string_view t(texts[n]);
+    const std::string& t = MsgList[n];
     std::memcpy(text, t.data(), t.size());
     text += t.size();
     *text++ = kTerminatorByte;
@@ -167,23 +167,6 @@ void WriteBlock(const Texts& texts, uint8_t* out) {
     offset += static_cast<uint32_t>(t.size() + 3);
   }
 }
-
-template <typename Texts>
-void BuildInto(const Texts& texts, ByteBuffer& block) {
-  const uint32_t size = BlockSize(texts);
-  block.clear();
-  ReserveLarge(block, size);
-  block.resize(size);
-  WriteBlock(texts, block.data());
-}
-
-// The texts a function gives, as a list.
-struct TextsOf {
-  size_t count;
-  const std::function<std::string_view(size_t)>& textOf;
-  size_t size() const { return count; }
-  std::string_view operator[](size_t n) const { return textOf(n); }
-};
 
 }  // namespace
 
@@ -194,12 +177,11 @@ std::vector<uint8_t> BuildMsgBlock(const std::vector<std::string>& MsgList) {
 }
 
 void BuildMsgBlock(const std::vector<std::string>& MsgList, ByteBuffer& block) {
-  BuildInto(MsgList, block);
-}
-
-void BuildMsgBlock(size_t count, const std::function<std::string_view(size_t)>& textOf,
-                   ByteBuffer& block) {
-  BuildInto(TextsOf{count, textOf}, block);
+  const uint32_t size = BlockSize(MsgList);
+  block.clear();
+  ReserveLarge(block, size);
+  block.resize(size);
+  WriteBlock(MsgList, block.data());
 }
 
 MsgBlockPieces PieceMsgBlock(size_t count,

@@ -63,6 +63,9 @@ MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data, const std::string&
 // The text of one span, as the parser reads it.
 std::string SpanText(std::span<const uint8_t> span);
 std::string_view SpanTextView(std::span<const uint8_t> span);
+// True when `span` is just what the writer makes of `text`, its SpanTextView: the text,
+// then 05 05 05.
+bool IsWrittenSpan(std::span<const uint8_t> span, std::string_view text);
 
 // The block as the size fields count it: count, offsets, each text with 05 05 05.
 // The FF end marker is no part of it; WriteStoredBlock puts it after the block.
@@ -71,9 +74,6 @@ std::string_view SpanTextView(std::span<const uint8_t> span);
 std::vector<uint8_t> BuildMsgBlock(const std::vector<std::string>& MsgList);
 // The same into `block`, whose bytes are written once and never cleared first.
 void BuildMsgBlock(const std::vector<std::string>& MsgList, ByteBuffer& block);
-// The same for `count` texts, message n's being `textOf(n)`.
-void BuildMsgBlock(size_t count, const std::function<std::string_view(size_t)>& textOf,
-                   ByteBuffer& block);
 
 // The same block as pieces to write one after the other, for texts that already lie
 // in other buffers: the block is never put together in memory. Message n's span, its

@@ -58,11 +58,6 @@ void MsgDocument::TakeBlock(MsgBlock&& block) {
 bool MsgDocument::WriteMsgBlock() {
   ByteBuffer block;
   BuildMsgBlock(MsgList, block);
-  return WriteBlock(std::move(block));
-}
-
-bool MsgDocument::WriteBlock(ByteBuffer&& given) {
-  ByteBuffer block = std::move(given);
   // Data then holds the block the file holds, as after a load: what Pack compresses,
   // and what the next change check compares.
   auto written = [&](const WrittenContent& now) {

@@ -67,8 +67,6 @@ class MsgDocument {
   // be opened for update (nothing written). A WrittenUnconfirmed failure is thrown
   // with the document already holding what was written.
   bool WriteMsgBlock();
-  // The same for a block made elsewhere.
-  bool WriteBlock(ByteBuffer&& block);
   // The same for a block given as pieces, which may point into Data (made from the
   // texts of an Unlisted document and others). Data then no longer holds what the file
   // holds, so once the content is in place (WrittenUnconfirmed included) the document

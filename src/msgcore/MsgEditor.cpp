@@ -292,20 +292,15 @@ size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& nex
                                                        old.MsgOffsets[n + 1] - old.MsgOffsets[n]);
   };
   for (size_t n = 0; n < count; ++n) {
-    const std::span<const uint8_t> span = oldSpan(n);
-    if (placed[n].second != kOld) continue;
-    if (span.size() == old.MsgList[n].size() + 3 && span[span.size() - 1] == kTerminatorByte &&
-        span[span.size() - 2] == kTerminatorByte && span[span.size() - 3] == kTerminatorByte) {
-      continue;
+    if (placed[n].second == kOld && !IsWrittenSpan(oldSpan(n), old.MsgList[n])) {
+      place(n, old.MsgList[n]);
     }
-    place(n, old.MsgList[n]);
   }
   const MsgBlockPieces block = PieceMsgBlock(count, [&](size_t n) {
     const auto [at, length] = placed[n];
     if (length == kOld) return oldSpan(n);
     return std::span<const uint8_t>(spans.data() + at, length);
   });
-  if (auto refusal = RefuseWithoutFile()) throw std::move(*refusal);
   CommandResult written = Rewrite(false, [&] { return doc_.WriteBlock(block); });
   if (!written.Done()) throw std::move(*written.refusal);
   return changed;
