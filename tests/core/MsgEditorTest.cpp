@@ -608,6 +608,32 @@ TEST_F(EditorTest, ImportFileWritesWhatReplaceTextsAndWriteWould) {
   }
 }
 
+// A span the writer would not have made (a zero byte inside, no terminator) is written
+// anew as its text reads, and a span as the writer makes it is kept: the file is the
+// one ReplaceTexts and Write make. The import changes only message 0.
+TEST_F(EditorTest, ImportFileWritesOddSpansAsWriteDoes) {
+  const std::string spans[] = {std::string("keep\5\5\5", 7), std::string("ab\0cd\5\5\5", 8),
+                               "end\x07"};
+  Bytes block = {3, 0};
+  uint32_t offset = 2 + 4 * 3;
+  for (const std::string& span : spans) {
+    for (int k = 0; k < 4; ++k) block.push_back(static_cast<uint8_t>(offset >> (8 * k)));
+    offset += static_cast<uint32_t>(span.size());
+  }
+  for (const std::string& span : spans) block.insert(block.end(), span.begin(), span.end());
+  const auto size = static_cast<uint32_t>(block.size());
+  const Bytes odd = msgtest::RawFile(size, size, block);
+  const std::string viaList = Make("list", odd);
+  Load(viaList);
+  ASSERT_EQ(editor.ReplaceTexts({{0, "new"}}), 1u);
+  ASSERT_TRUE(editor.Write().Done());
+  const std::string path = Make("odd", odd);
+  EXPECT_EQ(editor.ImportFile(path, {{0, "new"}}, "in.json", msg::DisplayMode::Table), 1u);
+  EXPECT_EQ(msgtest::ReadFile(path), msgtest::ReadFile(viaList));
+  Load(path);
+  EXPECT_EQ(List(), (std::vector<std::string>{"new", "ab", "end"}));
+}
+
 // The marks the window shows in bold: each message changed by Save or ReplaceTexts,
 // until Write or another load.
 TEST_F(EditorTest, UnwrittenMarksFollowSavesWritesAndLoads) {
