@@ -77,7 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  // Accepted: the file is a stored message file again, and its backup is the original.
+  // Accepted: the file is a stored message file again, and its backup is the original;
+  // an import that changed nothing left the file as it was and made no backup.
+  if (out.str().find("（改动 0 条）") != std::string::npos) {
+    if (msgtest::ReadFile(path) != original || fs::exists(path + ".bak")) std::abort();
+    return 0;
+  }
   if (msgtest::ReadFile(path + ".bak") != original) std::abort();
   msg::MsgDocument doc;
   doc.LoadMsgFile(path);
