@@ -104,6 +104,11 @@ ReplacementList ParseJsonReplacements(std::string_view content, const std::strin
     const auto read = static_cast<uint64_t>(furthest - content.data());
     throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(path).Offset(read));
   }
+  // The parser takes a zero byte for the end of its input: what follows one would be
+  // dropped unread. No JSON text holds one.
+  if (const size_t zero = content.find('\0'); zero != std::string_view::npos) {
+    throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(path).Offset(zero + 1));
+  }
   if (!json.is_array()) throw MsgError(ErrorKind::JsonNotArray, ErrorDetails().Path(path));
   return all;
 }

@@ -124,6 +124,9 @@ TEST(JsonReplacements, PlainReaderTakesNoFault) {
       {R"([{"id": 1, "text": "x"},])", msg::ErrorKind::JsonInvalid},
       {R"([{"id": 1, "text": "x")", msg::ErrorKind::JsonInvalid},
       {R"({"id": 1, "text": "x"})", msg::ErrorKind::JsonNotArray},
+      // A zero byte after the array: the parser would stop there and drop the rest.
+      {std::string("[{\"id\": 1, \"text\": \"x\"}]\0[{\"id\": 2, \"text\": \"y\"}]", 49),
+       msg::ErrorKind::JsonInvalid},
       // Valid JSON, but a number no double holds.
       {R"([{"id": 1, "text": "x", "n": 1E999}])", msg::ErrorKind::JsonInvalid},
   };
