@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "msgcore/MsgError.h"
@@ -224,6 +227,46 @@ struct stat StatOf(const ReadOnlyFile& file) {
   return st;
 }
 
+// Makes `target` a second name of the file that `source` names, replacing a file of
+// that name: false, with nothing changed, where the file has another name already or
+// the folder or file system takes no link. The new name is made under a temporary
+// name first, so that a file at `target` is replaced in one step.
+bool LinkReplacing(const std::string& source, const std::string& target) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path file = fs::canonical(source, ec);
+  struct stat st {};
+  if (ec || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    return false;
+  }
+  fs::path dir = fs::path(target).parent_path();
+  if (dir.empty()) dir = ".";
+  const std::string prefix = TempPrefix(fs::path(target).filename().string());
+  RemoveStaleTemps(dir, prefix);
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::minstd_rand random(
+      static_cast<unsigned>(::getpid()) ^
+      static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::string name;
+  for (int attempt = 0;; ++attempt) {
+    std::string suffix(6, 'X');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    name = (dir / (prefix + suffix)).string();
+    if (::link(file.c_str(), name.c_str()) == 0) break;
+    if (errno != EEXIST || attempt == 100) return false;
+  }
+  if (::rename(name.c_str(), target.c_str()) != 0) {
+    ::unlink(name.c_str());
+    return false;
+  }
+  // As a copy's rename, made durable by a flush of the folder; the rewrite that
+  // follows reports a flush that fails.
+  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  return true;
+}
+
 }  // namespace
 
 bool RewriteFileFrom(const std::string& path,
@@ -256,6 +299,27 @@ void CopyFileReplacing(const std::string& source, const std::string& target) {
   ReplaceContent(
       target, target, [&](int tmp) { CopyContent(fd.get(), source, tmp, target); }, StatOf(file),
       nullptr);
+}
+
+FileBackup::FileBackup(std::string source, std::string target)
+    : source_(std::move(source)), target_(std::move(target)) {
+  linked_ = LinkReplacing(source_, target_);
+  if (!linked_) CopyFileReplacing(source_, target_);
+}
+
+FileBackup::~FileBackup() {
+  if (!linked_) return;
+  struct stat file {
+  }, backup{};
+  if (::stat(source_.c_str(), &file) != 0 || ::lstat(target_.c_str(), &backup) != 0 ||
+      file.st_dev != backup.st_dev || file.st_ino != backup.st_ino) {
+    return;
+  }
+  try {
+    CopyFileReplacing(source_, target_);
+  } catch (const MsgError&) {
+    // The shared name still holds what the file holds: the backup is right for now.
+  }
 }
 
 void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -67,6 +67,26 @@ bool CanOpenForUpdate(const std::string& path);
 // MsgError naming the path that failed.
 void CopyFileReplacing(const std::string& source, const std::string& target);
 
+// The backup of `source` at `target`, made before a rewrite of `source`, replacing a
+// file of that name. Where the file system allows and `source` has no other name,
+// `target` becomes a second name of the same file: no byte is copied, and once the
+// rewrite has renamed its new file over `source`, `target` alone holds the old
+// content. Else it is a copy (CopyFileReplacing), with the same failures. Should the
+// rewrite not happen, the destructor turns a shared name into a copy of its own, so
+// that later changes made to `source` in place never reach the backup.
+class FileBackup {
+ public:
+  FileBackup(std::string source, std::string target);
+  FileBackup(const FileBackup&) = delete;
+  FileBackup& operator=(const FileBackup&) = delete;
+  ~FileBackup();
+
+ private:
+  std::string source_;
+  std::string target_;
+  bool linked_ = false;
+};
+
 // Writes `bytes` as the whole content of `path` through the same write-flush-rename
 // path: an existing file keeps its owner, group and permissions, a new one gets the
 // usual permissions under the process's umask. Throws MsgError naming `path`.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "msgcore/FileRewrite.h"
@@ -296,6 +297,14 @@ void CopyFileReplacing(const std::string& source, const std::string& target) {
   // A link at the backup path is replaced by the copy, never written through.
   ReplaceContent(WidePath(target), target, {bytes}, attributes, nullptr);
 }
+
+// Always a copy on Windows, as the platform's own backups are.
+FileBackup::FileBackup(std::string source, std::string target)
+    : source_(std::move(source)), target_(std::move(target)) {
+  CopyFileReplacing(source_, target_);
+}
+
+FileBackup::~FileBackup() = default;
 
 void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
   const std::wstring wide = WidePath(path);

@@ -73,9 +73,10 @@ std::optional<MsgError> MsgEditor::RefuseWithoutFile() const {
   return MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName));
 }
 
-std::optional<MsgError> MsgEditor::BackUp(const std::string& suffix) const {
+std::optional<MsgError> MsgEditor::BackUp(const std::string& suffix,
+                                          std::optional<FileBackup>& backup) const {
   try {
-    CopyFileReplacing(doc_.FileName, doc_.FileName + suffix);
+    backup.emplace(doc_.FileName, doc_.FileName + suffix);
     return std::nullopt;
   } catch (const MsgError& e) {
     // The backup is in place; the rewrite that follows flushes the same folder, which
@@ -108,7 +109,8 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
 
   std::unique_ptr<FileLock> own;
   if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
-  if (auto refusal = BackUp(".old")) return Refused(std::move(*refusal));
+  std::optional<FileBackup> backup;
+  if (auto refusal = BackUp(".old", backup)) return Refused(std::move(*refusal));
   ByteBuffer previous = std::exchange(doc_.Unpacked, std::move(unpacked));
   // The file now holds the unpacked block: the editor follows it.
   const auto follow = [&] {
@@ -173,7 +175,8 @@ CommandResult MsgEditor::Write(bool overwriteChanged) {
 CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool()>& write) {
   std::unique_ptr<FileLock> own;
   if (auto refusal = LockUnchanged(own, overwriteChanged)) return Refused(std::move(*refusal));
-  if (auto refusal = BackUp(".bak")) return Refused(std::move(*refusal));
+  std::optional<FileBackup> backup;
+  if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
   try {
     if (!write()) {
       return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
@@ -330,7 +333,8 @@ CommandResult MsgEditor::Pack() {
 
   std::unique_ptr<FileLock> own;
   if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
-  if (auto refusal = BackUp(".bak")) return Refused(std::move(*refusal));
+  std::optional<FileBackup> backup;
+  if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
   if (!WritePacked(path, packed.Dict, packed.Stream, unpackedSize)) {
     return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
   }

@@ -10,6 +10,7 @@
 
 #include "msgcore/DisplayMode.h"
 #include "msgcore/FileLock.h"
+#include "msgcore/FileRewrite.h"
 #include "msgcore/ImportConversion.h"
 #include "msgcore/Ls11.h"
 #include "msgcore/MsgDocument.h"
@@ -118,7 +119,9 @@ class MsgEditor {
   // LoadFileLocked, listing the texts or not as `list` asks.
   void LoadLocked(const std::string& path, MsgDocument::ListTexts list);
   std::optional<MsgError> RefuseWithoutFile() const;
-  std::optional<MsgError> BackUp(const std::string& suffix) const;
+  // The backup before a rewrite, held in `backup` until the rewrite is over.
+  std::optional<MsgError> BackUp(const std::string& suffix,
+                                 std::optional<FileBackup>& backup) const;
   // The lock for a rewrite of FileName (the one held since the load, or `own` taken
   // now) and the refusal when the file cannot be rewritten or has changed.
   std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged);

@@ -259,6 +259,41 @@ TEST(FileRewrite, CopyReplacesAnExistingTarget) {
   }
 }
 
+// A backup holds the old bytes from then on, whatever is later written in place to the
+// file or to another name of it: once the rewrite is done, when the rewrite never
+// happens, and when the file had a second name before.
+TEST(FileRewrite, BackupKeepsTheOldBytesWhateverIsWrittenInPlaceLater) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("f.msg"), bak = path + ".bak";
+  msgtest::WriteFile(bak, {7, 7, 7, 7, 7});
+  msgtest::WriteFile(path, {1, 2});
+  {
+    const msg::FileBackup backup(path, bak);
+    ASSERT_TRUE(msg::RewriteFile(path, Append));
+  }
+  msgtest::WriteFile(path, {3});
+  EXPECT_EQ(msgtest::ReadFile(bak), (Bytes{1, 2}));
+
+  { const msg::FileBackup backup(path, bak); }  // a rewrite that did not happen
+  msgtest::WriteFile(path, {4});
+  EXPECT_EQ(msgtest::ReadFile(bak), (Bytes{3}));
+
+#ifndef _WIN32
+  const std::string other = dir.File("other.msg");
+  fs::create_hard_link(path, other);
+  {
+    const msg::FileBackup backup(path, bak);
+    ASSERT_TRUE(msg::RewriteFile(path, Append));
+  }
+  msgtest::WriteFile(other, {5});
+  EXPECT_EQ(msgtest::ReadFile(bak), (Bytes{4}));
+  EXPECT_EQ(msgtest::ReadFile(path), (Bytes{4, 9, 9}));
+  EXPECT_EQ(FilesIn(dir.path()), 3u);  // no temporary name left behind
+#else
+  EXPECT_EQ(FilesIn(dir.path()), 2u);
+#endif
+}
+
 #ifdef _WIN32
 // The attributes that Windows keeps for a file are kept by a rewrite and given to a
 // backup; a read-only backup in the way is replaced, as the folder's permissions alone

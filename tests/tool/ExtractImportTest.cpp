@@ -356,9 +356,12 @@ TEST(MsgToolImport, InputAndDiskFailuresNameTheirFile) {
   run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json), "", "ulimit -f 4; ");
   EXPECT_EQ(run.exitCode, 1) << "-1: ended by a signal";
   ASSERT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-  EXPECT_NE(run.err.find(path + ".bak"), std::string::npos) << run.err;  // the backup's write
+  // The backup takes no write where it can be a second name of the file; the new
+  // file's write fails.
+  EXPECT_EQ(run.err,
+            Printed(MsgError(ErrorKind::WriteFailed, ErrorDetails().Path(path).System(EFBIG))));
   EXPECT_EQ(msgtest::ReadFile(path), original);
-  EXPECT_FALSE(fs::exists(path + ".bak"));
+  EXPECT_EQ(msgtest::ReadFile(path + ".bak"), original);
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     EXPECT_EQ(entry.path().filename().string().find(".msgedit-"), std::string::npos)
         << entry.path();
