@@ -62,14 +62,14 @@ std::optional<std::string_view> ImportConversion::Take(
                             ErrorDetails().Have(r.text.size()).Need(kMaxImportTextBytes)));
     return std::nullopt;
   }
-  if (const size_t zero = ZeroCharacterPosition(r.text); zero != 0) {
+  if (const size_t zero = r.noControlBytes ? 0 : ZeroCharacterPosition(r.text); zero != 0) {
     textRefusal_ = Refusal(r, MsgError(ErrorKind::ZeroCharacter, ErrorDetails().Position(zero)));
     return std::nullopt;
   }
   if (conversionRefusal_) return std::nullopt;
   try {
     shown_.Show(current(id), mode_);
-    shown_.ToGame(ToMemoLineBreaksView(r.text, memo_), mode_, game_);
+    shown_.ToGame(r.noControlBytes ? r.text : ToMemoLineBreaksView(r.text, memo_), mode_, game_);
   } catch (const MsgError& e) {
     conversionRefusal_ = Refusal(r, e);
     return std::nullopt;

@@ -22,6 +22,9 @@ struct TextReplacement {
   std::string_view text;
   size_t line = 0;
   size_t entry = 0;
+  // Set by a reader that has seen every byte of the text and found none below 0x20: no
+  // line break and no U+0000 to look for.
+  bool noControlBytes = false;
 };
 
 // The checks and conversions of an import into a list of `count` messages, taken one

@@ -245,6 +245,7 @@ class PlainJsonReader {
       } else if (key == "text") {
         if (hasText || !ReadString(item.text)) return false;
         if (unescaped_) item.text = text_.assign(item.text);
+        item.noControlBytes = !unescaped_;  // a raw one is refused as not plain
         hasText = true;
       } else if (std::string_view other; !ReadString(other)) {
         return false;

@@ -99,6 +99,26 @@ TEST(JsonReplacements, PlainReaderAgreesWithTheFullParser) {
 }
 
 // Faults of every kind are left to the full parser, which names them where they stand.
+// A text read with no escape holds no control byte, and says so, so that the import
+// skips looking for line breaks and U+0000 in it; any escape leaves the look to the
+// import, the stream's texts as the whole content's.
+TEST(JsonReplacements, OnlyTextsWithoutEscapesAreMarkedFreeOfControlBytes) {
+  const std::string content =
+      R"([{"id":0,"text":"a中"},{"id":1,"text":"a\nb"},{"id":2,"text":"\u4e2d"},)"
+      R"({"id":3,"text":"\u0000"},{"id":4,"text":""}])";
+  const std::vector<bool> expected = {true, false, false, false, true};
+  const std::optional<ReplacementList> whole = msgtool::ReadPlainJsonReplacements(content);
+  ASSERT_TRUE(whole.has_value());
+  std::vector<bool> marked;
+  for (const auto& r : whole->items) marked.push_back(r.noControlBytes);
+  EXPECT_EQ(marked, expected);
+  size_t at = 0;
+  msgtool::JsonReplacementStream stream(msgtest::PieceReader(content, 3, at), 5);
+  marked.clear();
+  for (msg::TextReplacement r; stream.Next(r);) marked.push_back(r.noControlBytes);
+  EXPECT_EQ(marked, expected);
+}
+
 TEST(JsonReplacements, PlainReaderTakesNoFault) {
   const std::pair<std::string, msg::ErrorKind> cases[] = {
       {R"([{"id": 0, "text": "x"}, {"id": 0, "text": "y"}])", msg::ErrorKind::ImportEntryRefused},
