@@ -237,6 +237,59 @@ ShownPiece* TablePairs() {
   return pairs.get();
 }
 
+// ToGame's conversion of typed characters: now[j], or now[j] and now[j + 1] where they
+// are a CR LF typed into a message whose line breaks are all LF (`breaksAreLf`), which
+// stores it as LF; `nextTyped` says whether now[j + 1] is typed too. Appends the game
+// bytes to `game` and the length in the display code to `displayBytes`, and hands a
+// character that has no game code to refuse(code point, j, whether it has a GBK code).
+// Returns how many characters it took.
+template <typename Refuse>
+size_t ConvertTyped(std::string_view memo, const std::vector<CodePoint>& now, size_t j,
+                    bool nextTyped, bool breaksAreLf, DisplayMode mode, std::string& game,
+                    size_t& displayBytes, Refuse&& refuse) {
+  if (breaksAreLf && nextTyped && now[j].value == '\r' && now[j + 1].value == '\n') {
+    game += '\n';
+    displayBytes += 1;
+    return 2;
+  }
+  // A changed character: into the display code, then into the game's code.
+  const CodePoint& cp = now[j];
+  const std::string_view utf8 = memo.substr(cp.begin, cp.end - cp.begin);
+  std::optional<std::string> display = Utf8ToGbkChar(utf8);
+  // Where the table cannot store the character, full display takes Big5's own code.
+  const auto fullCode = [&] {
+    return mode == DisplayMode::Full ? FullGameCode(cp.value) : uint16_t{0};
+  };
+  if (!display) {
+    if (const uint16_t full = fullCode()) {
+      AppendCharacter(game, full);
+      displayBytes += 2;  // the length a display code would take; GBK has none
+    } else {
+      refuse(cp, j, false);
+    }
+  } else {
+    displayBytes += display->size();
+    const auto lead = static_cast<unsigned char>((*display)[0]);
+    if (!IsLeadByte(lead)) {
+      game += *display;
+    } else {
+      // A one-byte display code of 0x80 or more (€ is 80) is looked up as that byte;
+      // written alone into a game text it would take the next byte as its second.
+      const uint16_t code = display->size() < 2
+                                ? lead
+                                : CharacterCode(lead, static_cast<unsigned char>((*display)[1]));
+      uint16_t found = LookupGameCode(code);
+      if (found == 0 || found == FillerCode) found = fullCode();
+      if (found == 0) {
+        refuse(cp, j, true);
+      } else {
+        AppendCharacter(game, found);
+      }
+    }
+  }
+  return 1;
+}
+
 // How many bytes a and b share at their start, and at their end within what is left.
 size_t SharedStart(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
@@ -469,14 +522,6 @@ void ShownMessage::ToGame(std::string_view whole, DisplayMode mode, std::string&
   };
   size_t j = 0;
   while (j < now.size()) {
-    if (breaksAreLf && now[j].value == '\r' && j + 1 < now.size() && now[j + 1].value == '\n' &&
-        untouchedAt[j] < 0 && untouchedAt[j + 1] < 0) {
-      flushRun();
-      game += '\n';
-      displayBytes += 1;
-      j += 2;
-      continue;
-    }
     if (untouchedAt[j] >= 0) {
       const Piece& piece = pieces_[first + static_cast<size_t>(untouchedAt[j])];
       if (piece.gameBegin != runEnd || runEnd == runBegin) {
@@ -490,42 +535,8 @@ void ShownMessage::ToGame(std::string_view whole, DisplayMode mode, std::string&
       continue;
     }
     flushRun();
-    // A changed character: into the display code, then into the game's code.
-    const CodePoint& cp = now[j];
-    const std::string_view utf8 = memo.substr(cp.begin, cp.end - cp.begin);
-    std::optional<std::string> display = Utf8ToGbkChar(utf8);
-    // Where the table cannot store the character, full display takes Big5's own code.
-    const auto fullCode = [&] {
-      return mode == DisplayMode::Full ? FullGameCode(cp.value) : uint16_t{0};
-    };
-    if (!display) {
-      if (const uint16_t full = fullCode()) {
-        AppendCharacter(game, full);
-        displayBytes += 2;  // the length a display code would take; GBK has none
-      } else {
-        refuse(cp, j, false);
-      }
-    } else {
-      displayBytes += display->size();
-      const auto lead = static_cast<unsigned char>((*display)[0]);
-      if (!IsLeadByte(lead)) {
-        game += *display;
-      } else {
-        // A one-byte display code of 0x80 or more (€ is 80) is looked up as that byte;
-        // written alone into a game text it would take the next byte as its second.
-        const uint16_t code = display->size() < 2
-                                  ? lead
-                                  : CharacterCode(lead, static_cast<unsigned char>((*display)[1]));
-        uint16_t found = LookupGameCode(code);
-        if (found == 0 || found == FillerCode) found = fullCode();
-        if (found == 0) {
-          refuse(cp, j, true);
-        } else {
-          AppendCharacter(game, found);
-        }
-      }
-    }
-    ++j;
+    j += ConvertTyped(memo, now, j, j + 1 < now.size() && untouchedAt[j + 1] < 0, breaksAreLf, mode,
+                      game, displayBytes, refuse);
   }
   if (last < pieces_.size()) {  // the shared end
     const size_t tailBegin = pieces_[last].gameBegin;
