@@ -1,8 +1,8 @@
 // Text path fuzz target: game text to shown text to saved text. Untouched text comes
 // back byte for byte; text typed after it leaves its bytes in place; and
 // whatever the memo holds, valid UTF-8 or not, Save gives a game text or refuses with
-// MsgError. The input: two bytes of game-text length L (little-endian), L bytes of game
-// text, and the rest as text the user typed.
+// MsgError; the quick way to a game text that skips showing agrees with it. The input: two bytes of
+// game-text length L (little-endian), L bytes of game text, and the rest as text the user typed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +57,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fail("text typed after the message changed it");
     }
   }
+  // The quick way, without showing, gives what showing gives; and for the message's own
+  // text it is always taken unless a zero byte cuts the message.
+  const auto quickAgrees = [&](const std::string& text) {
+    std::string out;
+    const auto quick =
+        msg::ShownMessage::ToGameWithoutShowing(game, text, msg::DisplayMode::Table, out);
+    if (!quick) return false;
+    const std::optional<std::string> shownWay = Save(shown, msg::ToMemoLineBreaks(text));
+    if (!shownWay || *shownWay != *quick) Fail("the quick way gives another game text");
+    return true;
+  };
+  if (!quickAgrees(shown.Text()) && game.find('\0') == std::string_view::npos) {
+    Fail("the message's own text is not taken the quick way");
+  }
+  quickAgrees(shown.Text() + typed);
+  quickAgrees(typed);
+
   // Typed before it, an equal character typed may take the untouched one's bytes (a
   // diff cannot tell the two apart), so only a clean result is asked for.
   Save(shown, typed + shown.MemoText());

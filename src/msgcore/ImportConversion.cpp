@@ -68,7 +68,11 @@ std::optional<std::string_view> ImportConversion::Take(
   }
   if (conversionRefusal_) return std::nullopt;
   try {
-    shown_.Show(current(id), mode_);
+    const std::string_view old = current(id);
+    if (const auto quick = ShownMessage::ToGameWithoutShowing(old, r.text, mode_, game_)) {
+      return quick;
+    }
+    shown_.Show(old, mode_);
     shown_.ToGame(r.noControlBytes ? r.text : ToMemoLineBreaksView(r.text, memo_), mode_, game_);
   } catch (const MsgError& e) {
     conversionRefusal_ = Refusal(r, e);

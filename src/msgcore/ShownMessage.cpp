@@ -1,6 +1,7 @@
 #include "msgcore/ShownMessage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -194,6 +195,7 @@ struct ShownPiece {
   uint8_t memoLength;  // 0 only in a cache entry not yet worked out
   uint8_t flags;       // the display byte count and the bits below
 };
+static_assert(sizeof(ShownPiece) == 8, "ToGameWithoutShowing reads an entry in one load");
 constexpr uint8_t kDisplayBytesMask = 0x07;
 constexpr uint8_t kUnreadable = 0x08;  // shows as U+FFFD
 constexpr uint8_t kFiller = 0x10;      // shows as the filler's two question marks
@@ -412,6 +414,75 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
         ++done;
       });
   copyUpTo(pieces_.size());
+}
+
+std::optional<std::string_view> ShownMessage::ToGameWithoutShowing(std::string_view game,
+                                                                   std::string_view text,
+                                                                   DisplayMode mode,
+                                                                   std::string& out) {
+  ShownPiece* const cache = mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr;
+  if (cache == nullptr || game.find('\0') != std::string_view::npos) return std::nullopt;
+  // Show's walk through the characters, comparing what each shows with the text's next
+  // bytes instead of writing it down.
+  const auto* g = reinterpret_cast<const unsigned char*>(game.data());
+  const char* t = text.data();
+  const char* const textEnd = t + text.size();
+  size_t displayBytes = 0;
+  uint8_t anyFlags = 0;
+  for (size_t i = 0; i < game.size();) {
+    size_t len = 1;
+    unsigned code = g[i];
+    if (code >= 0x80 && i + 1 < game.size()) {
+      len = 2;
+      code |= unsigned{g[i + 1]} << 8;
+    }
+    ShownPiece& cached = cache[code];
+    if (cached.memoLength == 0) cached = WorkOut(game.substr(i, len), mode);
+    const size_t n = cached.memoLength;
+    bool same;
+    if (std::endian::native == std::endian::little && textEnd - t >= 8) {
+      // One load of each side: the eight bytes of a cache entry start with its memo
+      // bytes (kMaxShownBytes < 8), and the mask keeps the n that count.
+      uint64_t shows, typed;
+      std::memcpy(&shows, &cached, sizeof shows);
+      std::memcpy(&typed, t, sizeof typed);
+      same = ((shows ^ typed) & ((uint64_t{1} << (8 * n)) - 1)) == 0;
+    } else {
+      same = static_cast<size_t>(textEnd - t) >= n && std::memcmp(t, cached.memo, n) == 0;
+    }
+    if (!same) return std::nullopt;
+    t += n;
+    anyFlags |= cached.flags;
+    displayBytes += cached.flags & kDisplayBytesMask;
+    i += len;
+  }
+  const auto shownBytes = static_cast<size_t>(t - text.data());
+  const std::string_view rest = text.substr(shownBytes);
+  if (rest.empty()) return game;
+  // After the shown text, the rest becomes memo text on its own, as ToGame finds it
+  // typed after the untouched message; but a CR ending the one and an LF starting the
+  // other are one break in the memo.
+  if ((shownBytes != 0 && text[shownBytes - 1] == '\r' && rest[0] == '\n') ||
+      rest.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  thread_local std::string memo;
+  thread_local std::vector<CodePoint> now;
+  const std::string_view typed = ToMemoLineBreaksView(rest, memo);
+  try {
+    DecodeUtf8(typed, now);
+  } catch (const MsgError&) {
+    return std::nullopt;
+  }
+  const bool breaksAreLf = (anyFlags & kGameLf) != 0 && (anyFlags & kGameCr) == 0;
+  bool refused = false;
+  out.assign(game);
+  for (size_t j = 0; j < now.size();) {
+    j += ConvertTyped(typed, now, j, j + 1 < now.size(), breaksAreLf, mode, out, displayBytes,
+                      [&](const CodePoint&, size_t, bool) { refused = true; });
+  }
+  if (refused || displayBytes > kMaxTextLength) return std::nullopt;
+  return std::string_view(out);
 }
 
 std::string ShownMessage::ToGame(std::string_view memo, DisplayMode mode) const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,17 @@ class ShownMessage {
   static ShownMessage FromGame(std::string_view game, DisplayMode mode = DisplayMode::Table);
   // The same into this object, reusing its buffers: for showing many messages in turn.
   void Show(std::string_view game, DisplayMode mode = DisplayMode::Table);
+
+  // What FromGame(game, mode).ToGame(ToMemoLineBreaks(text), mode) gives, made
+  // without showing the message where that is quick: where `text` starts with the
+  // message's Text() and anything after it is typed, the way most texts of an import
+  // come (given back as dumped, or added to). A view of `game` itself where nothing
+  // follows, else of `out`. Nothing where the message must be shown to tell: another
+  // start, a zero byte in `game`, another mode than DisplayMode::Table, or a text that
+  // ToGame would refuse (shown, the message gives the reasons).
+  static std::optional<std::string_view> ToGameWithoutShowing(std::string_view game,
+                                                              std::string_view text,
+                                                              DisplayMode mode, std::string& out);
 
   const std::string& MemoText() const { return memoIsText_ ? text_ : memo_; }
   // The same text with the message's own line breaks, as msgtool dumps it; given back

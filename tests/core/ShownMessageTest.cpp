@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "msgcore/Jislib.h"
+#include "msgcore/MemoLineBreaks.h"
+#include "msgcore/MsgBlock.h"
 #include "msgcore/MsgError.h"
 
 using msg::ErrorKind;
@@ -196,6 +198,48 @@ TEST_F(ShownMessageTest, UntouchedCharacterAmidALongEditKeepsItsBytes) {
     const msg::ShownMessage shown = msg::ShownMessage::FromGame(k.game);
     EXPECT_EQ(shown.ToGame(k.memo), k.expected) << k.name;
   }
+}
+
+// The quick way, without showing the message, gives what showing it and converting the
+// text give, and is taken where the text is the shown one with or without more typed
+// after it; where telling needs the message shown, it leaves the text to that way.
+TEST_F(ShownMessageTest, QuickToGameGivesWhatShowingGives) {
+  struct Case {
+    const char* name;
+    std::string game;
+    std::string text;  // as Text() gives it: the message's own line breaks
+    bool quick;
+  };
+  const std::string longest(msg::kMaxTextLength, 'a');
+  const Case cases[] = {
+      {"as shown", kHair + "a\n" + kFiller + kUnknown + "\r\n" + kJu, "发a\n??\uFFFD\r\n举", true},
+      {"added to", kHair + "b", "发b改", true},
+      {"发 typed after 髮", kHair, "发发", true},
+      {"break typed after LF breaks", "a\nb", "a\nb\r\nc\nd", true},
+      {"break typed after CR LF", "a\r\nb", "a\r\nb\nc", true},
+      {"a lone CR, then more", "a\r", "a\rb", true},
+      {"a lead byte at the end", "a\x81", "a\uFFFDx", true},
+      {"into an empty message", "", "新", true},
+      {"empty", "", "", true},
+      {"LF after a closing CR", "a\r", "a\r\nb", false},
+      {"changed start", "ab", "xb", false},
+      {"cut short", kHair + "b", "发", false},
+      {"a zero byte in the message", std::string("a\0b", 3), "a", false},
+      {"a character with no game code", "a", "a\U0001F600", false},
+      {"too long for the display code", longest, longest + "b", false},
+  };
+  for (const Case& k : cases) {
+    std::string out;
+    const auto quick =
+        ShownMessage::ToGameWithoutShowing(k.game, k.text, msg::DisplayMode::Table, out);
+    EXPECT_EQ(quick.has_value(), k.quick) << k.name;
+    if (quick) {
+      EXPECT_EQ(*quick, ShownMessage::FromGame(k.game).ToGame(msg::ToMemoLineBreaks(k.text)))
+          << k.name;
+    }
+  }
+  std::string out;
+  EXPECT_FALSE(ShownMessage::ToGameWithoutShowing("ab", "ab", msg::DisplayMode::Full, out));
 }
 
 TEST_F(ShownMessageTest, TypedLineBreakFollowsTheMessagesBreaks) {
