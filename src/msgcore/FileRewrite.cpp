@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ namespace msg {
 namespace {
 
 constexpr const char* kTempInfix = ".msgedit-";
+// A streamed rewrite gathers small appends into writes of this size.
+constexpr size_t kGather = size_t{1} << 20;
 
 [[noreturn]] void Throw(ErrorKind kind, const std::string& path, int err) {
   throw MsgError(kind, ErrorDetails().Path(path).System(err));
@@ -36,6 +39,13 @@ class Fd {
   explicit Fd(int fd) : fd_(fd) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -56,6 +66,18 @@ void WriteAll(int fd, const std::string& path, std::span<const uint8_t> bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Throw(ErrorKind::WriteFailed, path, n < 0 ? errno : EIO);
+    done += static_cast<size_t>(n);
+  }
+}
+
+// Writes `bytes` at `offset`: a write that fails part of the way leaves no doubt about
+// where the next one goes.
+void WriteAllAt(int fd, const std::string& path, std::span<const uint8_t> bytes, uint64_t offset) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Throw(ErrorKind::WriteFailed, path, n < 0 ? errno : EIO);
     done += static_cast<size_t>(n);
@@ -163,12 +185,9 @@ void KeepOwnerAndMode(int fd, const std::string& shown, const struct stat& origi
   if (::fchmod(fd, original.st_mode & 07777) != 0) Throw(ErrorKind::CannotSetMode, shown, errno);
 }
 
-// Has `fill` write the new content of `target` (a resolved path, no link) with the
-// owner, group and mode of `original`: temporary file, flush, rename, flush of the
-// folder.
-void ReplaceContent(const std::string& target, const std::string& shown,
-                    const std::function<void(int fd)>& fill, const struct stat& original,
-                    WrittenFile* written) {
+// A temporary file beside `target`, those that killed rewrites left removed first; its
+// path goes to `tmpPath`.
+int MakeTemp(const std::string& target, const std::string& shown, std::string& tmpPath) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(target).parent_path();
   if (dir.empty()) dir = ".";
@@ -177,35 +196,60 @@ void ReplaceContent(const std::string& target, const std::string& shown,
   std::string tmpl = (dir / (prefix + "XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
-  Fd tmp(::mkstemp(name.data()));
-  if (tmp.get() < 0) Throw(ErrorKind::CannotCreateTemp, shown, errno);
-  std::string tmpPath(name.data());
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) Throw(ErrorKind::CannotCreateTemp, shown, errno);
+  tmpPath = name.data();
+  return fd;
+}
+
+// Gives the filled temporary file the owner, group and mode of `original`, flushes it
+// to disk and renames it over `target`; `made` receives its size and time. The caller
+// removes the temporary file when this throws.
+void PutInPlace(Fd& tmp, const std::string& tmpPath, const std::string& target,
+                const std::string& shown, const struct stat& original, WrittenFile& made) {
+  KeepOwnerAndMode(tmp.get(), shown, original);
+  if (::fsync(tmp.get()) != 0) Throw(ErrorKind::WriteFailed, shown, errno);
+  struct stat st {};
+  if (::fstat(tmp.get(), &st) != 0) Throw(ErrorKind::WriteFailed, shown, errno);
+  made.size = static_cast<uint64_t>(st.st_size);
+  made.mtimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  made.mtimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  if (!tmp.Close()) Throw(ErrorKind::WriteFailed, shown, errno);
+  if (::rename(tmpPath.c_str(), target.c_str()) != 0) {
+    Throw(ErrorKind::CannotReplace, shown, errno);
+  }
+}
+
+// The rename is durable once the folder of `target` is flushed; a folder that cannot
+// be opened (no read permission) still has the new content in place. Past the rename
+// the file is the new one whatever happens: a failed flush is reported as such.
+void FlushFolderOf(const std::string& target, const std::string& shown) {
+  std::filesystem::path dir = std::filesystem::path(target).parent_path();
+  if (dir.empty()) dir = ".";
+  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dirFd.get() >= 0 && ::fsync(dirFd.get()) != 0 && errno != EINVAL) {
+    Throw(ErrorKind::WrittenUnconfirmed, shown, errno);
+  }
+}
+
+// Has `fill` write the new content of `target` (a resolved path, no link) with the
+// owner, group and mode of `original`: temporary file, flush, rename, flush of the
+// folder.
+void ReplaceContent(const std::string& target, const std::string& shown,
+                    const std::function<void(int fd)>& fill, const struct stat& original,
+                    WrittenFile* written) {
+  std::string tmpPath;
+  Fd tmp(MakeTemp(target, shown, tmpPath));
   WrittenFile made;
   try {
     fill(tmp.get());
-    KeepOwnerAndMode(tmp.get(), shown, original);
-    if (::fsync(tmp.get()) != 0) Throw(ErrorKind::WriteFailed, shown, errno);
-    struct stat st {};
-    if (::fstat(tmp.get(), &st) != 0) Throw(ErrorKind::WriteFailed, shown, errno);
-    made.size = static_cast<uint64_t>(st.st_size);
-    made.mtimeSeconds = static_cast<int64_t>(st.st_mtim.tv_sec);
-    made.mtimeNanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
-    if (!tmp.Close()) Throw(ErrorKind::WriteFailed, shown, errno);
-    if (::rename(tmpPath.c_str(), target.c_str()) != 0) {
-      Throw(ErrorKind::CannotReplace, shown, errno);
-    }
+    PutInPlace(tmp, tmpPath, target, shown, original, made);
   } catch (...) {
     ::unlink(tmpPath.c_str());
     throw;
   }
   if (written != nullptr) *written = made;
-  // The rename is durable once the folder is flushed; a folder that cannot be
-  // opened (no read permission) still has the new content in place. Past the rename
-  // the file is the new one whatever happens: a failed flush is reported as such.
-  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() >= 0 && ::fsync(dirFd.get()) != 0 && errno != EINVAL) {
-    Throw(ErrorKind::WrittenUnconfirmed, shown, errno);
-  }
+  FlushFolderOf(target, shown);
 }
 
 // The file that `path` names, links resolved. A link that cannot be resolved is
@@ -282,6 +326,96 @@ bool RewriteFileFrom(const std::string& path,
   ReplaceContent(
       target, path, [&](int tmp) { WritePieces(tmp, path, pieces); }, StatOf(file), written);
   return true;
+}
+
+struct StreamedRewrite::State {
+  std::string path;
+  std::string target;
+  Fd file{-1};
+  std::optional<ReadOnlyFile> old;
+  Fd tmp{-1};
+  std::string tmpPath;
+  // Small appends are gathered here and written a mebibyte at a time; `written` bytes
+  // are in the file before them.
+  std::vector<uint8_t> gathered;
+  uint64_t written = 0;
+  bool committed = false;
+
+  ~State() {
+    if (!committed && !tmpPath.empty()) ::unlink(tmpPath.c_str());
+  }
+  void Flush() {
+    if (gathered.empty()) return;
+    WriteAllAt(tmp.get(), path, gathered, written);
+    written += gathered.size();
+    gathered.clear();
+  }
+};
+
+StreamedRewrite::StreamedRewrite() = default;
+StreamedRewrite::~StreamedRewrite() = default;
+
+bool StreamedRewrite::Open(const std::string& path) {
+  if (path.empty()) return false;
+  auto state = std::make_unique<State>();
+  state->path = path;
+  state->file = Fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  if (state->file.get() < 0) return false;
+  state->old.emplace(state->file.get(), path);
+  ::fcntl(state->file.get(), F_SETFL, ::fcntl(state->file.get(), F_GETFL) & ~O_NONBLOCK);
+  state->target = ResolveLinks(path);
+  state->tmp = Fd(MakeTemp(state->target, path, state->tmpPath));
+  state->gathered.reserve(kGather);
+  state_ = std::move(state);
+  return true;
+}
+
+ReadOnlyFile& StreamedRewrite::old() { return *state_->old; }
+
+uint64_t StreamedRewrite::size() const { return state_->written + state_->gathered.size(); }
+
+void StreamedRewrite::Append(std::span<const uint8_t> bytes) {
+  State& s = *state_;
+  if (s.gathered.size() + bytes.size() > kGather) s.Flush();
+  if (bytes.size() >= kGather) {
+    WriteAllAt(s.tmp.get(), s.path, bytes, s.written);
+    s.written += bytes.size();
+  } else {
+    s.gathered.insert(s.gathered.end(), bytes.begin(), bytes.end());
+  }
+}
+
+void StreamedRewrite::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
+  state_->Flush();
+  WriteAllAt(state_->tmp.get(), state_->path, bytes, offset);
+}
+
+void StreamedRewrite::ReadAt(uint64_t offset, std::span<uint8_t> into) {
+  State& s = *state_;
+  size_t done = 0;
+  while (done < into.size() && offset + done < s.written) {
+    const size_t want =
+        static_cast<size_t>(std::min<uint64_t>(into.size() - done, s.written - (offset + done)));
+    const ssize_t n =
+        ::pread(s.tmp.get(), into.data() + done, want, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Throw(ErrorKind::CannotRead, s.path, n < 0 ? errno : EIO);
+    done += static_cast<size_t>(n);
+  }
+  if (done == into.size()) return;
+  const uint64_t from = offset + done - s.written;
+  std::copy_n(s.gathered.begin() + static_cast<std::ptrdiff_t>(from), into.size() - done,
+              into.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+void StreamedRewrite::Commit(WrittenFile* written) {
+  State& s = *state_;
+  s.Flush();
+  WrittenFile made;
+  PutInPlace(s.tmp, s.tmpPath, s.target, s.path, StatOf(*s.old), made);
+  s.committed = true;
+  if (written != nullptr) *written = made;
+  FlushFolderOf(s.target, s.path);
 }
 
 bool CanOpenForUpdate(const std::string& path) {

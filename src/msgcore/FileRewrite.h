@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -57,6 +58,38 @@ using ContentPieces = std::vector<std::span<const uint8_t>>;
 bool RewriteFileFrom(const std::string& path,
                      const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
                      WrittenFile* written = nullptr);
+
+// A rewrite whose new content goes to the temporary file while it is being made, for a
+// caller that would otherwise hold all of it in memory. Open, then Append (and WriteAt
+// for what is known last), then Commit: the steps and failures of RewriteFile, and the
+// new file holds exactly what was written. A rewrite never committed removes its
+// temporary file and leaves the file as it was.
+class StreamedRewrite {
+ public:
+  StreamedRewrite();
+  StreamedRewrite(const StreamedRewrite&) = delete;
+  StreamedRewrite& operator=(const StreamedRewrite&) = delete;
+  ~StreamedRewrite();
+
+  // Opens `path` for update and makes the temporary file beside the file it names:
+  // false, with nothing made, where the file cannot be opened for update.
+  bool Open(const std::string& path);
+  // The file being rewritten, for what the new content keeps of it.
+  ReadOnlyFile& old();
+  // How many bytes have been appended.
+  uint64_t size() const;
+  void Append(std::span<const uint8_t> bytes);
+  // Writes over appended bytes from `offset`.
+  void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
+  // Reads appended bytes back, also after an Append that failed: what it had not
+  // written yet is still held.
+  void ReadAt(uint64_t offset, std::span<uint8_t> into);
+  void Commit(WrittenFile* written = nullptr);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // True when `path` names an existing file that can be opened for reading and writing.
 bool CanOpenForUpdate(const std::string& path);

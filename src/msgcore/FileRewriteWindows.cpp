@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -274,6 +277,64 @@ bool RewriteFileFrom(const std::string& path,
   }
   ReplaceContent(target, path, pieces, attributes, written);
   return true;
+}
+
+// Held in memory until Commit: a file that is open cannot be replaced, and Windows
+// users' files are the game's, far smaller than the memory this needs.
+struct StreamedRewrite::State {
+  std::string path;
+  std::wstring target;
+  std::unique_ptr<Handle> file;
+  std::optional<ReadOnlyFile> old;
+  DWORD attributes = 0;
+  std::vector<uint8_t> content;
+};
+
+StreamedRewrite::StreamedRewrite() = default;
+StreamedRewrite::~StreamedRewrite() = default;
+
+bool StreamedRewrite::Open(const std::string& path) {
+  if (path.empty()) return false;
+  auto state = std::make_unique<State>();
+  std::wstring wide;
+  try {
+    wide = WidePath(path);
+  } catch (const MsgError&) {
+    return false;
+  }
+  state->path = path;
+  state->file = std::make_unique<Handle>(OpenForUpdate(wide));
+  if (!state->file->valid()) return false;
+  state->old.emplace(state->file->get(), path);
+  state->attributes = state->old->attributes();
+  state->target = ResolveLinks(state->file->get(), wide, state->attributes, path);
+  state_ = std::move(state);
+  return true;
+}
+
+ReadOnlyFile& StreamedRewrite::old() { return *state_->old; }
+
+uint64_t StreamedRewrite::size() const { return state_->content.size(); }
+
+void StreamedRewrite::Append(std::span<const uint8_t> bytes) {
+  state_->content.insert(state_->content.end(), bytes.begin(), bytes.end());
+}
+
+void StreamedRewrite::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
+  std::copy(bytes.begin(), bytes.end(),
+            state_->content.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+void StreamedRewrite::ReadAt(uint64_t offset, std::span<uint8_t> into) {
+  std::copy_n(state_->content.begin() + static_cast<std::ptrdiff_t>(offset), into.size(),
+              into.begin());
+}
+
+void StreamedRewrite::Commit(WrittenFile* written) {
+  State& s = *state_;
+  s.old.reset();
+  s.file.reset();
+  ReplaceContent(s.target, s.path, {s.content}, s.attributes, written);
 }
 
 bool CanOpenForUpdate(const std::string& path) {

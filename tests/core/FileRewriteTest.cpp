@@ -14,12 +14,14 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 
 #include "msgcore/MsgError.h"
+#include "msgcore/ReadOnlyFile.h"
 #include "support/TestFiles.h"
 
 using msgtest::Bytes;
@@ -257,6 +259,44 @@ TEST(FileRewrite, CopyReplacesAnExistingTarget) {
     EXPECT_EQ(e.kind(), msg::ErrorKind::CannotCreateTemp);
     EXPECT_EQ(e.details().systemError, ENOENT);
   }
+}
+
+// A streamed rewrite: small appends gathered and large ones written at once, bytes
+// written over and read back wherever they lie, the whole put in place by Commit. One
+// never committed leaves the file and its folder as they were.
+TEST(FileRewrite, StreamedRewriteHoldsWhatWasWritten) {
+  msgtest::TempDir dir;
+  msgtest::WriteFile(dir.File("f"), {1, 2, 3});
+  {
+    msg::StreamedRewrite never;
+    ASSERT_TRUE(never.Open(dir.File("f")));
+    never.Append(Bytes(10, 4));
+    EXPECT_EQ(FilesIn(dir.path()), 2u);
+  }
+  EXPECT_EQ(msgtest::ReadFile(dir.File("f")), (Bytes{1, 2, 3}));
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+
+  msg::StreamedRewrite stream;
+  EXPECT_FALSE(stream.Open(dir.File("missing")));
+  ASSERT_TRUE(stream.Open(dir.File("f")));
+  Bytes expected;
+  const auto append = [&](const Bytes& bytes) {
+    stream.Append(bytes);
+    expected.insert(expected.end(), bytes.begin(), bytes.end());
+  };
+  for (uint8_t k = 0; k < 200; ++k) append(Bytes(7000, k));  // past the gathered mebibyte
+  append(Bytes(size_t{3} << 20, 0xEE));                      // larger than it
+  append({5, 6});
+  EXPECT_EQ(stream.size(), expected.size());
+  stream.WriteAt(0, Bytes{9, 9});
+  expected[0] = expected[1] = 9;
+  Bytes back(expected.size() - 5);
+  stream.ReadAt(5, back);
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), expected.begin() + 5));
+  EXPECT_EQ(stream.old().size(), 3u);
+  stream.Commit();
+  EXPECT_EQ(msgtest::ReadFile(dir.File("f")), expected);
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
 }
 
 // A backup holds the old bytes from then on, whatever is later written in place to the
