@@ -184,6 +184,12 @@ void BuildMsgBlock(const std::vector<std::string>& MsgList, ByteBuffer& block) {
   WriteBlock(MsgList, block.data());
 }
 
+void CheckBlockSpan(size_t n, size_t textBytes, uint64_t offset) {
+  if (textBytes > kMaxTextLength)
+    BadMessage(ErrorKind::MessageTooLong, n, ErrorDetails().Have(textBytes));
+  if (offset > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
+}
+
 MsgBlockPieces PieceMsgBlock(size_t count,
                              const std::function<std::span<const uint8_t>(size_t)>& spanOf) {
   if (count > kMaxMessages) throw MsgError(ErrorKind::TooManyMessages, ErrorDetails().Have(count));
@@ -194,10 +200,7 @@ MsgBlockPieces PieceMsgBlock(size_t count,
   uint64_t offset = block.table.size();
   for (size_t n = 0; n < count; ++n) {
     const std::span<const uint8_t> span = spanOf(n);
-    if (span.size() - 3 > kMaxTextLength) {
-      BadMessage(ErrorKind::MessageTooLong, n, ErrorDetails().Have(span.size() - 3));
-    }
-    if (offset > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
+    CheckBlockSpan(n, span.size() - 3, offset);
     WriteLe32(block.table.data() + 2 + 4 * n, static_cast<uint32_t>(offset));
     offset += span.size();
     std::span<const uint8_t>& last = block.pieces.back();

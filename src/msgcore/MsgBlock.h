@@ -88,4 +88,8 @@ struct MsgBlockPieces {
 MsgBlockPieces PieceMsgBlock(size_t count,
                              const std::function<std::span<const uint8_t>(size_t)>& spanOf);
 
+// The writer's limits for the span of message `n`, a text of `textBytes` bytes and its
+// 05 05 05, placed at `offset` of the block: MessageTooLong, BlockTooLarge.
+void CheckBlockSpan(size_t n, size_t textBytes, uint64_t offset);
+
 }  // namespace msg

@@ -90,6 +90,16 @@ bool MsgDocument::WriteBlock(const MsgBlockPieces& block) {
   return true;
 }
 
+void MsgDocument::CommitBlock(StoredBlockStream& stream) {
+  try {
+    stream.Commit();
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) Clear();
+    throw;
+  }
+  Clear();
+}
+
 bool MsgDocument::WriteBackUnpacked() {
   WrittenContent now;
   // The file holds Unpacked now, which Data takes over in AdoptUnpacked.

@@ -72,6 +72,8 @@ class MsgDocument {
   // holds, so once the content is in place (WrittenUnconfirmed included) the document
   // is cleared, as Clear does.
   bool WriteBlock(const MsgBlockPieces& block);
+  // The same for a block already streamed into its rewrite of the file: commits it.
+  void CommitBlock(StoredBlockStream& stream);
 
   // Rewrites the file as a stored one holding Unpacked. False when the file cannot be
   // opened for update (nothing written). Changes no public field.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "msgcore/ByteOrder.h"
 #include "msgcore/DataRegion.h"
@@ -174,6 +175,53 @@ bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const
         return pieces;
       },
       written);
+}
+
+bool StoredBlockStream::Open(const std::string& path, size_t count) {
+  if (count > kMaxMessages) throw MsgError(ErrorKind::TooManyMessages, ErrorDetails().Have(count));
+  if (!rewrite_.Open(path)) return false;
+  count_ = count;
+  table_.assign(2 + 4 * count, 0);
+  WriteLe16(table_.data(), static_cast<uint16_t>(count));
+  offset_ = table_.size();
+  // The header and the table are written over these once the sizes are known.
+  const std::vector<uint8_t> room(kHeaderSize + table_.size());
+  rewrite_.Append(room);
+  return true;
+}
+
+void StoredBlockStream::AddText(std::string_view text) {
+  static constexpr uint8_t kTerminators[3] = {kTerminatorByte, kTerminatorByte, kTerminatorByte};
+  CheckBlockSpan(added_, text.size(), offset_);
+  rewrite_.Append({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  rewrite_.Append(kTerminators);
+  WriteLe32(table_.data() + 2 + 4 * added_, static_cast<uint32_t>(offset_));
+  offset_ += text.size() + 3;
+  ++added_;
+}
+
+void StoredBlockStream::ReadSpans(ByteBuffer& into) {
+  const uint64_t from = kHeaderSize + table_.size();
+  into.resize(static_cast<size_t>(offset_ - table_.size()));
+  rewrite_.ReadAt(from, into);
+}
+
+void StoredBlockStream::Commit() {
+  if (added_ != count_) throw std::logic_error("a block committed before its last message");
+  if (offset_ > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
+  const auto size = static_cast<uint32_t>(offset_);
+  ReadOnlyFile& old = rewrite_.old();
+  // As WriteStoredBlock: a file cut inside its header gets the rest of it as zero bytes.
+  std::array<uint8_t, kHeaderSize> header{};
+  old.ReadAt(0, header.data(), static_cast<size_t>(std::min<uint64_t>(old.size(), kHeaderSize)));
+  WriteBe32(header.data() + kPackedSizeOffset, size);
+  WriteBe32(header.data() + kUnpackedSizeOffset, size);
+  static constexpr uint8_t kMarker[1] = {kEndMarker};
+  rewrite_.Append(kMarker);
+  rewrite_.Append(ReadTail(old, uint64_t{kHeaderSize} + size + 1));
+  rewrite_.WriteAt(0, header);
+  rewrite_.WriteAt(kHeaderSize, table_);
+  rewrite_.Commit();
 }
 
 bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked,

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "msgcore/FileFingerprint.h"
 #include "msgcore/FileLock.h"
+#include "msgcore/FileRewrite.h"
 #include "msgcore/LargeBuffer.h"
 #include "msgcore/Ls11.h"
 
@@ -82,6 +84,36 @@ bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
 // The same for a block of `size` bytes given as pieces written one after the other.
 bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const uint8_t>>& block,
                       uint32_t size, WrittenContent* written = nullptr);
+
+// WriteStoredBlock for a block of `count` messages whose texts come one at a time, in
+// the messages' order: each goes to the new file as it comes, for a caller that would
+// otherwise hold them all. Open, AddText for every message, then Commit; a stream not
+// committed leaves the file as it was.
+class StoredBlockStream {
+ public:
+  // False, with nothing made, where the file cannot be opened for update; throws as a
+  // rewrite does where its temporary file cannot be made, and TooManyMessages.
+  bool Open(const std::string& path, size_t count);
+  // The next message's text, which the block holds followed by 05 05 05. Throws as
+  // BuildMsgBlock does for a text the format cannot hold, or as a write that fails.
+  void AddText(std::string_view text);
+  size_t added() const { return added_; }
+  // The spans of the messages added so far, one after the other as the block holds
+  // them from its table's end, whatever became of their writing, as the whole of
+  // `into`: to carry on in memory.
+  void ReadSpans(ByteBuffer& into);
+  // Once every message is added: the header with both sizes, the offset table, the
+  // end marker and the old file's bytes past the new data region, then the rewrite's
+  // flush and rename. Fails as WriteStoredBlock does.
+  void Commit();
+
+ private:
+  StreamedRewrite rewrite_;
+  size_t count_ = 0;
+  size_t added_ = 0;
+  std::vector<uint8_t> table_;
+  uint64_t offset_ = 0;  // where the next span starts in the block
+};
 
 // Rewrites `path` as a stored file holding `Unpacked`: the packed-size field takes
 // the bytes of the unpacked-size field as they stand in the file, and the data region
