@@ -266,27 +266,85 @@ size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& nex
   const size_t count = old.MsgList.size();
   const auto current = [&](size_t id) { return old.MsgList[id]; };
 
-  // The new spans (text and terminator) side by side in one buffer; a message keeps
-  // its old span where its length is kOld.
+  // While the texts come in the messages' order, as an export gives them back, the new
+  // block goes straight to the file's temporary copy: the messages before each changed
+  // one as they are, then its new text. A text out of that order, or a write that
+  // fails, reads back what went there and carries on in memory, where the block is
+  // made of pieces of the old one and the new texts. The file takes the same bytes
+  // either way, and refusals and failures come in the same order.
+  std::optional<StoredBlockStream> stream;
+  try {
+    stream.emplace();
+    if (!stream->Open(path, count)) stream.reset();
+  } catch (const MsgError&) {
+    stream.reset();  // the rewrite in memory meets the same failure in its turn
+  }
+
+  // Where each message's span (text and terminator) lies in `spans`, once it is there;
+  // a message whose length is kOld keeps its old span.
   constexpr uint32_t kOld = UINT32_MAX;
   std::vector<std::pair<uint32_t, uint32_t>> placed(count, {0, kOld});
   ByteBuffer spans;
-  ReserveLarge(spans, doc_.Data.size() + doc_.Data.size() / 8);
+  const auto inMemory = [&] {
+    ReserveLarge(spans, doc_.Data.size() + doc_.Data.size() / 8);
+    if (stream) stream->ReadSpans(spans);
+    stream.reset();
+  };
   const auto place = [&](size_t id, std::string_view text) {
     placed[id] = {static_cast<uint32_t>(spans.size()), static_cast<uint32_t>(text.size() + 3)};
     spans.insert(spans.end(), text.begin(), text.end());
     spans.insert(spans.end(), 3, kTerminatorByte);
   };
+  uint64_t streamed = 0;  // the bytes of the spans streamed so far
+  const auto addText = [&](std::string_view text) {
+    const size_t n = stream->added();
+    stream->AddText(text);
+    placed[n] = {static_cast<uint32_t>(streamed), static_cast<uint32_t>(text.size() + 3)};
+    streamed += text.size() + 3;
+  };
+  // Streams message `id`'s new text after the old ones before it; false where it
+  // must go to memory.
+  const auto streamText = [&](size_t id, std::string_view text) {
+    if (!stream || id < stream->added()) return false;
+    try {
+      while (stream->added() < id) addText(old.MsgList[stream->added()]);
+      addText(text);
+      return true;
+    } catch (const MsgError&) {
+      return false;
+    }
+  };
+  if (!stream) inMemory();
+
   ImportConversion conversion(count, source, path, mode);
   size_t changed = 0;
   for (TextReplacement r; next(r);) {
     const std::optional<std::string_view> game = conversion.Take(r, current);
-    if (!game || *game == old.MsgList[static_cast<size_t>(r.id)]) continue;
-    place(static_cast<size_t>(r.id), *game);
+    const auto id = static_cast<size_t>(r.id);
+    if (!game || *game == old.MsgList[id]) continue;
     ++changed;
+    if (streamText(id, *game)) continue;
+    if (stream) inMemory();
+    place(id, *game);
   }
   conversion.ThrowRefusal();
   if (changed == 0) return 0;
+
+  if (stream) {
+    try {
+      while (stream->added() < count) addText(old.MsgList[stream->added()]);
+    } catch (const MsgError&) {
+      inMemory();
+    }
+  }
+  if (stream) {
+    CommandResult written = Rewrite(false, [&] {
+      doc_.CommitBlock(*stream);
+      return true;
+    });
+    if (!written.Done()) throw std::move(*written.refusal);
+    return changed;
+  }
 
   // An old span is written as it stands where it is what a new block holds for its
   // text; others (a zero byte inside, no terminator) are written anew.

@@ -6,7 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -57,6 +63,14 @@ struct EditorTest : ::testing::Test {
   int shownIndex = -1;
   std::string memo;
 
+  // The rewrites' temporary files in the folder: none once a command is over.
+  std::ptrdiff_t TemporaryFiles() const {
+    return std::count_if(fs::directory_iterator(dir.path()), fs::directory_iterator(),
+                         [](const fs::directory_entry& e) {
+                           return e.path().filename().string().find(".msgedit-") !=
+                                  std::string::npos;
+                         });
+  }
   std::string Make(const std::string& name, const Bytes& bytes) {
     msgtest::WriteFile(dir.File(name), bytes);
     return dir.File(name);
@@ -603,9 +617,70 @@ TEST_F(EditorTest, ImportFileWritesWhatReplaceTextsAndWriteWould) {
     EXPECT_EQ(cause, c.cause) << c.name;
     EXPECT_EQ(msgtest::ReadFile(c.file), c.meanwhile ? theirs : before) << c.name;
     EXPECT_FALSE(fs::exists(c.file + ".bak")) << c.name;
+    EXPECT_EQ(TemporaryFiles(), 0) << c.name;
     EXPECT_EQ(editor.document().state(), MsgDocument::State::Empty) << c.name;
     msgtest::WriteFile(c.file, before);
   }
+}
+
+// An import whose texts come in the messages' order writes the new block as they come;
+// one out of that order, early or late, carries on in memory with what was written so
+// far (more than the mebibyte gathered before a write). Either way the file is the one
+// ReplaceTexts and Write make, and no temporary file is left. A disk that fills up
+// halfway fails the import as a write that fails, leaving the file as it was.
+TEST_F(EditorTest, ImportFileWritesTheSameFileWhateverTheOrderOfItsTexts) {
+  std::vector<std::string> texts, changedTexts;
+  for (int k = 0; k < 600; ++k) texts.push_back(std::string(4000, 'a') + std::to_string(k));
+  std::vector<msg::TextReplacement> inOrder;
+  for (size_t k = 0; k < texts.size(); k += 3) changedTexts.push_back(texts[k] + "!");
+  for (size_t k = 0; k < changedTexts.size(); ++k) {
+    inOrder.push_back({static_cast<int>(3 * k), changedTexts[k]});
+  }
+  const std::string viaList = Make("list", msgtest::StoredFile(texts));
+  Load(viaList);
+  ASSERT_EQ(editor.ReplaceTexts(inOrder), inOrder.size());
+  ASSERT_TRUE(editor.Write().Done());
+  const Bytes expected = msgtest::ReadFile(viaList);
+
+  auto reversed = inOrder, lastTwoSwapped = inOrder;
+  std::reverse(reversed.begin(), reversed.end());
+  std::swap(lastTwoSwapped.end()[-1], lastTwoSwapped.end()[-2]);
+  for (const auto& order : {inOrder, reversed, lastTwoSwapped}) {
+    const std::string path = Make("s", msgtest::StoredFile(texts));
+    EXPECT_EQ(editor.ImportFile(path, order, "in.json", msg::DisplayMode::Table), order.size());
+    EXPECT_EQ(msgtest::ReadFile(path), expected) << order.front().id << " first";
+    EXPECT_EQ(TemporaryFiles(), 0) << order.front().id << " first";
+  }
+
+#ifndef _WIN32  // a file-size limit (setrlimit) makes a write fail, as a full disk would
+  const std::string path = Make("s", msgtest::StoredFile(texts));
+  const Bytes original = msgtest::ReadFile(path);
+  struct rlimit old {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = original.size() / 2;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  // A refusal further on still comes first, as where nothing is written before the end.
+  auto refusedAtTheEnd = inOrder;
+  refusedAtTheEnd.push_back({static_cast<int>(texts.size()), "x"});
+  std::vector<msg::MsgError> errors;
+  for (const auto& replacements : {refusedAtTheEnd, inOrder}) {
+    try {
+      editor.ImportFile(path, replacements, "in.json", msg::DisplayMode::Table);
+    } catch (const msg::MsgError& e) {
+      errors.push_back(e);
+    }
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].kind(), ErrorKind::ImportEntryRefused) << errors[0].what();
+  EXPECT_EQ(errors[1].kind(), ErrorKind::WriteFailed) << errors[1].what();
+  EXPECT_EQ(errors[1].details().systemError, EFBIG);
+  EXPECT_EQ(msgtest::ReadFile(path), original);
+  EXPECT_EQ(TemporaryFiles(), 0);
+#endif
 }
 
 // A span the writer would not have made (a zero byte inside, no terminator) is written
