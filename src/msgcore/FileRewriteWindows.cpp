@@ -279,14 +279,17 @@ bool RewriteFileFrom(const std::string& path,
   return true;
 }
 
-// Held in memory until Commit: a file that is open cannot be replaced, and Windows
-// users' files are the game's, far smaller than the memory this needs.
+// Held in memory until Commit, and the file is open only while Commit reads what it
+// keeps of it: on Windows a file that is open cannot be replaced, by this rewrite or
+// by another program while the content is made. Windows users' files are the game's,
+// far smaller than the memory this takes.
 struct StreamedRewrite::State {
   std::string path;
+  std::wstring wide;
   std::wstring target;
+  DWORD attributes = 0;
   std::unique_ptr<Handle> file;
   std::optional<ReadOnlyFile> old;
-  DWORD attributes = 0;
   std::vector<uint8_t> content;
 };
 
@@ -296,23 +299,34 @@ StreamedRewrite::~StreamedRewrite() = default;
 bool StreamedRewrite::Open(const std::string& path) {
   if (path.empty()) return false;
   auto state = std::make_unique<State>();
-  std::wstring wide;
   try {
-    wide = WidePath(path);
+    state->wide = WidePath(path);
   } catch (const MsgError&) {
     return false;
   }
   state->path = path;
-  state->file = std::make_unique<Handle>(OpenForUpdate(wide));
-  if (!state->file->valid()) return false;
-  state->old.emplace(state->file->get(), path);
-  state->attributes = state->old->attributes();
-  state->target = ResolveLinks(state->file->get(), wide, state->attributes, path);
+  {
+    Handle handle(OpenForUpdate(state->wide));
+    if (!handle.valid()) return false;
+    const ReadOnlyFile file(handle.get(), path);
+    state->attributes = file.attributes();
+    state->target = ResolveLinks(handle.get(), state->wide, state->attributes, path);
+  }
   state_ = std::move(state);
   return true;
 }
 
-ReadOnlyFile& StreamedRewrite::old() { return *state_->old; }
+ReadOnlyFile& StreamedRewrite::old() {
+  State& s = *state_;
+  if (!s.old) {
+    s.file = std::make_unique<Handle>(OpenForUpdate(s.wide));
+    if (!s.file->valid()) {
+      throw MsgError(ErrorKind::CannotRead, ErrorDetails().Path(s.path).System(LastWindowsErrno()));
+    }
+    s.old.emplace(s.file->get(), s.path);
+  }
+  return *s.old;
+}
 
 uint64_t StreamedRewrite::size() const { return state_->content.size(); }
 

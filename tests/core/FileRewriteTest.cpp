@@ -271,7 +271,9 @@ TEST(FileRewrite, StreamedRewriteHoldsWhatWasWritten) {
     msg::StreamedRewrite never;
     ASSERT_TRUE(never.Open(dir.File("f")));
     never.Append(Bytes(10, 4));
+#ifndef _WIN32  // Windows holds the content in memory until Commit
     EXPECT_EQ(FilesIn(dir.path()), 2u);
+#endif
   }
   EXPECT_EQ(msgtest::ReadFile(dir.File("f")), (Bytes{1, 2, 3}));
   EXPECT_EQ(FilesIn(dir.path()), 1u);
