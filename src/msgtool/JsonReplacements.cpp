@@ -1,5 +1,9 @@
 #include "msgtool/JsonReplacements.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -361,6 +365,28 @@ class PlainJsonReader {
   // to EF but ED, two continuation bytes); false when there is none here.
   bool SkipThreeByteRun() {
     const char* const start = p_;
+#if defined(__SSE2__)
+    // Five characters at a time: of sixteen bytes, 0, 3, 6, 9 and 12 lead (E1 to EF
+    // but ED) and the ten between them continue (80 to BF).
+    constexpr int kLeads = 0x1249, kFollows = 0x6DB6;
+    const __m128i top2 = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i top4 = _mm_set1_epi8(static_cast<char>(0xF0));
+    const __m128i follow = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
+    const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
+    while (end_ - p_ >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
+      const int follows = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top2), follow));
+      const int leads = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top4), e0));
+      const int closer =
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)));
+      if ((follows & kFollows) != kFollows || (leads & kLeads) != kLeads ||
+          (closer & kLeads) != 0) {
+        break;
+      }
+      p_ += 15;
+    }
+#endif
     // Two characters at a time: one eight-byte load tests both shapes, and each lead
     // byte is E1 to EF but ED when, less E1, it is below 15 and not 12.
     constexpr uint64_t kShape = 0xC0C0F0C0C0F0, kThreeByte = 0x8080E08080E0;

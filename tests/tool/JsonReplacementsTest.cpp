@@ -162,4 +162,38 @@ TEST(JsonReplacements, PlainReaderTakesNoFault) {
   }
 }
 
+// Runs of three-byte characters are read many at a time: a character in a run that
+// needs a closer look is looked at wherever it falls, and taken or refused as alone.
+TEST(JsonReplacements, CharactersInLongRunsAreCheckedWhereverTheyFall) {
+  const std::pair<std::string, bool> odd[] = {
+      {"\xE0\xA0\x80", true},   // U+0800, led by E0
+      {"\xED\x9F\xBF", true},   // U+D7FF, led by ED
+      {"\xED\xA0\x80", false},  // a surrogate
+      {"\xE0\x80\x80", false},  // an overlong form
+      {"\xE4\xB8"
+       "a",
+       false},                  // a character cut short
+      {"\xE4\x38\xAD", false},  // a continuation byte missing in the middle
+  };
+  for (const auto& [character, valid] : odd) {
+    for (int at = 0; at < 20; ++at) {
+      std::string run;
+      for (int k = 0; k < 20; ++k) run += k == at ? character : "\xE4\xB8\xAD";  // 中
+      const std::string content = R"([{"id": 1, "text": ")" + run + R"("}])";
+      const auto plain = msgtool::ReadPlainJsonReplacements(content);
+      ASSERT_EQ(plain.has_value(), valid) << at;
+      if (valid) {
+        EXPECT_EQ(plain->items.at(0).text, run) << at;
+      } else {
+        try {
+          msgtool::ParseJsonReplacements(content, "in.json");
+          ADD_FAILURE() << "accepted at " << at;
+        } catch (const msg::MsgError& e) {
+          EXPECT_EQ(e.kind(), msg::ErrorKind::JsonInvalid) << at;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
