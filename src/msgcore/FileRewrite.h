@@ -63,7 +63,9 @@ bool RewriteFileFrom(const std::string& path,
 // caller that would otherwise hold all of it in memory. Open, then Append (and WriteAt
 // for what is known last), then Commit: the steps and failures of RewriteFile, and the
 // new file holds exactly what was written. A rewrite never committed removes its
-// temporary file and leaves the file as it was.
+// temporary file and leaves the file as it was. On Windows, where a file that is open
+// cannot be replaced, the content is held in memory until Commit, and the file is
+// opened again only when old() is first asked for.
 class StreamedRewrite {
  public:
   StreamedRewrite();
