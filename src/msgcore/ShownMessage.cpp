@@ -239,6 +239,42 @@ ShownPiece* TablePairs() {
   return pairs.get();
 }
 
+// The cache of what characters show, where it holds for `mode`: what a character shows
+// stays the same once the tables are loaded, and only then.
+ShownPiece* CacheFor(DisplayMode mode) {
+  return mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr;
+}
+
+// Show's walk through the characters of `game` with the cache: a byte of 80 or more
+// leads a two-byte character unless it ends the text. Hands step(piece, i, len) each
+// character's piece, its place and its length, until step returns false; returns
+// whether it went to the end.
+template <typename Step>
+[[gnu::always_inline]] inline bool WalkCached(std::string_view game, ShownPiece* cache,
+                                              DisplayMode mode, Step&& step) {
+  const auto* g = reinterpret_cast<const unsigned char*>(game.data());
+  const size_t size = game.size();
+  for (size_t i = 0; i < size;) {
+    size_t len = 1;
+    unsigned code = g[i];
+    if (code >= 0x80 && i + 1 < size) {
+      len = 2;
+      code |= unsigned{g[i + 1]} << 8;
+    }
+    ShownPiece& cached = cache[code];
+    if (cached.memoLength == 0) cached = WorkOut(game.substr(i, len), mode);
+    if (!step(static_cast<const ShownPiece&>(cached), i, len)) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Whether every line break of a message whose pieces' flags, or-ed, are `anyFlags` is
+// a lone LF: typed breaks then take that form.
+bool BreaksAreLf(uint8_t anyFlags) {
+  return (anyFlags & kGameLf) != 0 && (anyFlags & kGameCr) == 0;
+}
+
 // ToGame's conversion of typed characters: now[j], or now[j] and now[j + 1] where they
 // are a CR LF typed into a message whose line breaks are all LF (`breaksAreLf`), which
 // stores it as LF; `nextTyped` says whether now[j + 1] is typed too. Appends the game
@@ -350,22 +386,11 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
     w += piece.memoLength;
   };
   const size_t size = game.size();
-  // What a character shows stays the same once the tables are loaded, and only then.
-  if (ShownPiece* const cache =
-          mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr) {
-    const auto* g = reinterpret_cast<const unsigned char*>(game.data());
-    for (size_t i = 0; i < size;) {
-      size_t len = 1;
-      unsigned code = g[i];
-      if (code >= 0x80 && i + 1 < size) {
-        len = 2;
-        code |= unsigned{g[i + 1]} << 8;
-      }
-      ShownPiece& cached = cache[code];
-      if (cached.memoLength == 0) cached = WorkOut(game.substr(i, len), mode);
-      take(cached, i, len);
-      i += len;
-    }
+  if (ShownPiece* const cache = CacheFor(mode)) {
+    WalkCached(game, cache, mode, [&](const ShownPiece& piece, size_t i, size_t len) {
+      take(piece, i, len);
+      return true;
+    });
   } else {
     for (size_t i = 0; i < size;) {
       const size_t len = CharacterLength(game, i);
@@ -384,7 +409,7 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
   fillers_ = count(kFiller);
   displayBytes_ = displayBytes;
   const bool anyBreak = (anyFlags & kBreak) != 0;
-  breaksAreLf_ = (anyFlags & kGameLf) != 0 && (anyFlags & kGameCr) == 0;
+  breaksAreLf_ = BreaksAreLf(anyFlags);
   text_.assign(base, static_cast<size_t>(w - base));
 
   // The memo's line breaks, character by character: a piece that shows as one byte is
@@ -420,42 +445,33 @@ std::optional<std::string_view> ShownMessage::ToGameWithoutShowing(std::string_v
                                                                    std::string_view text,
                                                                    DisplayMode mode,
                                                                    std::string& out) {
-  ShownPiece* const cache = mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr;
+  ShownPiece* const cache = CacheFor(mode);
   if (cache == nullptr || game.find('\0') != std::string_view::npos) return std::nullopt;
-  // Show's walk through the characters, comparing what each shows with the text's next
-  // bytes instead of writing it down.
-  const auto* g = reinterpret_cast<const unsigned char*>(game.data());
+  // Show's walk, comparing what each character shows with the text's next bytes
+  // instead of writing it down.
   const char* t = text.data();
   const char* const textEnd = t + text.size();
   size_t displayBytes = 0;
   uint8_t anyFlags = 0;
-  for (size_t i = 0; i < game.size();) {
-    size_t len = 1;
-    unsigned code = g[i];
-    if (code >= 0x80 && i + 1 < game.size()) {
-      len = 2;
-      code |= unsigned{g[i + 1]} << 8;
-    }
-    ShownPiece& cached = cache[code];
-    if (cached.memoLength == 0) cached = WorkOut(game.substr(i, len), mode);
-    const size_t n = cached.memoLength;
+  const bool shown = WalkCached(game, cache, mode, [&](const ShownPiece& piece, size_t, size_t) {
+    const size_t n = piece.memoLength;
     bool same;
     if (std::endian::native == std::endian::little && textEnd - t >= 8) {
       // One load of each side: the eight bytes of a cache entry start with its memo
       // bytes (kMaxShownBytes < 8), and the mask keeps the n that count.
       uint64_t shows, typed;
-      std::memcpy(&shows, &cached, sizeof shows);
+      std::memcpy(&shows, &piece, sizeof shows);
       std::memcpy(&typed, t, sizeof typed);
       same = ((shows ^ typed) & ((uint64_t{1} << (8 * n)) - 1)) == 0;
     } else {
-      same = static_cast<size_t>(textEnd - t) >= n && std::memcmp(t, cached.memo, n) == 0;
+      same = static_cast<size_t>(textEnd - t) >= n && std::memcmp(t, piece.memo, n) == 0;
     }
-    if (!same) return std::nullopt;
     t += n;
-    anyFlags |= cached.flags;
-    displayBytes += cached.flags & kDisplayBytesMask;
-    i += len;
-  }
+    anyFlags |= piece.flags;
+    displayBytes += piece.flags & kDisplayBytesMask;
+    return same;
+  });
+  if (!shown) return std::nullopt;
   const auto shownBytes = static_cast<size_t>(t - text.data());
   const std::string_view rest = text.substr(shownBytes);
   if (rest.empty()) return game;
@@ -474,7 +490,7 @@ std::optional<std::string_view> ShownMessage::ToGameWithoutShowing(std::string_v
   } catch (const MsgError&) {
     return std::nullopt;
   }
-  const bool breaksAreLf = (anyFlags & kGameLf) != 0 && (anyFlags & kGameCr) == 0;
+  const bool breaksAreLf = BreaksAreLf(anyFlags);
   bool refused = false;
   out.assign(game);
   for (size_t j = 0; j < now.size();) {
