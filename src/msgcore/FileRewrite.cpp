@@ -185,12 +185,17 @@ void KeepOwnerAndMode(int fd, const std::string& shown, const struct stat& origi
   if (::fchmod(fd, original.st_mode & 07777) != 0) Throw(ErrorKind::CannotSetMode, shown, errno);
 }
 
+// The folder that holds `target`.
+std::filesystem::path FolderOf(const std::string& target) {
+  std::filesystem::path dir = std::filesystem::path(target).parent_path();
+  return dir.empty() ? std::filesystem::path(".") : dir;
+}
+
 // A temporary file beside `target`, those that killed rewrites left removed first; its
 // path goes to `tmpPath`.
 int MakeTemp(const std::string& target, const std::string& shown, std::string& tmpPath) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(target).parent_path();
-  if (dir.empty()) dir = ".";
+  const fs::path dir = FolderOf(target);
   const std::string prefix = TempPrefix(fs::path(target).filename().string());
   RemoveStaleTemps(dir, prefix);
   std::string tmpl = (dir / (prefix + "XXXXXX")).string();
@@ -224,9 +229,7 @@ void PutInPlace(Fd& tmp, const std::string& tmpPath, const std::string& target,
 // be opened (no read permission) still has the new content in place. Past the rename
 // the file is the new one whatever happens: a failed flush is reported as such.
 void FlushFolderOf(const std::string& target, const std::string& shown) {
-  std::filesystem::path dir = std::filesystem::path(target).parent_path();
-  if (dir.empty()) dir = ".";
-  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Fd dirFd(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dirFd.get() >= 0 && ::fsync(dirFd.get()) != 0 && errno != EINVAL) {
     Throw(ErrorKind::WrittenUnconfirmed, shown, errno);
   }
@@ -271,6 +274,18 @@ struct stat StatOf(const ReadOnlyFile& file) {
   return st;
 }
 
+// Opens `path` for update, without waiting on a FIFO's other end (ReadOnlyFile then
+// refuses anything but a regular file) and blocking again for the reads: false where it
+// cannot be opened for update.
+bool OpenForRewrite(const std::string& path, Fd& fd, std::optional<ReadOnlyFile>& file) {
+  if (path.empty()) return false;
+  fd = Fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  file.emplace(fd.get(), path);
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return true;
+}
+
 // Makes `target` a second name of the file that `source` names, replacing a file of
 // that name: false, with nothing changed, where the file has another name already or
 // the folder or file system takes no link. The new name is made under a temporary
@@ -283,8 +298,7 @@ bool LinkReplacing(const std::string& source, const std::string& target) {
   if (ec || ::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
     return false;
   }
-  fs::path dir = fs::path(target).parent_path();
-  if (dir.empty()) dir = ".";
+  const fs::path dir = FolderOf(target);
   const std::string prefix = TempPrefix(fs::path(target).filename().string());
   RemoveStaleTemps(dir, prefix);
   static constexpr char kLetters[] =
@@ -304,10 +318,11 @@ bool LinkReplacing(const std::string& source, const std::string& target) {
     ::unlink(name.c_str());
     return false;
   }
-  // As a copy's rename, made durable by a flush of the folder; the rewrite that
-  // follows reports a flush that fails.
-  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  try {
+    FlushFolderOf(target, target);
+  } catch (const MsgError&) {
+    // In place but not confirmed on disk, as a copy's backup that BackUp takes as made.
+  }
   return true;
 }
 
@@ -316,15 +331,13 @@ bool LinkReplacing(const std::string& source, const std::string& target) {
 bool RewriteFileFrom(const std::string& path,
                      const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
                      WrittenFile* written) {
-  if (path.empty()) return false;
-  Fd fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return false;
-  ReadOnlyFile file(fd.get(), path);
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  Fd fd(-1);
+  std::optional<ReadOnlyFile> file;
+  if (!OpenForRewrite(path, fd, file)) return false;
   const std::string target = ResolveLinks(path);
-  const ContentPieces pieces = compose(file);
+  const ContentPieces pieces = compose(*file);
   ReplaceContent(
-      target, path, [&](int tmp) { WritePieces(tmp, path, pieces); }, StatOf(file), written);
+      target, path, [&](int tmp) { WritePieces(tmp, path, pieces); }, StatOf(*file), written);
   return true;
 }
 
@@ -356,13 +369,9 @@ StreamedRewrite::StreamedRewrite() = default;
 StreamedRewrite::~StreamedRewrite() = default;
 
 bool StreamedRewrite::Open(const std::string& path) {
-  if (path.empty()) return false;
   auto state = std::make_unique<State>();
   state->path = path;
-  state->file = Fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-  if (state->file.get() < 0) return false;
-  state->old.emplace(state->file.get(), path);
-  ::fcntl(state->file.get(), F_SETFL, ::fcntl(state->file.get(), F_GETFL) & ~O_NONBLOCK);
+  if (!OpenForRewrite(path, state->file, state->old)) return false;
   state->target = ResolveLinks(path);
   state->tmp = Fd(MakeTemp(state->target, path, state->tmpPath));
   state->gathered.reserve(kGather);
@@ -443,8 +452,8 @@ FileBackup::FileBackup(std::string source, std::string target)
 
 FileBackup::~FileBackup() {
   if (!linked_) return;
-  struct stat file {
-  }, backup{};
+  struct stat file {};
+  struct stat backup {};
   if (::stat(source_.c_str(), &file) != 0 || ::lstat(target_.c_str(), &backup) != 0 ||
       file.st_dev != backup.st_dev || file.st_ino != backup.st_ino) {
     return;
