@@ -295,12 +295,11 @@ size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& nex
     spans.insert(spans.end(), text.begin(), text.end());
     spans.insert(spans.end(), 3, kTerminatorByte);
   };
-  uint64_t streamed = 0;  // the bytes of the spans streamed so far
   const auto addText = [&](std::string_view text) {
     const size_t n = stream->added();
+    const auto at = static_cast<uint32_t>(stream->spanBytes());
     stream->AddText(text);
-    placed[n] = {static_cast<uint32_t>(streamed), static_cast<uint32_t>(text.size() + 3)};
-    streamed += text.size() + 3;
+    placed[n] = {at, static_cast<uint32_t>(text.size() + 3)};
   };
   // Streams message `id`'s new text after the old ones before it; false where it
   // must go to memory.

@@ -42,6 +42,23 @@ std::vector<uint8_t> ReadTail(ReadOnlyFile& old, uint64_t offset) {
   return tail;
 }
 
+constexpr uint8_t kMarker[1] = {kEndMarker};
+
+// The header of a stored file holding a block of `size` bytes, made from the old file's:
+// both sizes set, and a file cut inside its header gets the rest of it as zero bytes.
+std::array<uint8_t, kHeaderSize> StoredHeader(ReadOnlyFile& old, uint32_t size) {
+  std::array<uint8_t, kHeaderSize> header{};
+  old.ReadAt(0, header.data(), static_cast<size_t>(std::min<uint64_t>(old.size(), kHeaderSize)));
+  WriteBe32(header.data() + kPackedSizeOffset, size);
+  WriteBe32(header.data() + kUnpackedSizeOffset, size);
+  return header;
+}
+
+// What a stored file keeps of the old one past a block of `size` bytes and its marker.
+std::vector<uint8_t> StoredTail(ReadOnlyFile& old, uint32_t size) {
+  return ReadTail(old, uint64_t{kHeaderSize} + size + 1);
+}
+
 // Reads the header and the data region through `file`.
 MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
   if (file.size() < kHeaderSize) HeaderCut(path, file.size());
@@ -155,17 +172,12 @@ bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
 bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const uint8_t>>& block,
                       uint32_t size, WrittenContent* written) {
   std::array<uint8_t, kHeaderSize> header{};
-  static constexpr uint8_t kMarker[1] = {kEndMarker};
   std::vector<uint8_t> tail;
   return Rewrite(
       path,
       [&](ReadOnlyFile& old) -> ContentPieces {
-        // A file cut inside its header gets the rest of it as zero bytes.
-        const size_t have = static_cast<size_t>(std::min<uint64_t>(old.size(), kHeaderSize));
-        old.ReadAt(0, header.data(), have);
-        WriteBe32(header.data() + kPackedSizeOffset, size);
-        WriteBe32(header.data() + kUnpackedSizeOffset, size);
-        tail = ReadTail(old, uint64_t{kHeaderSize} + size + 1);
+        header = StoredHeader(old, size);
+        tail = StoredTail(old, size);
         ContentPieces pieces;
         pieces.reserve(block.size() + 3);
         pieces.push_back(header);
@@ -201,9 +213,8 @@ void StoredBlockStream::AddText(std::string_view text) {
 }
 
 void StoredBlockStream::ReadSpans(ByteBuffer& into) {
-  const uint64_t from = kHeaderSize + table_.size();
-  into.resize(static_cast<size_t>(offset_ - table_.size()));
-  rewrite_.ReadAt(from, into);
+  into.resize(static_cast<size_t>(spanBytes()));
+  rewrite_.ReadAt(kHeaderSize + table_.size(), into);
 }
 
 void StoredBlockStream::Commit() {
@@ -211,15 +222,9 @@ void StoredBlockStream::Commit() {
   if (offset_ > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
   const auto size = static_cast<uint32_t>(offset_);
   ReadOnlyFile& old = rewrite_.old();
-  // As WriteStoredBlock: a file cut inside its header gets the rest of it as zero bytes.
-  std::array<uint8_t, kHeaderSize> header{};
-  old.ReadAt(0, header.data(), static_cast<size_t>(std::min<uint64_t>(old.size(), kHeaderSize)));
-  WriteBe32(header.data() + kPackedSizeOffset, size);
-  WriteBe32(header.data() + kUnpackedSizeOffset, size);
-  static constexpr uint8_t kMarker[1] = {kEndMarker};
   rewrite_.Append(kMarker);
-  rewrite_.Append(ReadTail(old, uint64_t{kHeaderSize} + size + 1));
-  rewrite_.WriteAt(0, header);
+  rewrite_.Append(StoredTail(old, size));
+  rewrite_.WriteAt(0, StoredHeader(old, size));
   rewrite_.WriteAt(kHeaderSize, table_);
   rewrite_.Commit();
 }

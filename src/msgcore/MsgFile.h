@@ -98,6 +98,8 @@ class StoredBlockStream {
   // BuildMsgBlock does for a text the format cannot hold, or as a write that fails.
   void AddText(std::string_view text);
   size_t added() const { return added_; }
+  // The bytes of their spans, from the table's end: where the next one starts there.
+  uint64_t spanBytes() const { return offset_ - table_.size(); }
   // The spans of the messages added so far, one after the other as the block holds
   // them from its table's end, whatever became of their writing, as the whole of
   // `into`: to carry on in memory.
