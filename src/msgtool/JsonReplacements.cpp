@@ -386,7 +386,7 @@ class PlainJsonReader {
       }
       p_ += 15;
     }
-#endif
+#else
     // Two characters at a time: one eight-byte load tests both shapes, and each lead
     // byte is E1 to EF but ED when, less E1, it is below 15 and not 12.
     constexpr uint64_t kShape = 0xC0C0F0C0C0F0, kThreeByte = 0x8080E08080E0;
@@ -399,6 +399,8 @@ class PlainJsonReader {
       }
       p_ += 6;
     }
+#endif
+    // The rest one at a time.
     while (end_ - p_ >= 3) {
       const auto b = [&](int k) { return uint32_t{static_cast<unsigned char>(p_[k])}; };
       const uint32_t lead = b(0);
