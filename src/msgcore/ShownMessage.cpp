@@ -1,6 +1,7 @@
 #include "msgcore/ShownMessage.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -451,6 +452,13 @@ std::optional<std::string_view> ShownMessage::ToGameWithoutShowing(std::string_v
   // instead of writing it down.
   const char* t = text.data();
   const char* const textEnd = t + text.size();
+  // The low n bytes of a word, for each n a piece can show: a load, where a shift by a
+  // variable count would take several steps on some processors.
+  static constexpr auto kLowBytes = [] {
+    std::array<uint64_t, 8> masks{};
+    for (size_t n = 0; n < masks.size(); ++n) masks[n] = (uint64_t{1} << (8 * n)) - 1;
+    return masks;
+  }();
   size_t displayBytes = 0;
   uint8_t anyFlags = 0;
   const bool shown = WalkCached(game, cache, mode, [&](const ShownPiece& piece, size_t, size_t) {
@@ -462,7 +470,7 @@ std::optional<std::string_view> ShownMessage::ToGameWithoutShowing(std::string_v
       uint64_t shows, typed;
       std::memcpy(&shows, &piece, sizeof shows);
       std::memcpy(&typed, t, sizeof typed);
-      same = ((shows ^ typed) & ((uint64_t{1} << (8 * n)) - 1)) == 0;
+      same = ((shows ^ typed) & kLowBytes[n]) == 0;
     } else {
       same = static_cast<size_t>(textEnd - t) >= n && std::memcmp(t, piece.memo, n) == 0;
     }
