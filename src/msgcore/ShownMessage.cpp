@@ -276,6 +276,26 @@ bool BreaksAreLf(uint8_t anyFlags) {
   return (anyFlags & kGameLf) != 0 && (anyFlags & kGameCr) == 0;
 }
 
+// What a typed character becomes in the table display, kept from the last time a
+// character was typed: the game bytes and the display byte count of a conversion that
+// succeeded (a refusal is worked out again, to be named). Like the pieces, it holds
+// once the tables are loaded; one per thread. Small and found by the code point's low
+// bits: a translation types a few thousand characters over and over.
+struct TypedPiece {
+  uint32_t codePoint;
+  uint8_t state;  // 0: empty, else 1 + the number of game bytes
+  uint8_t displayBytes;
+  char game[2];
+};
+
+TypedPiece* TypedCacheFor(DisplayMode mode, uint32_t codePoint) {
+  if (mode != DisplayMode::Table || !TablesLoaded) return nullptr;
+  constexpr size_t kSlots = 4096;
+  thread_local std::unique_ptr<TypedPiece[]> pieces;
+  if (!pieces) pieces = std::make_unique<TypedPiece[]>(kSlots);
+  return &pieces[codePoint % kSlots];
+}
+
 // ToGame's conversion of typed characters: now[j], or now[j] and now[j + 1] where they
 // are a CR LF typed into a message whose line breaks are all LF (`breaksAreLf`), which
 // stores it as LF; `nextTyped` says whether now[j + 1] is typed too. Appends the game
@@ -293,6 +313,21 @@ size_t ConvertTyped(std::string_view memo, const std::vector<CodePoint>& now, si
   }
   // A changed character: into the display code, then into the game's code.
   const CodePoint& cp = now[j];
+  TypedPiece* const cached = TypedCacheFor(mode, cp.value);
+  if (cached != nullptr && cached->state != 0 && cached->codePoint == cp.value) {
+    game.append(cached->game, cached->state - 1u);
+    displayBytes += cached->displayBytes;
+    return 1;
+  }
+  const size_t gameBefore = game.size();
+  const auto keep = [&](size_t display) {
+    const size_t added = game.size() - gameBefore;
+    if (cached == nullptr || added > sizeof cached->game) return;
+    std::memcpy(cached->game, game.data() + gameBefore, added);
+    cached->codePoint = cp.value;
+    cached->displayBytes = static_cast<uint8_t>(display);
+    cached->state = static_cast<uint8_t>(added + 1);
+  };
   const std::string_view utf8 = memo.substr(cp.begin, cp.end - cp.begin);
   std::optional<std::string> display = Utf8ToGbkChar(utf8);
   // Where the table cannot store the character, full display takes Big5's own code.
@@ -311,6 +346,7 @@ size_t ConvertTyped(std::string_view memo, const std::vector<CodePoint>& now, si
     const auto lead = static_cast<unsigned char>((*display)[0]);
     if (!IsLeadByte(lead)) {
       game += *display;
+      keep(display->size());
     } else {
       // A one-byte display code of 0x80 or more (€ is 80) is looked up as that byte;
       // written alone into a game text it would take the next byte as its second.
@@ -323,6 +359,7 @@ size_t ConvertTyped(std::string_view memo, const std::vector<CodePoint>& now, si
         refuse(cp, j, true);
       } else {
         AppendCharacter(game, found);
+        keep(display->size());
       }
     }
   }

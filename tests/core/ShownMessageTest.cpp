@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "msgcore/Jislib.h"
 #include "msgcore/MemoLineBreaks.h"
 #include "msgcore/MsgBlock.h"
@@ -240,6 +242,35 @@ TEST_F(ShownMessageTest, QuickToGameGivesWhatShowingGives) {
   }
   std::string out;
   EXPECT_FALSE(ShownMessage::ToGameWithoutShowing("ab", "ab", msg::DisplayMode::Full, out));
+}
+
+// A character converts to the same bytes every time it is typed, however it was typed
+// before; 中 and 席, 4096 code points apart, each keep their own bytes, and a character
+// with no game code (乢) is refused every time.
+TEST_F(ShownMessageTest, TypedCharactersConvertAlikeEveryTime) {
+  // Each alone in a thread of its own, where nothing has been typed before.
+  const auto alone = [](const std::string& memo) {
+    std::string game;
+    std::thread([&] { game = ShownMessage::FromGame("").ToGame(memo); }).join();
+    return game;
+  };
+  const std::string zhong = alone("中"), xi = alone("席"), a = alone("a");
+  ASSERT_EQ(zhong.size(), 2u);
+  ASSERT_EQ(xi.size(), 2u);
+  ASSERT_NE(zhong, xi);
+  std::thread([&] {
+    const ShownMessage empty = ShownMessage::FromGame("");
+    EXPECT_EQ(empty.ToGame("中席a中a席"), zhong + xi + a + zhong + a + xi);
+    std::string out;
+    EXPECT_EQ(ShownMessage::ToGameWithoutShowing("a", "a席中席", msg::DisplayMode::Table, out),
+              a + xi + zhong + xi);
+    for (int time = 0; time < 2; ++time) {
+      const msg::MsgError refused = RefusalOf(empty, "中乢");
+      ASSERT_EQ(refused.kind(), ErrorKind::SaveRefused) << time;
+      ASSERT_EQ(refused.details().characters.size(), 1u) << time;
+      EXPECT_EQ(refused.details().characters[0].text, "乢") << time;
+    }
+  }).join();
 }
 
 TEST_F(ShownMessageTest, TypedLineBreakFollowsTheMessagesBreaks) {
