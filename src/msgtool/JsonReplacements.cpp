@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -380,9 +381,12 @@ class PlainJsonReader {
       const int leads = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top4), e0));
       const int closer =
           _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)));
-      if ((follows & kFollows) != kFollows || (leads & kLeads) != kLeads ||
-          (closer & kLeads) != 0) {
-        break;
+      const auto bad =
+          static_cast<unsigned>((~follows & kFollows) | (~leads & kLeads) | (closer & kLeads));
+      if (bad != 0) {
+        // The characters before the first byte that fails are sound.
+        p_ += 3 * (std::countr_zero(bad) / 3);
+        return p_ != start;
       }
       p_ += 15;
     }
