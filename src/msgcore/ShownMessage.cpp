@@ -246,16 +246,16 @@ ShownPiece* CacheFor(DisplayMode mode) {
   return mode == DisplayMode::Table && TablesLoaded ? TablePairs() : nullptr;
 }
 
-// Show's walk through the characters of `game` with the cache: a byte of 80 or more
-// leads a two-byte character unless it ends the text. Hands step(piece, i, len) each
-// character's piece, its place and its length, until step returns false; returns
-// whether it went to the end.
+// Show's walk through the characters of `game` from game[from] on, with the cache: a
+// byte of 80 or more leads a two-byte character unless it ends the text. Hands
+// step(piece, i, len) each character's piece, its place and its length, until step
+// returns false; returns whether it went to the end.
 template <typename Step>
 [[gnu::always_inline]] inline bool WalkCached(std::string_view game, ShownPiece* cache,
-                                              DisplayMode mode, Step&& step) {
+                                              DisplayMode mode, Step&& step, size_t from = 0) {
   const auto* g = reinterpret_cast<const unsigned char*>(game.data());
   const size_t size = game.size();
-  for (size_t i = 0; i < size;) {
+  for (size_t i = from; i < size;) {
     size_t len = 1;
     unsigned code = g[i];
     if (code >= 0x80 && i + 1 < size) {
@@ -498,24 +498,53 @@ std::optional<std::string_view> ShownMessage::ToGameWithoutShowing(std::string_v
   }();
   size_t displayBytes = 0;
   uint8_t anyFlags = 0;
-  const bool shown = WalkCached(game, cache, mode, [&](const ShownPiece& piece, size_t, size_t) {
-    const size_t n = piece.memoLength;
-    bool same;
-    if (std::endian::native == std::endian::little && textEnd - t >= 8) {
-      // One load of each side: the eight bytes of a cache entry start with its memo
-      // bytes (kMaxShownBytes < 8), and the mask keeps the n that count.
-      uint64_t shows, typed;
-      std::memcpy(&shows, &piece, sizeof shows);
-      std::memcpy(&typed, t, sizeof typed);
-      same = ((shows ^ typed) & kLowBytes[n]) == 0;
-    } else {
-      same = static_cast<size_t>(textEnd - t) >= n && std::memcmp(t, piece.memo, n) == 0;
-    }
-    t += n;
+  const auto take = [&](const ShownPiece& piece) {
+    t += piece.memoLength;
     anyFlags |= piece.flags;
     displayBytes += piece.flags & kDisplayBytesMask;
-    return same;
-  });
+  };
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // While eight bytes of the text are left and the character is not the game text's
+    // last byte, one load of each side per character: the eight bytes of a cache entry
+    // start with its memo bytes (kMaxShownBytes < 8), and the mask keeps the ones that
+    // count. The rest as WalkCached takes it.
+    const auto* g = reinterpret_cast<const unsigned char*>(game.data());
+    if (text.size() >= 8) {
+      const char* const lastWord = textEnd - 8;
+      while (t <= lastWord && i + 1 < game.size()) {
+        size_t len = 1;
+        unsigned code = g[i];
+        if (code >= 0x80) {
+          len = 2;
+          uint16_t pair;
+          std::memcpy(&pair, g + i, sizeof pair);
+          code = pair;
+        }
+        ShownPiece& piece = cache[code];
+        if (piece.memoLength == 0) [[unlikely]] {
+          piece = WorkOut(game.substr(i, len), mode);
+        }
+        uint64_t shows, typed;
+        std::memcpy(&shows, &piece, sizeof shows);
+        std::memcpy(&typed, t, sizeof typed);
+        if (((shows ^ typed) & kLowBytes[piece.memoLength]) != 0) return std::nullopt;
+        take(piece);
+        i += len;
+      }
+    }
+  }
+  const bool shown = WalkCached(
+      game, cache, mode,
+      [&](const ShownPiece& piece, size_t, size_t) {
+        const size_t n = piece.memoLength;
+        if (static_cast<size_t>(textEnd - t) < n || std::memcmp(t, piece.memo, n) != 0) {
+          return false;
+        }
+        take(piece);
+        return true;
+      },
+      i);
   if (!shown) return std::nullopt;
   const auto shownBytes = static_cast<size_t>(t - text.data());
   const std::string_view rest = text.substr(shownBytes);

@@ -213,7 +213,16 @@ TEST_F(ShownMessageTest, QuickToGameGivesWhatShowingGives) {
     bool quick;
   };
   const std::string longest(msg::kMaxTextLength, 'a');
+  std::string hairs;  // ten characters: the text goes eight bytes at a time along them
+  for (int k = 0; k < 10; ++k) hairs += kHair;
+  const std::string fas = "发发发发发发发发发发";
   const Case cases[] = {
+      {"long, added to", hairs + "ab", fas + "ab改", true},
+      {"long, a lead byte at the end", hairs + "\x81", fas + "\uFFFDx", true},
+      {"long, changed in the middle", hairs, "发发发发取发发发发发",
+       false},  // 取 shares 发's first two bytes
+      {"long, changed at the end", hairs, "发发发发发发发发发举", false},
+      {"long, cut short in the middle", hairs, "发发发发", false},
       {"as shown", kHair + "a\n" + kFiller + kUnknown + "\r\n" + kJu, "发a\n??\uFFFD\r\n举", true},
       {"added to", kHair + "b", "发b改", true},
       {"发 typed after 髮", kHair, "发发", true},
