@@ -58,6 +58,10 @@ echo "== Windows build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 echo "== Windows tests (wine)"
+# One wine server for every Windows step: a server of its own for each test may be
+# shutting down just as the next one connects to it ("Connection reset by peer").
+bash scripts/wine-run.sh --keep-server
+trap 'bash scripts/wine-run.sh --stop-server || true' EXIT
 ctest --preset windows -j "$jobs"
 echo "== Linux and Windows outputs"
 bash scripts/compare-windows.sh

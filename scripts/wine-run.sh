@@ -2,6 +2,9 @@
 # Runs a Windows program under wine in the build's own prefix, made on first use:
 # no display, no wine messages, no Mono or Gecko installer. ctest uses this as the
 # Windows build's emulator; MSG_WINEPREFIX names the prefix (default: build/windows/wine).
+# `--keep-server` starts the prefix's wine server to stay up (until `--stop-server`, or
+# ten idle minutes), so that a test never meets one that is shutting down as the test
+# before it ended.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export WINEPREFIX="${MSG_WINEPREFIX:-$root/build/windows/wine}"
@@ -21,4 +24,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   fi
   flock -u 9
 fi
+case "${1:-}" in
+  --keep-server) exec wineserver -p600 >/dev/null 2>&1 ;;
+  --stop-server) wineserver -k >/dev/null 2>&1 || true; exit 0 ;;
+esac
 exec wine "$@"
