@@ -25,7 +25,13 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   flock -u 9
 fi
 case "${1:-}" in
-  --keep-server) exec wineserver -p600 >/dev/null 2>&1 ;;
+  --keep-server)
+    wineserver -p600 >/dev/null 2>&1
+    # Wine starts its services with the first program, and they live as long as the
+    # server: started here, they hold no test's output open.
+    wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    exit 0
+    ;;
   --stop-server) wineserver -k >/dev/null 2>&1 || true; exit 0 ;;
 esac
 exec wine "$@"
