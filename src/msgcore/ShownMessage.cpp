@@ -517,7 +517,7 @@ std::optional<std::string_view> ShownMessage::ToGameWithoutShowing(std::string_v
         unsigned code = g[i];
         if (code >= 0x80) {
           len = 2;
-          uint16_t pair;
+          uint16_t pair;  // lead | trail << 8, the code WalkCached forms
           std::memcpy(&pair, g + i, sizeof pair);
           code = pair;
         }
