@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "msgcore/Jislib.h"
+#include "msgcore/text/Jislib.h"
 #include "support/CodeTableScan.h"
 #include "support/SampleText.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/ShownMessage.h"
+#include "msgcore/edit/ShownMessage.h"
+#include "msgcore/text/Jislib.h"
 #include "support/SampleText.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <vector>
 
-#include "msgcore/Ls11.h"
-#include "msgcore/Ls11Encoder.h"
-#include "msgcore/MsgBlock.h"
+#include "msgcore/codec/Ls11.h"
+#include "msgcore/codec/Ls11Encoder.h"
+#include "msgcore/format/MsgBlock.h"
 #include "support/Ls11Reference.h"
 #include "support/SampleText.h"
 

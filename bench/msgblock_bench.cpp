@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "msgcore/MsgBlock.h"
-#include "msgcore/MsgDocument.h"
-#include "msgcore/MsgFile.h"
+#include "msgcore/edit/MsgDocument.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
 #include "support/MsgFixtures.h"
 #include "support/SampleText.h"
 

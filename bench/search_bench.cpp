@@ -4,8 +4,8 @@
 // a search after one message was saved.
 #include <benchmark/benchmark.h>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/MessageSearch.h"
+#include "msgcore/edit/MessageSearch.h"
+#include "msgcore/text/Jislib.h"
 #include "support/SampleText.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include <random>
 
-#include "msgcore/TextDiff.h"
+#include "msgcore/edit/TextDiff.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/MsgEditor.h"
+#include "msgcore/edit/MsgEditor.h"
+#include "msgcore/text/Jislib.h"
 #include "msgedit/main_form.h"
 #include "support/MsgFixtures.h"
 #include "support/SampleText.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "msgcore/Ls11.h"
+#include "msgcore/codec/Ls11.h"
 #include "support/Ls11Reference.h"
 
 namespace msgfuzz {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/MsgDocument.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/edit/MsgDocument.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/Jislib.h"
 #include "msgtool/JsonReplacements.h"
 #include "msgtool/ToolCommands.h"
 #include "support/MsgFixtures.h"

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "Ls11Differential.h"
-#include "msgcore/Ls11Encoder.h"
+#include "msgcore/codec/Ls11Encoder.h"
 
 namespace {
 

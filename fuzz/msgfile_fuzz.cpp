@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "msgcore/MsgBlock.h"
-#include "msgcore/MsgDocument.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/edit/MsgDocument.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/format/MsgBlock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An in-memory file, so the real load path (open, fstat, pread) runs.

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/MemoLineBreaks.h"
-#include "msgcore/MsgError.h"
-#include "msgcore/ShownMessage.h"
+#include "msgcore/edit/ShownMessage.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/Jislib.h"
+#include "msgcore/text/MemoLineBreaks.h"
 
 namespace {
 

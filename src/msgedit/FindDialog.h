@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "msgcore/MessageSearch.h"
+#include "msgcore/edit/MessageSearch.h"
 
 class QLabel;
 class QLineEdit;

@@ -2,7 +2,7 @@
 
 #include <QAbstractListModel>
 
-#include "msgcore/MsgEditor.h"
+#include "msgcore/edit/MsgEditor.h"
 
 // The number list's rows, one for each message of the list the window took last, each
 // made when the view asks for it, so that a list of 65,535 messages costs nothing until

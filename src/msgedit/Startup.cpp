@@ -10,8 +10,8 @@
 #include <cstring>
 #include <exception>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/Jislib.h"
 #include "msgedit/AppIcon.h"
 #include "msgedit/main_form.h"
 

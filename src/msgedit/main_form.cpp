@@ -23,8 +23,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "msgcore/MemoLineBreaks.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/MemoLineBreaks.h"
 #include "msgedit/AppIcon.h"
 #include "msgedit/FindDialog.h"
 #include "msgedit/MessageListModel.h"

@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "msgcore/MessageSearch.h"
-#include "msgcore/MsgEditor.h"
-#include "msgcore/ShownMessage.h"
+#include "msgcore/edit/MessageSearch.h"
+#include "msgcore/edit/MsgEditor.h"
+#include "msgcore/edit/ShownMessage.h"
 
 class QAction;
 class QFileDialog;

@@ -5,9 +5,9 @@
 
 #include <cerrno>
 
-#include "msgcore/MsgError.h"
-#include "msgcore/WindowsError.h"
-#include "msgcore/WindowsPath.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/platform/WindowsError.h"
+#include "msgcore/platform/WindowsPath.h"
 #endif
 
 namespace msgtool {

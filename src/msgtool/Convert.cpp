@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "msgcore/FullDisplay.h"
-#include "msgcore/Jislib.h"
+#include "msgcore/text/FullDisplay.h"
+#include "msgcore/text/Jislib.h"
 #include "msgtool/ToolCommands.h"
 
 namespace msgtool {

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string_view>
 
-#include "msgcore/MsgError.h"
-#include "msgcore/ReadOnlyFile.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/platform/ReadOnlyFile.h"
 #include "msgtool/ExchangeFormat.h"
 
 namespace msgtool {

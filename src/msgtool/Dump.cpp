@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "msgcore/MsgBlock.h"
-#include "msgcore/MsgFile.h"
-#include "msgcore/ShownMessage.h"
+#include "msgcore/edit/ShownMessage.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
 #include "msgtool/ExportedMessages.h"
 #include "msgtool/ToolCommands.h"
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
-#include "msgcore/MsgBlock.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/format/MsgBlock.h"
 #include "msgtool/PathName.h"
 
 namespace msgtool {

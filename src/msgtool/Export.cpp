@@ -2,8 +2,8 @@
 #include <ostream>
 #include <sstream>
 
-#include "msgcore/FileRewrite.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/platform/FileRewrite.h"
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/ExportedMessages.h"

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstring>
 
-#include "msgcore/MemoLineBreaks.h"
-#include "msgcore/MsgBlock.h"
-#include "msgcore/MsgFile.h"
-#include "msgcore/ShownMessage.h"
+#include "msgcore/edit/ShownMessage.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
+#include "msgcore/text/MemoLineBreaks.h"
 
 namespace msgtool {
 

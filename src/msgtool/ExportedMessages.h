@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "msgcore/DisplayMode.h"
+#include "msgcore/text/DisplayMode.h"
 
 // The messages of a file as every export format writes them.
 namespace msgtool {

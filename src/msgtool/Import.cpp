@@ -3,8 +3,8 @@
 #include <optional>
 #include <ostream>
 
-#include "msgcore/MsgEditor.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/edit/MsgEditor.h"
+#include "msgcore/error/MsgError.h"
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/JsonReplacements.h"

@@ -1,7 +1,7 @@
 #include <ostream>
 
-#include "msgcore/MsgBlock.h"
-#include "msgcore/MsgFile.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
 #include "msgtool/ToolCommands.h"
 
 namespace msgtool {

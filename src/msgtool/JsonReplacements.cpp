@@ -14,11 +14,11 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "msgcore/ByteOrder.h"
-#include "msgcore/InputFile.h"
-#include "msgcore/MsgError.h"
-#include "msgcore/ReadOnlyFile.h"
-#include "msgcore/Utf8.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/format/ByteOrder.h"
+#include "msgcore/platform/InputFile.h"
+#include "msgcore/platform/ReadOnlyFile.h"
+#include "msgcore/text/Utf8.h"
 
 namespace msgtool {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "msgcore/MsgEditor.h"
+#include "msgcore/edit/MsgEditor.h"
 #include "msgtool/ReplacementList.h"
 
 // The JSON that msgtool import reads: `[{"id": N, "text": "..."}, ...]`, as dump prints

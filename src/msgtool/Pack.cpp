@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "msgcore/MsgEditor.h"
+#include "msgcore/edit/MsgEditor.h"
 #include "msgtool/ToolCommands.h"
 
 namespace msgtool {

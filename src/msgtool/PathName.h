@@ -4,7 +4,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include "msgcore/WindowsPath.h"
+#include "msgcore/platform/WindowsPath.h"
 #endif
 
 namespace msgtool {

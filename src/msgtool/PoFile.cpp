@@ -15,14 +15,14 @@
 #include <memory>
 #include <ostream>
 
-#include "msgcore/MsgError.h"
-#include "msgcore/ReadOnlyFile.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/platform/ReadOnlyFile.h"
 #include "msgtool/CLibraryPath.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/PathName.h"
 #ifdef _WIN32
-#include "msgcore/WindowsError.h"
-#include "msgcore/WindowsPath.h"
+#include "msgcore/platform/WindowsError.h"
+#include "msgcore/platform/WindowsPath.h"
 #endif
 
 namespace msgtool {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "msgcore/MsgEditor.h"
+#include "msgcore/edit/MsgEditor.h"
 #include "msgtool/ExportedMessages.h"
 #include "msgtool/ReplacementList.h"
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "msgcore/LargeBuffer.h"
-#include "msgcore/MsgEditor.h"
+#include "msgcore/edit/MsgEditor.h"
+#include "msgcore/platform/LargeBuffer.h"
 
 namespace msgtool {
 

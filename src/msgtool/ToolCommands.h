@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "msgcore/DisplayMode.h"
+#include "msgcore/text/DisplayMode.h"
 
 // The commands of msgtool. Each writes its result to `out`, and returns the process's
 // exit code; a failure throws msg::MsgError, which main prints as one line.

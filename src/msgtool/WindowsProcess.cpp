@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "msgcore/WindowsPath.h"
+#include "msgcore/platform/WindowsPath.h"
 
 namespace msgtool {
 

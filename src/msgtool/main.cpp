@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/LargeBuffer.h"
-#include "msgcore/MsgError.h"
-#include "msgcore/SystemErrorText.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/platform/LargeBuffer.h"
+#include "msgcore/report/SystemErrorText.h"
+#include "msgcore/text/Jislib.h"
 #include "msgtool/CheckedOutput.h"
 #include "msgtool/ToolCommands.h"
 #ifdef _WIN32

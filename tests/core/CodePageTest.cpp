@@ -1,7 +1,7 @@
 // The code pages' reading rules on Big5, whose table leaves pairs empty and holds
 // characters twice: what a pair with no character, a byte that cannot follow a lead
 // byte and the stand-alone bytes read as, and which code a doubled character takes.
-#include "msgcore/CodePage.h"
+#include "msgcore/text/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Unpacking a data region in memory: the output grows with what the stream produces,
 // so a stream that packs far better than usual still decodes whole, and a header that
 // claims more than its stream holds is refused with how far the stream got.
-#include "msgcore/DataRegion.h"
+#include "msgcore/format/DataRegion.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Display text (GBK) to and from UTF-8: what converts, what is refused and how it is
 // named, and how bytes that are no GBK character are shown.
-#include "msgcore/DisplayText.h"
+#include "msgcore/text/DisplayText.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/MsgError.h"
-#include "msgcore/Utf8.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/Jislib.h"
+#include "msgcore/text/Utf8.h"
 
 namespace {
 

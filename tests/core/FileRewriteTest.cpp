@@ -1,6 +1,6 @@
 // Rewrites never leave a file half-written: a failure at any step leaves the old
 // bytes, and a success keeps permissions, links and the bytes past the edit.
-#include "msgcore/FileRewrite.h"
+#include "msgcore/platform/FileRewrite.h"
 
 #include <gtest/gtest.h>
 #ifdef _WIN32
@@ -20,8 +20,8 @@
 #include <fstream>
 #include <optional>
 
-#include "msgcore/MsgError.h"
-#include "msgcore/ReadOnlyFile.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/platform/ReadOnlyFile.h"
 #include "support/TestFiles.h"
 
 using msgtest::Bytes;

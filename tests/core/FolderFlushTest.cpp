@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <string>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/MsgDocument.h"
-#include "msgcore/MsgEditor.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/edit/MsgDocument.h"
+#include "msgcore/edit/MsgEditor.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/Jislib.h"
 #include "support/MsgFixtures.h"
 #include "support/TestFiles.h"
 

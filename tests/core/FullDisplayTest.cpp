@@ -1,11 +1,11 @@
 // The full display mode's second source: game codes shown through Big5 and GBK where
 // the table has no counterpart, typed characters stored by their exact Big5 code, and
 // the whole-text conversions, which ask it only where the table has no answer.
-#include "msgcore/FullDisplay.h"
+#include "msgcore/text/FullDisplay.h"
 
 #include <gtest/gtest.h>
 
-#include "msgcore/Jislib.h"
+#include "msgcore/text/Jislib.h"
 
 using msg::DisplayMode;
 

@@ -1,6 +1,6 @@
 // The code table as compiled in, its loading, the lookups (index and scan agree) and
 // the in-place conversions between game text and display text.
-#include "msgcore/Jislib.h"
+#include "msgcore/text/Jislib.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
 #include "support/CodeTableScan.h"
 #include "support/TestFiles.h"
 

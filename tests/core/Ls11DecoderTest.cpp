@@ -1,7 +1,7 @@
 // The LS11 decoder: the code form, tokens, the three limits, how a decode ends and where
 // it leaves the position. Every case runs through the fast decoder and the plain
 // bit-at-a-time reference, which must agree with the expectation and with each other.
-#include "msgcore/Ls11.h"
+#include "msgcore/codec/Ls11.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <random>
 #include <set>
 
-#include "msgcore/ErrorText.h"
+#include "msgcore/report/ErrorText.h"
 #include "support/Ls11Reference.h"
 #include "support/TestFiles.h"
 

@@ -1,15 +1,15 @@
 // The LS11 encoder: every block comes back whole through both decoders, the dictionary
 // puts the literals the stream uses most first, and the costed parse beats greedy.
-#include "msgcore/Ls11Encoder.h"
+#include "msgcore/codec/Ls11Encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 
-#include "msgcore/ErrorText.h"
-#include "msgcore/Ls11.h"
-#include "msgcore/MsgBlock.h"
+#include "msgcore/codec/Ls11.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/report/ErrorText.h"
 #include "support/Ls11Reference.h"
 #include "support/SampleText.h"
 #include "support/TestFiles.h"

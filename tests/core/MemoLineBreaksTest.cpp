@@ -1,5 +1,5 @@
 // The memo's line breaks: each lone CR or LF becomes CR LF; pairs stay as they are.
-#include "msgcore/MemoLineBreaks.h"
+#include "msgcore/text/MemoLineBreaks.h"
 
 #include <gtest/gtest.h>
 

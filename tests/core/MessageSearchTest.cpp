@@ -1,12 +1,12 @@
 // Finding text in the messages' display texts: the text searched is exactly what Show
 // shows, hits come one per message in number order with the line that holds them,
 // find-next goes round the list, and the kept texts follow the document's edits.
-#include "msgcore/MessageSearch.h"
+#include "msgcore/edit/MessageSearch.h"
 
 #include <gtest/gtest.h>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/ShownMessage.h"
+#include "msgcore/edit/ShownMessage.h"
+#include "msgcore/text/Jislib.h"
 #include "support/SampleText.h"
 
 using msg::MessageSearch;

@@ -1,10 +1,10 @@
 // The message block: what a parse reads from a block, what a write produces, and
 // that the two agree.
-#include "msgcore/MsgBlock.h"
+#include "msgcore/format/MsgBlock.h"
 
 #include <gtest/gtest.h>
 
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
 #include "support/TestFiles.h"
 
 using msg::BuildMsgBlock;

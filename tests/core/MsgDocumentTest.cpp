@@ -1,10 +1,10 @@
 // The document's load and write: what a load parses and keeps, that a failed load
 // changes nothing, and the bytes a write leaves.
-#include "msgcore/MsgDocument.h"
+#include "msgcore/edit/MsgDocument.h"
 
 #include <gtest/gtest.h>
 
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
 #include "support/MsgFixtures.h"
 
 using msg::MsgDocument;

@@ -1,7 +1,7 @@
 // The editor's commands with explicit arguments: whole workflows on files made by the
 // tests, the states, each refusal (by its kind) leaving file and state as they were,
 // and Save keeping every character the user did not change.
-#include "msgcore/MsgEditor.h"
+#include "msgcore/edit/MsgEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include <functional>
 #include <optional>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/MemoLineBreaks.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/Jislib.h"
+#include "msgcore/text/MemoLineBreaks.h"
 #include "support/MsgFixtures.h"
 #include "support/SampleText.h"
 

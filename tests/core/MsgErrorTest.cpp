@@ -1,6 +1,6 @@
 // The exception display's full stop: added when the message's last character sorts
 // after '.', so "(-1)" and "done." are shown as they are.
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The message file: the header's fields, the stored/compressed decision, and the
 // refusal of files that do not hold what their header promises.
-#include "msgcore/MsgFile.h"
+#include "msgcore/format/MsgFile.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "msgcore/MsgError.h"
-#include "msgcore/SystemErrorText.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/report/SystemErrorText.h"
 #include "support/MsgFixtures.h"
 
 using msg::MsgError;

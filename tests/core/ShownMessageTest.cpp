@@ -2,16 +2,16 @@
 // game bytes, however lossy their display and however much around them changed;
 // changed ones are converted or refused, each refusal naming the characters; typed
 // line breaks take the message's own; the limits of the display code.
-#include "msgcore/ShownMessage.h"
+#include "msgcore/edit/ShownMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "msgcore/Jislib.h"
-#include "msgcore/MemoLineBreaks.h"
-#include "msgcore/MsgBlock.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/text/Jislib.h"
+#include "msgcore/text/MemoLineBreaks.h"
 
 using msg::ErrorKind;
 using msg::ShownMessage;

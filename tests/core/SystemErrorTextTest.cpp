@@ -1,10 +1,10 @@
 // System error texts: the errno values the file commands meet read in the window's
 // language, each its own; any other value falls back to the system's text.
-#include "msgcore/SystemErrorText.h"
+#include "msgcore/report/SystemErrorText.h"
 #ifdef _WIN32
 #include <windows.h>
 
-#include "msgcore/WindowsError.h"
+#include "msgcore/platform/WindowsError.h"
 #endif
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The diff behind Save: what it keeps is a common subsequence of both texts, and as
 // long as any (every unchanged run is found, not only the common ends).
-#include "msgcore/TextDiff.h"
+#include "msgcore/edit/TextDiff.h"
 
 #include <gtest/gtest.h>
 

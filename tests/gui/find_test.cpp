@@ -14,8 +14,8 @@
 #include <QtTest>
 
 #include "gui/ModalAnswer.h"
-#include "msgcore/Jislib.h"
-#include "msgcore/ShownMessage.h"
+#include "msgcore/edit/ShownMessage.h"
+#include "msgcore/text/Jislib.h"
 #include "msgedit/FindDialog.h"
 #include "msgedit/main_form.h"
 #include "support/MsgFixtures.h"

@@ -10,8 +10,8 @@
 #include <cerrno>
 
 #include "gui/ModalAnswer.h"
-#include "msgcore/Jislib.h"
-#include "msgcore/SystemErrorText.h"
+#include "msgcore/report/SystemErrorText.h"
+#include "msgcore/text/Jislib.h"
 #include "msgedit/Startup.h"
 #include "msgedit/main_form.h"
 #include "support/TestFiles.h"

@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "gui/ModalAnswer.h"
-#include "msgcore/Jislib.h"
-#include "msgcore/MsgDocument.h"
+#include "msgcore/edit/MsgDocument.h"
+#include "msgcore/text/Jislib.h"
 #include "msgedit/main_form.h"
 #include "support/MsgFixtures.h"
 #include "support/SampleText.h"

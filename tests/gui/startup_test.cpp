@@ -5,8 +5,8 @@
 #include <QtTest>
 
 #include "gui/ModalAnswer.h"
-#include "msgcore/Jislib.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/Jislib.h"
 #include "msgedit/Startup.h"
 #include "msgedit/main_form.h"
 #include "support/MsgFixtures.h"

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "msgcore/CharacterCode.h"
-#include "msgcore/CodePage.h"
-#include "msgcore/DisplayText.h"
-#include "msgcore/FullDisplay.h"
-#include "msgcore/MsgError.h"
-#include "msgcore/Utf8.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/CharacterCode.h"
+#include "msgcore/text/CodePage.h"
+#include "msgcore/text/DisplayText.h"
+#include "msgcore/text/FullDisplay.h"
+#include "msgcore/text/Utf8.h"
 
 namespace {
 

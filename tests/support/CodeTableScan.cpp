@@ -1,6 +1,6 @@
 #include "support/CodeTableScan.h"
 
-#include "msgcore/Jislib.h"
+#include "msgcore/text/Jislib.h"
 
 namespace msgtest {
 namespace {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "msgcore/Ls11.h"
-#include "msgcore/MsgFile.h"
+#include "msgcore/codec/Ls11.h"
+#include "msgcore/format/MsgFile.h"
 
 namespace msgtest {
 

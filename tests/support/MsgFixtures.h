@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "msgcore/Ls11Encoder.h"
-#include "msgcore/MsgBlock.h"
-#include "msgcore/MsgFile.h"
+#include "msgcore/codec/Ls11Encoder.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
 #include "support/TestFiles.h"
 
 namespace msgtest {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
 #include "support/TestFiles.h"
 
 namespace msgtest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "msgcore/CharacterCode.h"
+#include "msgcore/text/CharacterCode.h"
 
 namespace msgtest {
 

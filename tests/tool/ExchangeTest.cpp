@@ -14,11 +14,11 @@
 #include <sys/wait.h>
 #endif
 
-#include "msgcore/ErrorText.h"
-#include "msgcore/Jislib.h"
-#include "msgcore/MsgError.h"
-#include "msgcore/MsgFile.h"
-#include "msgcore/ShownMessage.h"
+#include "msgcore/edit/ShownMessage.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/format/MsgFile.h"
+#include "msgcore/report/ErrorText.h"
+#include "msgcore/text/Jislib.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
 #include "support/SampleText.h"

@@ -18,9 +18,9 @@
 
 #include <sstream>
 
-#include "msgcore/DataRegion.h"
-#include "msgcore/MsgDocument.h"
-#include "msgcore/MsgError.h"
+#include "msgcore/edit/MsgDocument.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/format/DataRegion.h"
 #include "msgtool/ToolCommands.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"

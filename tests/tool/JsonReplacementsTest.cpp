@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "msgcore/MsgError.h"
+#include "msgcore/error/MsgError.h"
 #include "support/PieceReader.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "msgcore/Jislib.h"
+#include "msgcore/text/Jislib.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
 #include "support/TestFiles.h"

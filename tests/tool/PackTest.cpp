@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "msgcore/ErrorText.h"
-#include "msgcore/MsgError.h"
-#include "msgcore/MsgFile.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/format/MsgFile.h"
+#include "msgcore/report/ErrorText.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
 #include "support/SampleText.h"

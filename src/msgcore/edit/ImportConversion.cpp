@@ -1,0 +1,90 @@
+#include "msgcore/edit/ImportConversion.h"
+
+#include <utility>
+
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/text/MemoLineBreaks.h"
+
+namespace msg {
+namespace {
+
+// No message can hold a text of more UTF-8 bytes: every character takes at least a
+// third of its UTF-8 bytes in the display code (the euro sign, three bytes, is one),
+// and a message holds at most kMaxTextLength bytes there.
+constexpr size_t kMaxImportTextBytes = 3 * kMaxTextLength;
+
+// The place of the first U+0000 of `text` in characters from 1, or 0.
+size_t ZeroCharacterPosition(std::string_view text) {
+  const size_t zero = text.find('\0');
+  if (zero == std::string_view::npos) return 0;
+  size_t characters = 1;
+  for (size_t k = 0; k < zero; ++k) {
+    if ((static_cast<unsigned char>(text[k]) & 0xC0) != 0x80) ++characters;
+  }
+  return characters;
+}
+
+}  // namespace
+
+ImportConversion::ImportConversion(size_t count, std::string source, std::string fileName,
+                                   DisplayMode mode)
+    : given_(count), source_(std::move(source)), fileName_(std::move(fileName)), mode_(mode) {}
+
+MsgError ImportConversion::Refusal(const TextReplacement& r, const MsgError& why) const {
+  return MsgError(ErrorKind::ImportEntryRefused,
+                  ErrorDetails().Path(source_).Line(r.line).Position(r.entry).Number(r.id), why);
+}
+
+std::optional<std::string_view> ImportConversion::Take(
+    const TextReplacement& r, const std::function<std::string_view(size_t)>& current) {
+  // Once an id is refused, nothing after it can earn an earlier refusal.
+  if (idRefusal_) return std::nullopt;
+  if (r.id < 0 || static_cast<size_t>(r.id) >= given_.size()) {
+    idRefusal_ =
+        Refusal(r, MsgError(ErrorKind::NoSuchMessage,
+                            ErrorDetails().Path(fileName_).Number(r.id).Have(given_.size())));
+    return std::nullopt;
+  }
+  const auto id = static_cast<size_t>(r.id);
+  Given& earlier = given_[id];
+  if (earlier.given) {
+    idRefusal_ = Refusal(r, MsgError(ErrorKind::DuplicateId,
+                                     ErrorDetails().Line(earlier.line).Position(earlier.entry)));
+    return std::nullopt;
+  }
+  earlier = {true, r.line, r.entry};
+  if (textRefusal_) return std::nullopt;
+  // These come before any conversion: each takes time linear in the text, so that a
+  // hostile list is refused before any costly step.
+  if (r.text.size() > kMaxImportTextBytes) {
+    textRefusal_ =
+        Refusal(r, MsgError(ErrorKind::TextTooLong,
+                            ErrorDetails().Have(r.text.size()).Need(kMaxImportTextBytes)));
+    return std::nullopt;
+  }
+  if (const size_t zero = r.noControlBytes ? 0 : ZeroCharacterPosition(r.text); zero != 0) {
+    textRefusal_ = Refusal(r, MsgError(ErrorKind::ZeroCharacter, ErrorDetails().Position(zero)));
+    return std::nullopt;
+  }
+  if (conversionRefusal_) return std::nullopt;
+  try {
+    const std::string_view old = current(id);
+    if (const auto quick = ShownMessage::ToGameWithoutShowing(old, r.text, mode_, game_)) {
+      return quick;
+    }
+    shown_.Show(old, mode_);
+    shown_.ToGame(r.noControlBytes ? r.text : ToMemoLineBreaksView(r.text, memo_), mode_, game_);
+  } catch (const MsgError& e) {
+    conversionRefusal_ = Refusal(r, e);
+    return std::nullopt;
+  }
+  return std::string_view(game_);
+}
+
+void ImportConversion::ThrowRefusal() const {
+  if (idRefusal_) throw *idRefusal_;
+  if (textRefusal_) throw *textRefusal_;
+  if (conversionRefusal_) throw *conversionRefusal_;
+}
+
+}  // namespace msg

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgcore/edit/ShownMessage.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/DisplayMode.h"
+
+namespace msg {
+
+// One text for the message numbered `id`, as an import file gives it, and where: the
+// line the entry starts on in formats that count lines, else the entry's place among
+// the file's entries (both from 1; 0 when not known). The text is held by whoever made
+// the replacement, for as long as it is used.
+struct TextReplacement {
+  int id = 0;
+  std::string_view text;
+  size_t line = 0;
+  size_t entry = 0;
+  // Set by a reader that has seen every byte of the text and found none below 0x20: no
+  // line break and no U+0000 to look for.
+  bool noControlBytes = false;
+};
+
+// The checks and conversions of an import into a list of `count` messages, taken one
+// replacement at a time, so that a reader need not hold the whole import file.
+//
+// The refusals come out as if the whole list had been checked first: the first
+// replacement (in the order given) whose id is outside the list or given before
+// (NoSuchMessage, DuplicateId), else the first whose text is longer than any message
+// holds or holds U+0000 (TextTooLong, ZeroCharacter), else the first whose text does
+// not convert. Each is ImportEntryRefused naming `source` and the entry, with the
+// reason as its cause. A replacement after the first refusal is only checked, never
+// converted.
+class ImportConversion {
+ public:
+  ImportConversion(size_t count, std::string source, std::string fileName, DisplayMode mode);
+
+  // Checks `r` and, while nothing has been refused, converts its text as if typed over
+  // `current` (the message's game text) as Show shows it: the game text, valid until
+  // the next call. Nothing when `r` is refused, or not converted after a refusal.
+  std::optional<std::string_view> Take(const TextReplacement& r,
+                                       const std::function<std::string_view(size_t)>& current);
+  // After the last replacement: throws the refusal they earn, if any.
+  void ThrowRefusal() const;
+
+ private:
+  MsgError Refusal(const TextReplacement& r, const MsgError& why) const;
+
+  // Where each id was given first, for DuplicateId.
+  struct Given {
+    bool given = false;
+    size_t line = 0;
+    size_t entry = 0;
+  };
+  std::vector<Given> given_;
+  std::string source_;
+  std::string fileName_;
+  DisplayMode mode_;
+  std::optional<MsgError> idRefusal_;    // NoSuchMessage, DuplicateId
+  std::optional<MsgError> textRefusal_;  // TextTooLong, ZeroCharacter
+  std::optional<MsgError> conversionRefusal_;
+  ShownMessage shown_;  // one set of buffers for every message shown
+  std::string memo_;    // and for every text given
+  std::string game_;    // and for every game text made
+};
+
+}  // namespace msg

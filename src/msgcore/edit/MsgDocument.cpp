@@ -1,0 +1,139 @@
+#include "msgcore/edit/MsgDocument.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "msgcore/error/MsgError.h"
+
+namespace msg {
+void MsgDocument::LoadMsgFile(const std::string& path, ListTexts list) {
+  if (path.empty()) throw MsgError(ErrorKind::NoFileChosen);
+  MsgFileContent content = ReadMsgFile(path);
+  const bool stored = content.IsStored();
+  const bool listed = stored && list == ListTexts::Yes;
+  MsgBlock block;
+  if (listed) {
+    block = msg::ParseMsgBlock(content.Data, path);
+  } else if (stored) {
+    CheckMsgBlock(content.Data, path);
+  }
+
+  // Everything is checked; from here on nothing throws.
+  FileName = path;
+  Dict = content.Dict;
+  PackedSize = content.PackedSize;
+  UnpackedSize = content.UnpackedSize;
+  Data = std::move(content.Data);
+  fingerprint_ = content.fingerprint;
+  fileHeader_ = content.Header;
+  holdsFileRegion_ = true;
+  if (listed) {
+    TakeBlock(std::move(block));
+    state_ = State::Stored;
+  } else if (stored) {
+    TakeBlock(MsgBlock());
+    state_ = State::Unlisted;
+  } else {
+    state_ = State::Compressed;
+  }
+}
+
+bool MsgDocument::FileUnchanged(const FileLock& lock) const {
+  return holdsFileRegion_ && Data.size() == PackedSize &&
+         FileStillHolds(lock, FileName, fingerprint_, fileHeader_, Data);
+}
+
+void MsgDocument::ParseMsgBlock() {
+  const size_t size = std::min<size_t>(PackedSize, Data.size());
+  TakeBlock(msg::ParseMsgBlock(std::span<const uint8_t>(Data).first(size), FileName));
+}
+
+void MsgDocument::TakeBlock(MsgBlock&& block) {
+  MsgCount = block.MsgCount;
+  MsgOffsets = std::move(block.MsgOffsets);
+  MsgList = std::move(block.MsgList);
+  ++listVersion_;
+}
+
+bool MsgDocument::WriteMsgBlock() {
+  ByteBuffer block;
+  BuildMsgBlock(MsgList, block);
+  // Data then holds the block the file holds, as after a load: what Pack compresses,
+  // and what the next change check compares.
+  auto written = [&](const WrittenContent& now) {
+    PackedSize = static_cast<uint32_t>(block.size());
+    UnpackedSize = PackedSize;
+    Data = std::move(block);
+    fingerprint_ = now.fingerprint;
+    fileHeader_ = now.header;
+    holdsFileRegion_ = true;
+  };
+  WrittenContent now;
+  try {
+    if (!WriteStoredBlock(FileName, block, &now)) return false;
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) written(now);
+    throw;
+  }
+  written(now);
+  return true;
+}
+
+bool MsgDocument::WriteBlock(const MsgBlockPieces& block) {
+  try {
+    if (!WriteStoredBlock(FileName, block.pieces, block.size)) return false;
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) Clear();
+    throw;
+  }
+  Clear();
+  return true;
+}
+
+void MsgDocument::CommitBlock(StoredBlockStream& stream) {
+  try {
+    stream.Commit();
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) Clear();
+    throw;
+  }
+  Clear();
+}
+
+bool MsgDocument::WriteBackUnpacked() {
+  WrittenContent now;
+  // The file holds Unpacked now, which Data takes over in AdoptUnpacked.
+  auto written = [&] {
+    fingerprint_ = now.fingerprint;
+    fileHeader_ = now.header;
+    holdsFileRegion_ = false;
+  };
+  try {
+    if (!msg::WriteBackUnpacked(FileName, Unpacked, &now)) return false;
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) written();
+    throw;
+  }
+  written();
+  return true;
+}
+
+void MsgDocument::AdoptUnpacked() {
+  MsgBlock parsed = msg::ParseMsgBlock(Unpacked, FileName);
+  // Moved, not copied: nothing reads Unpacked once the file holds it, and a third copy
+  // of the block beside the texts would be the command's peak of memory.
+  Data = std::move(Unpacked);
+  Unpacked.clear();
+  PackedSize = UnpackedSize;
+  holdsFileRegion_ = true;
+  TakeBlock(std::move(parsed));
+  state_ = State::Extracted;
+}
+
+void MsgDocument::Clear() {
+  const uint64_t version = listVersion_;
+  *this = MsgDocument();
+  listVersion_ = version + 1;
+}
+
+}  // namespace msg

@@ -1,0 +1,406 @@
+#include "msgcore/edit/MsgEditor.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "msgcore/codec/Ls11Encoder.h"
+#include "msgcore/format/DataRegion.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
+#include "msgcore/platform/FileRewrite.h"
+#include "msgcore/report/ErrorText.h"
+#include "msgcore/text/MemoLineBreaks.h"
+
+namespace msg {
+namespace {
+
+// The list entry at `index`; an index outside the list throws, as the list itself does.
+template <typename List>
+auto& Entry(List& list, int index) {
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) {
+    throw MsgError(ErrorKind::ListIndexOutOfBounds, ErrorDetails().Number(index));
+  }
+  return list[static_cast<size_t>(index)];
+}
+
+CommandResult Refused(MsgError why) { return {std::move(why), {}}; }
+
+}  // namespace
+
+void MsgEditor::LoadFile(const std::string& path) {
+  doc_.LoadMsgFile(path);  // throws, having changed nothing, when the file is refused
+  held_.reset();
+  unwritten_ = false;
+  unwrittenMessages_.clear();
+}
+
+void MsgEditor::LoadFileLocked(const std::string& path) {
+  LoadLocked(path, MsgDocument::ListTexts::Yes);
+}
+
+void MsgEditor::LoadLocked(const std::string& path, MsgDocument::ListTexts list) {
+  auto lock = std::make_unique<FileLock>(path);
+  doc_.LoadMsgFile(path, list);
+  held_ = lock->held() ? std::move(lock) : nullptr;
+  unwritten_ = false;
+  unwrittenMessages_.clear();
+}
+
+std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
+                                                 bool overwriteChanged) {
+  const std::string& path = doc_.FileName;
+  if (held_ == nullptr) own = std::make_unique<FileLock>(path);
+  const FileLock& lock = held_ != nullptr ? *held_ : *own;
+  if (!lock.held()) return MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path));
+  if (overwriteChanged) return std::nullopt;
+  try {
+    if (doc_.FileUnchanged(lock)) return std::nullopt;
+  } catch (const MsgError& e) {
+    // A file too short for what its header says was cut after the load; any other
+    // failure to read it is its own.
+    const ErrorKind k = e.kind();
+    if (k != ErrorKind::HeaderCut && k != ErrorKind::RegionCut && k != ErrorKind::FileShrank) {
+      throw;
+    }
+  }
+  return MsgError(ErrorKind::FileChanged, ErrorDetails().Path(path));
+}
+
+// Extract and Write need a file that can be rewritten; the same words as the
+// rewrite's own refusal, before any backup is made.
+std::optional<MsgError> MsgEditor::RefuseWithoutFile() const {
+  if (CanOpenForUpdate(doc_.FileName)) return std::nullopt;
+  return MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName));
+}
+
+std::optional<MsgError> MsgEditor::BackUp(const std::string& suffix,
+                                          std::optional<FileBackup>& backup) const {
+  try {
+    backup.emplace(doc_.FileName, doc_.FileName + suffix);
+    return std::nullopt;
+  } catch (const MsgError& e) {
+    // The backup is in place; the rewrite that follows flushes the same folder, which
+    // makes both renames durable or reports that it could not.
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) return std::nullopt;
+    return MsgError(ErrorKind::BackupFailed, ErrorDetails().Path(doc_.FileName + suffix), e);
+  }
+}
+
+CommandResult MsgEditor::Extract(AfterExtract then) {
+  if (auto refusal = RefuseWithoutFile()) return Refused(std::move(*refusal));
+  const std::string& path = doc_.FileName;
+  if (doc_.state() != MsgDocument::State::Compressed) {
+    return Refused(MsgError(ErrorKind::NotCompressed, ErrorDetails().Path(path)));
+  }
+
+  ByteBuffer unpacked;
+  try {
+    unpacked = UnpackDataRegion(path, Decoder, doc_.Dict, doc_.Data, doc_.UnpackedSize);
+  } catch (const MsgError& e) {
+    return Refused(MsgError(ErrorKind::UnpackRefused, {}, e));
+  }
+  try {
+    // Checked here, parsed into texts once written: the texts are not held beside the
+    // file's copies while it is rewritten.
+    CheckMsgBlock(unpacked);
+  } catch (const MsgError& e) {
+    return Refused(MsgError(ErrorKind::ExtractedNotABlock, ErrorDetails().Path(path), e));
+  }
+
+  std::unique_ptr<FileLock> own;
+  if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
+  std::optional<FileBackup> backup;
+  if (auto refusal = BackUp(".old", backup)) return Refused(std::move(*refusal));
+  ByteBuffer previous = std::exchange(doc_.Unpacked, std::move(unpacked));
+  // The file now holds the unpacked block: the editor follows it.
+  const auto follow = [&] {
+    held_.reset();  // the lock was on the file that the rewrite replaced
+    unwritten_ = false;
+    unwrittenMessages_.clear();
+    if (then == AfterExtract::Close) {
+      Close();
+    } else {
+      doc_.AdoptUnpacked();
+    }
+  };
+  try {
+    if (!doc_.WriteBackUnpacked()) {
+      doc_.Unpacked = std::move(previous);
+      return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
+    }
+  } catch (const MsgError& e) {
+    if (e.kind() != ErrorKind::WrittenUnconfirmed) {
+      doc_.Unpacked = std::move(previous);
+      throw;
+    }
+    follow();
+    throw;
+  }
+  CommandResult done{std::nullopt, ExtractDoneText(path)};
+  follow();
+  return done;
+}
+
+ShownMessage MsgEditor::Show(int index, DisplayMode mode) const {
+  return ShownMessage::FromGame(Entry(doc_.MsgList, index), mode);
+}
+
+CommandResult MsgEditor::Save(int index, std::string_view memo, const ShownMessage& shown,
+                              DisplayMode mode) {
+  static const ShownMessage kNothingShown;
+  std::string& entry = Entry(doc_.MsgList, index);
+  const ShownMessage& base = shown.GameText() == entry ? shown : kNothingShown;
+  std::string game;
+  try {
+    game = base.ToGame(memo, mode);
+  } catch (const MsgError& e) {
+    return Refused(e);
+  }
+  if (game != entry) {
+    unwritten_ = true;
+    MarkUnwritten(static_cast<size_t>(index));
+  }
+  entry = std::move(game);
+  return {};
+}
+
+CommandResult MsgEditor::Write(bool overwriteChanged) {
+  if (auto refusal = RefuseWithoutFile()) return Refused(std::move(*refusal));
+  if (!doc_.ListMatchesFile()) {
+    return Refused(MsgError(ErrorKind::ListNotTheFiles, ErrorDetails().Path(doc_.FileName)));
+  }
+  return Rewrite(overwriteChanged, [&] { return doc_.WriteMsgBlock(); });
+}
+
+CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool()>& write) {
+  std::unique_ptr<FileLock> own;
+  if (auto refusal = LockUnchanged(own, overwriteChanged)) return Refused(std::move(*refusal));
+  std::optional<FileBackup> backup;
+  if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
+  try {
+    if (!write()) {
+      return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
+    }
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) {
+      held_.reset();
+      unwritten_ = false;
+    }
+    throw;
+  }
+  held_.reset();  // the lock was on the file that the rewrite replaced
+  unwritten_ = false;
+  unwrittenMessages_.clear();
+  return {};
+}
+
+bool MsgEditor::IsUnwritten(int index) const {
+  return index >= 0 && static_cast<size_t>(index) < unwrittenMessages_.size() &&
+         unwrittenMessages_[static_cast<size_t>(index)];
+}
+
+void MsgEditor::MarkUnwritten(size_t index) {
+  if (unwrittenMessages_.size() <= index) unwrittenMessages_.resize(doc_.MsgList.size());
+  unwrittenMessages_[index] = true;
+}
+
+void MsgEditor::Close() {
+  held_.reset();
+  doc_.Clear();
+  unwritten_ = false;
+  unwrittenMessages_.clear();
+}
+
+size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
+                               const std::string& source, DisplayMode mode) {
+  if (!doc_.ListMatchesFile()) {
+    throw MsgError(ErrorKind::ImportCompressed, ErrorDetails().Path(doc_.FileName));
+  }
+  ImportConversion conversion(doc_.MsgList.size(), source, doc_.FileName, mode);
+  const auto current = [&](size_t id) -> std::string_view { return doc_.MsgList[id]; };
+  std::vector<std::string> games;
+  games.reserve(replacements.size());
+  for (const TextReplacement& r : replacements) {
+    const std::optional<std::string_view> game = conversion.Take(r, current);
+    games.emplace_back(game.value_or(std::string_view()));
+  }
+  conversion.ThrowRefusal();
+  size_t changed = 0;
+  for (size_t k = 0; k < replacements.size(); ++k) {
+    std::string& entry = doc_.MsgList[static_cast<size_t>(replacements[k].id)];
+    if (games[k] == entry) continue;
+    entry = std::move(games[k]);
+    MarkUnwritten(static_cast<size_t>(replacements[k].id));
+    ++changed;
+  }
+  if (changed != 0) unwritten_ = true;
+  return changed;
+}
+
+size_t MsgEditor::ImportFile(const std::string& path,
+                             const std::vector<TextReplacement>& replacements,
+                             const std::string& source, DisplayMode mode) {
+  size_t next = 0;
+  return ImportFile(
+      path,
+      [&](TextReplacement& r) {
+        if (next == replacements.size()) return false;
+        r = replacements[next++];
+        return true;
+      },
+      source, mode);
+}
+
+size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& next,
+                             const std::string& source, DisplayMode mode) {
+  struct CloseAtEnd {
+    MsgEditor& editor;
+    ~CloseAtEnd() { editor.Close(); }
+  } const closeAtEnd{*this};
+  LoadLocked(path, MsgDocument::ListTexts::No);
+  if (doc_.state() != MsgDocument::State::Unlisted) {
+    throw MsgError(ErrorKind::ImportCompressed, ErrorDetails().Path(path));
+  }
+  // Views into the loaded block, which stays as it is until the rewrite.
+  const MsgBlockView old = ParseMsgBlockView(doc_.Data, path);
+  const size_t count = old.MsgList.size();
+  const auto current = [&](size_t id) { return old.MsgList[id]; };
+
+  // While the texts come in the messages' order, as an export gives them back, the new
+  // block goes straight to the file's temporary copy: the messages before each changed
+  // one as they are, then its new text. A text out of that order, or a write that
+  // fails, reads back what went there and carries on in memory, where the block is
+  // made of pieces of the old one and the new texts. The file takes the same bytes
+  // either way, and refusals and failures come in the same order.
+  std::optional<StoredBlockStream> stream;
+  try {
+    stream.emplace();
+    if (!stream->Open(path, count)) stream.reset();
+  } catch (const MsgError&) {
+    stream.reset();  // the rewrite in memory meets the same failure in its turn
+  }
+
+  // Where each message's span (text and terminator) lies in `spans`, once it is there;
+  // a message whose length is kOld keeps its old span.
+  constexpr uint32_t kOld = UINT32_MAX;
+  std::vector<std::pair<uint32_t, uint32_t>> placed(count, {0, kOld});
+  ByteBuffer spans;
+  const auto inMemory = [&] {
+    ReserveLarge(spans, doc_.Data.size() + doc_.Data.size() / 8);
+    if (stream) stream->ReadSpans(spans);
+    stream.reset();
+  };
+  const auto place = [&](size_t id, std::string_view text) {
+    placed[id] = {static_cast<uint32_t>(spans.size()), static_cast<uint32_t>(text.size() + 3)};
+    spans.insert(spans.end(), text.begin(), text.end());
+    spans.insert(spans.end(), 3, kTerminatorByte);
+  };
+  const auto addText = [&](std::string_view text) {
+    const size_t n = stream->added();
+    const auto at = static_cast<uint32_t>(stream->spanBytes());
+    stream->AddText(text);
+    placed[n] = {at, static_cast<uint32_t>(text.size() + 3)};
+  };
+  // Streams message `id`'s new text after the old ones before it; false where it
+  // must go to memory.
+  const auto streamText = [&](size_t id, std::string_view text) {
+    if (!stream || id < stream->added()) return false;
+    try {
+      while (stream->added() < id) addText(old.MsgList[stream->added()]);
+      addText(text);
+      return true;
+    } catch (const MsgError&) {
+      return false;
+    }
+  };
+  if (!stream) inMemory();
+
+  ImportConversion conversion(count, source, path, mode);
+  size_t changed = 0;
+  for (TextReplacement r; next(r);) {
+    const std::optional<std::string_view> game = conversion.Take(r, current);
+    const auto id = static_cast<size_t>(r.id);
+    if (!game || *game == old.MsgList[id]) continue;
+    ++changed;
+    if (streamText(id, *game)) continue;
+    if (stream) inMemory();
+    place(id, *game);
+  }
+  conversion.ThrowRefusal();
+  if (changed == 0) return 0;
+
+  if (stream) {
+    try {
+      while (stream->added() < count) addText(old.MsgList[stream->added()]);
+    } catch (const MsgError&) {
+      inMemory();
+    }
+  }
+  if (stream) {
+    CommandResult written = Rewrite(false, [&] {
+      doc_.CommitBlock(*stream);
+      return true;
+    });
+    if (!written.Done()) throw std::move(*written.refusal);
+    return changed;
+  }
+
+  // An old span is written as it stands where it is what a new block holds for its
+  // text; others (a zero byte inside, no terminator) are written anew.
+  const auto oldSpan = [&](size_t n) {
+    return std::span<const uint8_t>(doc_.Data).subspan(old.MsgOffsets[n],
+                                                       old.MsgOffsets[n + 1] - old.MsgOffsets[n]);
+  };
+  for (size_t n = 0; n < count; ++n) {
+    if (placed[n].second == kOld && !IsWrittenSpan(oldSpan(n), old.MsgList[n])) {
+      place(n, old.MsgList[n]);
+    }
+  }
+  const MsgBlockPieces block = PieceMsgBlock(count, [&](size_t n) {
+    const auto [at, length] = placed[n];
+    if (length == kOld) return oldSpan(n);
+    return std::span<const uint8_t>(spans.data() + at, length);
+  });
+  CommandResult written = Rewrite(false, [&] { return doc_.WriteBlock(block); });
+  if (!written.Done()) throw std::move(*written.refusal);
+  return changed;
+}
+
+CommandResult MsgEditor::Pack() {
+  if (auto refusal = RefuseWithoutFile()) return Refused(std::move(*refusal));
+  const std::string path = doc_.FileName;
+  if (doc_.state() != MsgDocument::State::Stored && doc_.state() != MsgDocument::State::Extracted) {
+    return Refused(MsgError(ErrorKind::AlreadyCompressed, ErrorDetails().Path(path)));
+  }
+  // The block as the file holds it, not the list: edits kept by Save are not packed.
+  const ByteBuffer& block = doc_.Data;
+  Ls11Encoded packed = Ls11Encode(block);
+  // Equal sizes would mark the region stored; a zero byte after the stream is never read.
+  if (packed.Stream.size() == block.size()) packed.Stream.push_back(0);
+  const auto unpackedSize = static_cast<uint32_t>(block.size());
+  ByteBuffer decoded;
+  try {
+    decoded = UnpackDataRegion(path, Decoder, packed.Dict, packed.Stream, unpackedSize);
+  } catch (const MsgError&) {
+    decoded.clear();
+  }
+  if (decoded != block) {
+    return Refused(MsgError(ErrorKind::PackMismatch, ErrorDetails().Path(path)));
+  }
+
+  std::unique_ptr<FileLock> own;
+  if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
+  std::optional<FileBackup> backup;
+  if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
+  if (!WritePacked(path, packed.Dict, packed.Stream, unpackedSize)) {
+    return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
+  }
+  CommandResult done{std::nullopt, PackDoneText(path, block.size(), packed.Stream.size())};
+  held_.reset();  // the lock was on the file that the rewrite replaced
+  doc_.LoadMsgFile(path);
+  unwritten_ = false;
+  unwrittenMessages_.clear();
+  return done;
+}
+
+}  // namespace msg

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "msgcore/codec/Ls11.h"
+#include "msgcore/edit/ImportConversion.h"
+#include "msgcore/edit/MsgDocument.h"
+#include "msgcore/edit/ShownMessage.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/platform/FileLock.h"
+#include "msgcore/platform/FileRewrite.h"
+#include "msgcore/text/DisplayMode.h"
+
+namespace msg {
+
+// How a command that can be refused ended. A refused command changed nothing, in
+// memory or on disk; its refusal is shown to the user as a message, not as an error.
+struct CommandResult {
+  std::optional<MsgError> refusal;  // why the command stopped
+  std::string report;               // on success, what to tell the user (may be empty)
+
+  bool Done() const { return !refusal.has_value(); }
+};
+
+// Gives an import's replacements one at a time: fills `r` and returns true, or returns
+// false after the last. The text stays valid until the next call.
+using NextReplacement = std::function<bool(TextReplacement& r)>;
+
+// What Extract leaves in the editor once the file is written: its texts, to edit
+// next, or nothing (the editor closed), for a caller that only wanted the file. The
+// texts of 65,535 messages cost a command that ends there a fifth of its time.
+enum class AfterExtract { ListTexts, Close };
+
+// The editor's commands over the document, with explicit arguments and no window:
+// the Qt window and msgtool both drive them. A command that can be refused returns a
+// CommandResult; an index outside the message list throws ListIndexOutOfBounds, and
+// a disk operation that fails after its checks throws MsgError, for the window's
+// exception display. Either way the file and the editor's state stay as they were,
+// except after WrittenUnconfirmed: the file and the editor then hold the new content.
+//
+// Extract and Write rewrite the file under its FileLock, and only while it is still
+// what was loaded (the document's fingerprint): otherwise they refuse as FileChanged
+// before any backup is made.
+class MsgEditor {
+ public:
+  // Load: the file at `path` (throws as MsgDocument::LoadMsgFile).
+  void LoadFile(const std::string& path);
+  // Load, holding the file's lock until the next rewrite, load or Close: a
+  // read-modify-rewrite in one go (as ImportFile does) that no other of our processes
+  // can interleave. Waits while another holds the lock.
+  void LoadFileLocked(const std::string& path);
+  // Extract: unpacks a compressed data region and rewrites the file stored, after
+  // copying it to FileName + ".old"; the report says so. Then, as `then` asks, the
+  // list holds the texts the file now holds, or the editor is closed.
+  CommandResult Extract(AfterExtract then = AfterExtract::ListTexts);
+  // Show: message `index` as the memo shows it in `mode`.
+  ShownMessage Show(int index, DisplayMode mode = DisplayMode::Table) const;
+  // Save: `memo`, a (possibly edited) copy of shown.MemoText(), back into message
+  // `index` (in memory only), typed characters converted in `mode` (the mode `shown`
+  // was made in). Characters still as `shown` showed them keep their game bytes while
+  // `shown` still stands for the message; otherwise every character counts as typed. A
+  // text that cannot be stored is refused (SaveRefused, NotUtf8, DisplayTextTooLong).
+  CommandResult Save(int index, std::string_view memo, const ShownMessage& shown,
+                     DisplayMode mode = DisplayMode::Table);
+  // Write: every message into the file, after copying it to FileName + ".bak". With
+  // `overwriteChanged`, a file changed since the load is overwritten all the same.
+  CommandResult Write(bool overwriteChanged = false);
+  // Pack: compresses a stored file's block into an LS11 stream and rewrites the file
+  // compressed, after checking that the stream decodes to exactly the block and
+  // copying the file to FileName + ".bak"; the report gives both sizes. The document
+  // then holds the compressed file, as a load of it would.
+  CommandResult Pack();
+  // Close: forgets the file and releases the document's buffers; the editor is as
+  // new, with no file.
+  void Close();
+
+  // Replaces several messages' texts, each as if typed over the message as Show shows
+  // it in `mode`, so that untouched characters keep their bytes; every line break (LF,
+  // CR LF or a lone CR) counts as the memo's. Everything is checked before anything
+  // changes: a list that is not the file's throws ImportCompressed; an entry that cannot
+  // be imported throws ImportEntryRefused naming `source` (the import file), the entry's
+  // place and id, with the reason as its cause: NoSuchMessage for an id outside the
+  // list, DuplicateId for an id given before, TextTooLong for a text no message can
+  // hold and ZeroCharacter for U+0000 (these come before any text's refusal, wherever
+  // they stand; see ImportConversion), or the text's refusal. Returns how many
+  // messages changed.
+  size_t ReplaceTexts(const std::vector<TextReplacement>& replacements,
+                      const std::string& source = {}, DisplayMode mode = DisplayMode::Table);
+  // Import in one go, for a caller that wants only the file (msgtool import): loads
+  // `path` under its lock as LoadFileLocked does, replaces texts as ReplaceTexts does
+  // (the same checks, the same refusals, thrown), then writes the file as Write does
+  // when any text changed, throwing its refusal. The replacements are taken from `next`
+  // one at a time, all of them before an entry is refused or the file written, so that
+  // a reader need not hold the import file whole. The editor is closed afterwards,
+  // however it ends. The old texts are read as views into the loaded block, and the
+  // new block is written from them and the new texts as pieces: no list of texts is
+  // made, which is most of what ReplaceTexts costs a file of 65,535 messages. Returns
+  // how many changed.
+  size_t ImportFile(const std::string& path, const NextReplacement& next, const std::string& source,
+                    DisplayMode mode);
+  // The same for replacements given as a list.
+  size_t ImportFile(const std::string& path, const std::vector<TextReplacement>& replacements,
+                    const std::string& source, DisplayMode mode);
+
+  const MsgDocument& document() const { return doc_; }
+  // True while edits kept by Save have not been written to the file.
+  bool HasUnwrittenEdits() const { return unwritten_; }
+  // True while message `index` holds an edit kept by Save or ReplaceTexts that has not
+  // been written to the file; false for an index outside the list.
+  bool IsUnwritten(int index) const;
+
+ private:
+  // LoadFileLocked, listing the texts or not as `list` asks.
+  void LoadLocked(const std::string& path, MsgDocument::ListTexts list);
+  std::optional<MsgError> RefuseWithoutFile() const;
+  // The backup before a rewrite, held in `backup` until the rewrite is over.
+  std::optional<MsgError> BackUp(const std::string& suffix,
+                                 std::optional<FileBackup>& backup) const;
+  // The lock for a rewrite of FileName (the one held since the load, or `own` taken
+  // now) and the refusal when the file cannot be rewritten or has changed.
+  std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged);
+  // Write's steps once its content is ready: the lock and the change check, the backup,
+  // then `write`, which rewrites the file and says whether it could be opened.
+  CommandResult Rewrite(bool overwriteChanged, const std::function<bool()>& write);
+
+  void MarkUnwritten(size_t index);
+
+  MsgDocument doc_;
+  TLs11Decoder Decoder;
+  bool unwritten_ = false;
+  std::vector<bool> unwrittenMessages_;  // by message number; empty when none is
+  std::unique_ptr<FileLock> held_;       // from LoadFileLocked until the next rewrite
+};
+
+}  // namespace msg

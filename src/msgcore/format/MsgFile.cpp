@@ -1,0 +1,270 @@
+#include "msgcore/format/MsgFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "msgcore/error/MsgError.h"
+#include "msgcore/format/ByteOrder.h"
+#include "msgcore/format/DataRegion.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/platform/FileRewrite.h"
+#include "msgcore/platform/LargeBuffer.h"
+#include "msgcore/platform/ReadOnlyFile.h"
+
+namespace msg {
+namespace {
+
+[[noreturn]] void HeaderCut(const std::string& path, uint64_t have) {
+  throw MsgError(ErrorKind::HeaderCut, ErrorDetails().Path(path).Have(have));
+}
+
+// The old file's header, which must be whole, as the start of a rewrite.
+std::array<uint8_t, kHeaderSize> ReadHeader(ReadOnlyFile& old, const std::string& path) {
+  if (old.size() < kHeaderSize) HeaderCut(path, old.size());
+  std::array<uint8_t, kHeaderSize> header;
+  old.ReadAt(0, header.data(), kHeaderSize);
+  return header;
+}
+
+// The old file's bytes from `offset` to its end: what a rewrite that ends before them
+// keeps after its own.
+std::vector<uint8_t> ReadTail(ReadOnlyFile& old, uint64_t offset) {
+  std::vector<uint8_t> tail;
+  if (old.size() <= offset) return tail;
+  ReserveLarge(tail, static_cast<size_t>(old.size() - offset));
+  tail.resize(static_cast<size_t>(old.size() - offset));
+  old.ReadAt(offset, tail.data(), tail.size());
+  return tail;
+}
+
+constexpr uint8_t kMarker[1] = {kEndMarker};
+
+// The header of a stored file holding a block of `size` bytes, made from the old file's:
+// both sizes set, and a file cut inside its header gets the rest of it as zero bytes.
+std::array<uint8_t, kHeaderSize> StoredHeader(ReadOnlyFile& old, uint32_t size) {
+  std::array<uint8_t, kHeaderSize> header{};
+  old.ReadAt(0, header.data(), static_cast<size_t>(std::min<uint64_t>(old.size(), kHeaderSize)));
+  WriteBe32(header.data() + kPackedSizeOffset, size);
+  WriteBe32(header.data() + kUnpackedSizeOffset, size);
+  return header;
+}
+
+// What a stored file keeps of the old one past a block of `size` bytes and its marker.
+std::vector<uint8_t> StoredTail(ReadOnlyFile& old, uint32_t size) {
+  return ReadTail(old, uint64_t{kHeaderSize} + size + 1);
+}
+
+// Reads the header and the data region through `file`.
+MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
+  if (file.size() < kHeaderSize) HeaderCut(path, file.size());
+  MsgFileContent content;
+  uint8_t* header = content.Header.data();
+  file.ReadAt(0, header, kHeaderSize);
+
+  std::copy_n(header + kDictOffset, kDictSize, content.Dict.begin());
+  content.PackedSize = ReadBe32(header + kPackedSizeOffset);
+  content.UnpackedSize = ReadBe32(header + kUnpackedSizeOffset);
+
+  if (file.size() < uint64_t{kHeaderSize} + content.PackedSize) {
+    throw MsgError(ErrorKind::RegionCut,
+                   ErrorDetails().Path(path).Need(content.PackedSize).Have(file.size()));
+  }
+  try {
+    ReserveLarge(content.Data, content.PackedSize);
+    content.Data.resize(content.PackedSize);
+  } catch (const std::bad_alloc&) {
+    throw MsgError(ErrorKind::RegionTooLarge, ErrorDetails().Path(path).Need(content.PackedSize));
+  }
+  file.ReadAt(kHeaderSize, content.Data.data(), content.Data.size());
+  content.fingerprint = {file.size(), file.mtimeSeconds(), file.mtimeNanoseconds()};
+  return content;
+}
+
+// Rewrites `path` with the pieces `compose` makes, which start with a whole header
+// and then the whole data region the header's packed size gives, and gives what was
+// written to `written` once it is in place.
+bool Rewrite(const std::string& path, const std::function<ContentPieces(ReadOnlyFile&)>& compose,
+             WrittenContent* written) {
+  std::array<uint8_t, kHeaderSize> header{};
+  WrittenFile made;
+  auto keep = [&](ReadOnlyFile& old) {
+    ContentPieces pieces = compose(old);
+    std::copy_n(pieces[0].begin(), kHeaderSize, header.begin());
+    return pieces;
+  };
+  const auto tell = [&] {
+    if (written != nullptr) {
+      *written = {{made.size, made.mtimeSeconds, made.mtimeNanoseconds}, header};
+    }
+  };
+  try {
+    if (!RewriteFileFrom(path, keep, &made)) return false;
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) tell();
+    throw;
+  }
+  tell();
+  return true;
+}
+
+}  // namespace
+
+MsgFileContent ReadMsgFile(const std::string& path) {
+  ReadOnlyFile file(path);
+  return ReadContent(file, path);
+}
+
+bool FileStillHolds([[maybe_unused]] const FileLock& lock, const std::string& path,
+                    const FileFingerprint& fingerprint, std::span<const uint8_t> header,
+                    std::span<const uint8_t> region) {
+#ifdef _WIN32
+  // The lock keeps no handle on the file; while it is held, the path names the file
+  // it locked.
+  ReadOnlyFile file(path);
+#else
+  // The file another program renamed over ours is a change, whatever its bytes.
+  if (!lock.Names(path)) return false;
+  ReadOnlyFile file(lock.fd(), path);
+#endif
+  if (file.size() != fingerprint.size || file.mtimeSeconds() != fingerprint.mtimeSeconds ||
+      file.mtimeNanoseconds() != fingerprint.mtimeNanoseconds ||
+      file.size() < header.size() + region.size()) {
+    return false;
+  }
+  // Pieces small enough to stay in the cache, and never zero-filled before the read.
+  constexpr size_t kPiece = size_t{256} << 10;
+  const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
+  const auto same = [&](uint64_t offset, std::span<const uint8_t> expected) {
+    for (size_t done = 0; done < expected.size(); done += kPiece) {
+      const size_t n = std::min(kPiece, expected.size() - done);
+      file.ReadAt(offset + done, piece.get(), n);
+      if (std::memcmp(piece.get(), expected.data() + done, n) != 0) return false;
+    }
+    return true;
+  };
+  return same(0, header) && same(header.size(), region);
+}
+
+ByteBuffer ReadMessageBlock(const std::string& path) {
+  MsgFileContent file = ReadMsgFile(path);
+  if (file.IsStored()) return std::move(file.Data);
+  TLs11Decoder decoder;
+  return UnpackDataRegion(path, decoder, file.Dict, file.Data, file.UnpackedSize);
+}
+
+void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t UnpackedSize) {
+  if (file.size() < kHeaderSize) file.resize(kHeaderSize);
+  WriteBe32(file.data() + kPackedSizeOffset, PackedSize);
+  WriteBe32(file.data() + kUnpackedSizeOffset, UnpackedSize);
+}
+
+bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
+                      WrittenContent* written) {
+  return WriteStoredBlock(path, std::vector<std::span<const uint8_t>>{block},
+                          static_cast<uint32_t>(block.size()), written);
+}
+
+bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const uint8_t>>& block,
+                      uint32_t size, WrittenContent* written) {
+  std::array<uint8_t, kHeaderSize> header{};
+  std::vector<uint8_t> tail;
+  return Rewrite(
+      path,
+      [&](ReadOnlyFile& old) -> ContentPieces {
+        header = StoredHeader(old, size);
+        tail = StoredTail(old, size);
+        ContentPieces pieces;
+        pieces.reserve(block.size() + 3);
+        pieces.push_back(header);
+        pieces.insert(pieces.end(), block.begin(), block.end());
+        pieces.push_back(kMarker);
+        pieces.push_back(tail);
+        return pieces;
+      },
+      written);
+}
+
+bool StoredBlockStream::Open(const std::string& path, size_t count) {
+  if (count > kMaxMessages) throw MsgError(ErrorKind::TooManyMessages, ErrorDetails().Have(count));
+  if (!rewrite_.Open(path)) return false;
+  count_ = count;
+  table_.assign(2 + 4 * count, 0);
+  WriteLe16(table_.data(), static_cast<uint16_t>(count));
+  offset_ = table_.size();
+  // The header and the table are written over these once the sizes are known.
+  const std::vector<uint8_t> room(kHeaderSize + table_.size());
+  rewrite_.Append(room);
+  return true;
+}
+
+void StoredBlockStream::AddText(std::string_view text) {
+  static constexpr uint8_t kTerminators[3] = {kTerminatorByte, kTerminatorByte, kTerminatorByte};
+  CheckBlockSpan(added_, text.size(), offset_);
+  rewrite_.Append({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  rewrite_.Append(kTerminators);
+  WriteLe32(table_.data() + 2 + 4 * added_, static_cast<uint32_t>(offset_));
+  offset_ += text.size() + 3;
+  ++added_;
+}
+
+void StoredBlockStream::ReadSpans(ByteBuffer& into) {
+  into.resize(static_cast<size_t>(spanBytes()));
+  rewrite_.ReadAt(kHeaderSize + table_.size(), into);
+}
+
+void StoredBlockStream::Commit() {
+  if (added_ != count_) throw std::logic_error("a block committed before its last message");
+  if (offset_ > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
+  const auto size = static_cast<uint32_t>(offset_);
+  ReadOnlyFile& old = rewrite_.old();
+  rewrite_.Append(kMarker);
+  rewrite_.Append(StoredTail(old, size));
+  rewrite_.WriteAt(0, StoredHeader(old, size));
+  rewrite_.WriteAt(kHeaderSize, table_);
+  rewrite_.Commit();
+}
+
+bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked,
+                       WrittenContent* written) {
+  std::array<uint8_t, kHeaderSize> header{};
+  std::vector<uint8_t> tail;
+  return Rewrite(
+      path,
+      [&](ReadOnlyFile& old) -> ContentPieces {
+        header = ReadHeader(old, path);
+        // The packed-size field takes the unpacked-size field's bytes as they stand on
+        // disk, which marks the file stored.
+        std::copy_n(header.begin() + kUnpackedSizeOffset, 4, header.begin() + kPackedSizeOffset);
+        tail = ReadTail(old, uint64_t{kHeaderSize} + Unpacked.size());
+        return {header, Unpacked, tail};
+      },
+      written);
+}
+
+bool WritePacked(const std::string& path, const Dictionary& Dict, std::span<const uint8_t> Stream,
+                 uint32_t UnpackedSize) {
+  return RewriteFile(
+      path,
+      [&](std::vector<uint8_t>& file) {
+        if (file.size() < kHeaderSize) HeaderCut(path, file.size());
+        const uint32_t oldPacked = ReadBe32(file.data() + kPackedSizeOffset);
+        if (file.size() < uint64_t{kHeaderSize} + oldPacked) {
+          throw MsgError(ErrorKind::RegionCut,
+                         ErrorDetails().Path(path).Need(oldPacked).Have(file.size()));
+        }
+        std::vector<uint8_t> packed(file.begin(), file.begin() + kHeaderSize);
+        std::copy(Dict.begin(), Dict.end(), packed.begin() + kDictOffset);
+        WriteSizeFields(packed, static_cast<uint32_t>(Stream.size()), UnpackedSize);
+        packed.insert(packed.end(), Stream.begin(), Stream.end());
+        packed.insert(packed.end(), file.begin() + kHeaderSize + oldPacked, file.end());
+        file = std::move(packed);
+      },
+      Shortening::Allowed);
+}
+
+}  // namespace msg

@@ -1,0 +1,226 @@
+#include "msgcore/report/ErrorText.h"
+
+#include <cstdio>
+
+#include "msgcore/error/MsgError.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
+#include "msgcore/report/SystemErrorText.h"
+
+namespace msg {
+namespace {
+
+std::string N(uint64_t n) { return std::to_string(n); }
+std::string N(int64_t n) { return std::to_string(n); }
+
+std::string File(const ErrorDetails& d) { return "文件 " + d.path; }
+std::string Message(const ErrorDetails& d) { return "第 " + N(d.number) + " 条消息："; }
+std::string Reason(const ErrorDetails& d) { return SystemErrorText(d.systemError); }
+std::string Item(const ErrorDetails& d) {
+  return "文件 " + d.path + " 的第 " + N(uint64_t{d.position}) + " 项";
+}
+// An entry of an import file: by its line where the format counts lines, else by its
+// place among the entries.
+std::string EntryAt(const ErrorDetails& d) {
+  const std::string file = d.path.empty() ? std::string() : "文件 " + d.path + " ";
+  if (d.line != 0) return file + "第 " + N(uint64_t{d.line}) + " 行";
+  return file + (d.path.empty() ? "" : "的") + "第 " + N(uint64_t{d.position}) + " 项";
+}
+
+std::string Character(const std::string& text, uint32_t codePoint) {
+  return "“" + text + "”（" + CodePointName(codePoint) + "）";
+}
+
+std::string Refused(const ErrorDetails& d) {
+  std::string message = "无法保存：";
+  for (size_t k = 0; k < d.characters.size(); ++k) {
+    const RefusedCharacter& c = d.characters[k];
+    message += (k ? "；" : "") + std::string("第 ") + N(uint64_t{c.position}) + " 个字符" +
+               Character(c.text, c.codePoint) +
+               (c.hasGbkCode ? "在游戏的编码中没有对应的字" : "没有 GBK 编码");
+  }
+  if (d.more != 0) message += "；另有 " + N(uint64_t{d.more}) + " 个字符";
+  return message;
+}
+
+}  // namespace
+
+std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cause) {
+  const std::string inner = cause != nullptr ? cause->what() : std::string();
+  constexpr uint64_t kLongest = kMaxTextLength;
+  switch (kind) {
+    case ErrorKind::NoFileChosen:
+      return "没有选择文件";
+    case ErrorKind::CannotRead:
+      return "无法读取文件 " + d.path + "：" + Reason(d);
+    case ErrorKind::NotRegularFile:
+      return "无法读取文件 " + d.path + "：不是普通文件";
+    case ErrorKind::FileShrank:
+      return File(d) + " 在读取时变短了：在偏移 " + N(d.offset) + " 处提前结束";
+    case ErrorKind::CannotWrite:
+      return "无法写入文件" + d.path;
+    case ErrorKind::WriteFailed:
+      return "写入文件 " + d.path + " 失败：" + Reason(d);
+    case ErrorKind::CannotCreateTemp:
+      return "无法在文件 " + d.path + " 所在的文件夹中建立临时文件，文件没有改动：" + Reason(d);
+    case ErrorKind::CannotKeepOwner:
+      return "无法保留文件 " + d.path + " 的所有者和组，文件没有改动：" + Reason(d);
+    case ErrorKind::CannotResolveLink:
+      return "无法解析符号链接 " + d.path + " 指向的文件，文件没有改动：" + Reason(d);
+    case ErrorKind::WrittenUnconfirmed:
+      return "文件 " + d.path + " 已经写入，但无法确认它已存到磁盘（刷新所在文件夹失败：" +
+             Reason(d) + "）";
+    case ErrorKind::FileChanged:
+      return File(d) + " 在读取之后被改动过，没有写入";
+    case ErrorKind::OutputFailed:
+      return d.systemError != 0 ? "无法写入标准输出：" + Reason(d) : "无法写入标准输出";
+    case ErrorKind::CannotSetMode:
+      return "无法设置 " + d.path + " 的权限：" + Reason(d);
+    case ErrorKind::CannotReplace:
+      return "无法替换文件 " + d.path + "：" + Reason(d);
+    case ErrorKind::BackupFailed:
+      return "无法建立备份文件 " + d.path + "，文件没有改动：" + inner;
+    case ErrorKind::HeaderCut:
+      return File(d) + " 不完整：文件头需要 " + N(uint64_t{kHeaderSize}) + " 字节，文件只有 " +
+             N(d.have) + " 字节";
+    case ErrorKind::RegionCut:
+      return File(d) + " 不完整：文件头声明 " + N(kHeaderSize + d.need) + " 字节（" +
+             N(uint64_t{kHeaderSize}) + " + " + N(d.need) + "），文件只有 " + N(d.have) + " 字节";
+    case ErrorKind::RegionTooLarge:
+      return File(d) + " 的数据区太大（" + N(d.need) + " 字节），无法载入内存";
+    case ErrorKind::UnpackedTooLarge:
+      return File(d) + " 解压后有 " + N(d.need) + " 字节，内存不足";
+    case ErrorKind::StreamDamaged:
+      return File(d) + " 的压缩数据损坏：" + Ls11EndText(d.end) + "（解出 " + N(d.have) + " / " +
+             N(d.need) + " 字节）";
+    case ErrorKind::BlockTooShort:
+      return "消息块只有 " + N(d.have) + " 字节，放不下 2 字节的消息数";
+    case ErrorKind::OffsetTableCut:
+      return Message(d) + "偏移表需要 " + N(d.need) + " 字节，消息块只有 " + N(d.have) + " 字节";
+    case ErrorKind::OffsetPastBlock:
+      return Message(d) + "偏移 " + N(d.offset) + " 超出了消息块（" + N(d.have) + " 字节）";
+    case ErrorKind::OffsetsNotRising:
+      return Message(d) + "偏移 " + N(d.offset) + " 不小于下一条的偏移 " + N(d.need);
+    case ErrorKind::SpanTooLong:
+      return Message(d) + "长度 " + N(d.have) + " 字节，其中的文字超过了 " + N(kLongest) + " 字节";
+    case ErrorKind::BlockInvalid:
+      return File(d) + " 的消息块无效：" + inner;
+    case ErrorKind::TooManyMessages:
+      return "消息太多：" + N(d.have) + " 条，最多 " + N(kLongest) + " 条";
+    case ErrorKind::MessageTooLong:
+      return Message(d) + "长度 " + N(d.have) + " 字节，超过了 " + N(kLongest) + " 字节";
+    case ErrorKind::BlockTooLarge:
+      return "消息块超过 4 GB，无法写入";
+    case ErrorKind::Ls11BlockTooLarge:
+      return "数据块有 " + N(d.have) + " 字节，超出了 LS11 压缩的上限";
+    case ErrorKind::NotCompressed:
+      return File(d) + " 载入的数据没有压缩，无需解压";
+    case ErrorKind::UnpackRefused:
+      return inner + "，文件没有改动";
+    case ErrorKind::ExtractedNotABlock:
+      return File(d) + " 解压后不是有效的消息块，文件没有改动：" + inner;
+    case ErrorKind::ListNotTheFiles:
+      return File(d) + " 是压缩的，消息列表不是它的内容：请先解压，再写入";
+    case ErrorKind::ListIndexOutOfBounds:
+      return "List index out of bounds (" + N(d.number) + ")";
+    case ErrorKind::NotUtf8: {
+      char byte[8];
+      std::snprintf(byte, sizeof byte, "%02X", static_cast<unsigned>(d.offset & 0xFF));
+      return "第 " + N(uint64_t{d.position}) + " 个字符不是有效的 UTF-8（字节 " + byte + "）";
+    }
+    case ErrorKind::ZeroCharacter:
+      return "第 " + N(uint64_t{d.position}) + " 个字符是 U+0000，文字里不能有零字符";
+    case ErrorKind::NoGbkCode:
+      return "第 " + N(uint64_t{d.position}) + " 个字符" + Character(d.text, d.codePoint) +
+             "在 GBK 中没有编码，不能写入消息";
+    case ErrorKind::SaveRefused:
+      return Refused(d);
+    case ErrorKind::DisplayTextTooLong:
+      return "无法保存：文字在显示编码中有 " + N(d.have) + " 字节，超过了 " + N(kLongest) + " 字节";
+    case ErrorKind::CodeTableMissing:
+      return "找不到代码表 SRC1：程序里没有编入代码表，无法启动";
+    case ErrorKind::CodeTableShort:
+      return "代码表 SRC1 只有 " + N(d.have) + " 字节，应有 " + N(d.need) + " 字节，无法启动";
+    case ErrorKind::JsonUnreadable:
+      return "无法读取文件 " + d.path;
+    case ErrorKind::JsonInvalid:
+      return File(d) + " 不是有效的 JSON：在第 " + N(d.offset) + " 字节处出错";
+    case ErrorKind::JsonNotArray:
+      return File(d) + " 应当是一个 JSON 数组";
+    case ErrorKind::JsonItemMalformed:
+      return Item(d) + "应当有整数 \"id\" 和字符串 \"text\"";
+    case ErrorKind::JsonIdOutOfRange:
+      return Item(d) + "：没有 id 为 " + N(d.number) + " 的消息";
+    case ErrorKind::FormatUnknown:
+      return (d.path.empty() ? std::string("没有指定格式")
+                             : "无法从文件名 " + d.path + " 判断格式") +
+             "：请用 --format 指定 po、csv 或 json";
+    case ErrorKind::ExportOverSource:
+      return "不能导出到消息文件 " + d.path + " 本身：请用 -o 指定另一个文件";
+    case ErrorKind::PoInvalid:
+      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行不是有效的 PO：" + d.text;
+    case ErrorKind::PoCannotHold:
+      return Message(d) + "第 " + N(uint64_t{d.position}) +
+             " 个字符是 U+0004，PO 文件用它分隔 msgctxt，无法保存：请导出为 csv 或 json";
+    case ErrorKind::PoNotUtf8:
+      return File(d) + " 的字符集是 " + d.text + "：只能导入 UTF-8 的 PO 文件";
+    case ErrorKind::CsvInvalid:
+      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行不是有效的 CSV：" + d.text;
+    case ErrorKind::CsvHeaderMissing:
+      return File(d) + " 的第一行应当是列名 id,text 或 id,text,source";
+    case ErrorKind::CsvRowMalformed:
+      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行有 " + N(d.have) +
+             " 列，应当是 2 列（id,text）或 3 列（id,text,source）";
+    case ErrorKind::ImportIdInvalid:
+      return EntryAt(d) + "：消息编号“" + d.text + "”不是 0 到 " + N(uint64_t{kMaxMessages}) +
+             " 之间的整数";
+    case ErrorKind::ImportCompressed:
+      return File(d) + " 是压缩的：请先用 msgtool extract 解压，再导入";
+    case ErrorKind::NoSuchMessage:
+      return File(d) + " 没有 id 为 " + N(d.number) + " 的消息（共 " + N(d.have) + " 条）";
+    case ErrorKind::DuplicateId:
+      return EntryAt(d) + "已经给出了这条消息";
+    case ErrorKind::ImportEntryRefused:
+      return EntryAt(d) + "（消息 " + N(d.number) + "）：" + inner + "，文件没有改动";
+    case ErrorKind::AlreadyCompressed:
+      return File(d) + " 已经是压缩的，无需再压缩";
+    case ErrorKind::PackMismatch:
+      return File(d) + " 压缩后的数据解压出的不是原来的消息块，文件没有改动";
+    case ErrorKind::TextTooLong:
+      return "无法保存：文字有 " + N(d.have) + " 字节，超过了 " + N(d.need) + " 字节";
+  }
+  return inner;
+}
+
+std::string ExtractDoneText(const std::string& path) {
+  return "成功解压" + path + "，原文件保存为" + path + ".old";
+}
+
+std::string PackDoneText(const std::string& path, uint64_t before, uint64_t after) {
+  return "成功压缩" + path + "：数据区从 " + N(before) + " 字节变为 " + N(after) +
+         " 字节，原文件保存为" + path + ".bak";
+}
+
+std::string Ls11EndText(Ls11End end) {
+  switch (end) {
+    case Ls11End::OutputFull:
+      return "解压完成";
+    case Ls11End::BitsUsedUp:
+      return "数据已读完，解压出的字节仍不足";
+    case Ls11End::CodeCutOff:
+      return "最后一个编码被数据末尾截断";
+    case Ls11End::DistanceTooFar:
+      return "回溯引用指向输出开头之前";
+    case Ls11End::PrefixTooLong:
+      return "编码前缀长达 32 位以上";
+  }
+  return "未知的结束方式";
+}
+
+std::string CodePointName(uint32_t codePoint) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+  return name;
+}
+
+}  // namespace msg
