@@ -2,15 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
-#include <stdexcept>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "msgcore/codec/Ls11.h"
 #include "msgcore/error/ErrorKind.h"
 
 namespace msg {
+
+// How an LS11 decode ended (codec/Ls11.h). Declared here without its values, so that the
+// ground floor includes nothing above it.
+enum class Ls11End : uint8_t;
 
 // One character that Save could not store, and why (NoGbkCode, or NoGameCode when its
 // display code has no counterpart in the game's code).
@@ -34,7 +38,7 @@ struct ErrorDetails {
   uint64_t offset = 0;  // an offset in a file or block, or a byte's value
   std::string text;     // a character, or another component's own words
   uint32_t codePoint = 0;
-  Ls11End end = Ls11End::OutputFull;
+  Ls11End end{};                             // Ls11End::OutputFull
   std::vector<RefusedCharacter> characters;  // the first ones refused
   size_t more = 0;                           // how many more were refused
 
@@ -85,22 +89,33 @@ struct ErrorDetails {
 };
 
 // Every failure that the core reports: a kind, its details and, for a failure that
-// stopped a larger step, the failure that caused it. what() is ErrorText's sentence.
-class MsgError : public std::runtime_error {
+// stopped a larger step, the failure that caused it. what() is ErrorSentence's text,
+// made the first time it is asked for.
+class MsgError : public std::exception {
  public:
   explicit MsgError(ErrorKind kind, ErrorDetails details = {});
   MsgError(ErrorKind kind, ErrorDetails details, const MsgError& cause);
 
   ErrorKind kind() const { return kind_; }
-  const ErrorDetails& details() const { return *details_; }
+  const ErrorDetails& details() const { return shared_->details; }
   // The failure inside, or nullptr.
   const MsgError* cause() const { return cause_.get(); }
+  const char* what() const noexcept override;
 
  private:
+  // Shared: exceptions are copied, and every copy makes the sentence at most once.
+  struct Shared {
+    ErrorDetails details;
+    std::once_flag made;
+    std::string text;
+  };
   ErrorKind kind_;
-  std::shared_ptr<const ErrorDetails> details_;  // shared: exceptions are copied
+  std::shared_ptr<Shared> shared_;
   std::shared_ptr<const MsgError> cause_;
 };
+
+// The sentence a person reads for `error`. The report wing makes it (ErrorText.cpp).
+std::string ErrorSentence(const MsgError& error);
 
 // The text that an exception display shows: a full stop is added when the message's
 // last character sorts after '.', so "(-1)" and "done." stay as they are.

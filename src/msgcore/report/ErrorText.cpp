@@ -45,6 +45,10 @@ std::string Refused(const ErrorDetails& d) {
 
 }  // namespace
 
+std::string ErrorSentence(const MsgError& error) {
+  return ErrorText(error.kind(), error.details(), error.cause());
+}
+
 std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cause) {
   const std::string inner = cause != nullptr ? cause->what() : std::string();
   constexpr uint64_t kLongest = kMaxTextLength;
