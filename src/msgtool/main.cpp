@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "msgcore/error/MsgError.h"
-#include "msgcore/platform/LargeBuffer.h"
 #include "msgcore/report/SystemErrorText.h"
 #include "msgcore/text/Jislib.h"
 #include "msgtool/CheckedOutput.h"
+#include "msgtool/HeapPolicy.h"
 #include "msgtool/ToolCommands.h"
 #ifdef _WIN32
 #include "msgtool/WindowsProcess.h"
@@ -34,6 +34,7 @@ void FinishOutput(msgtool::CheckedOutput& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  msgtool::PreferHugePages();
 #ifdef _WIN32
   // The arguments as UTF-8: argv holds them in the ANSI code page, which may lose
   // characters of a path.
@@ -50,7 +51,6 @@ int main(int argc, char** argv) {
   // reported, instead of the signal ending the process with a temporary file left.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
-  msg::PreferHugePages();
   // Every write to standard output is checked: the commands write through `output`.
   msgtool::CheckedOutput output(STDOUT_FILENO);
   struct Restore {

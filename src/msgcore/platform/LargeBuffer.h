@@ -38,17 +38,14 @@ struct UninitialisedAllocator : std::allocator<T> {
 // are, so whoever grows the buffer fills what it grew.
 using ByteBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
+// The huge page that large buffers are laid out for (x86-64 Linux's 2 MiB).
+inline constexpr size_t kHugePageSize = size_t{2} << 20;
+
 // Gives `buffer` room for `size` bytes, asking the system to back the room with huge
 // pages where it can: on a machine where each page fault costs microseconds, a
 // megabytes-large buffer otherwise spends more time faulting its pages in than being
 // filled. Only the capacity changes; the bytes are untouched.
 void ReserveLarge(std::vector<uint8_t>& buffer, size_t size);
 void ReserveLarge(ByteBuffer& buffer, size_t size);
-
-// For a program about to work on one large file: the allocator takes memory from one
-// heap, laid out ahead in large steps and backed by huge pages where the system
-// allows, and keeps what is freed for reuse instead of returning it. Call once, first
-// thing in main; allocations already made stay where they are.
-void PreferHugePages();
 
 }  // namespace msg

@@ -7,6 +7,4 @@ namespace msg {
 void ReserveLarge(std::vector<uint8_t>& buffer, size_t size) { buffer.reserve(size); }
 void ReserveLarge(ByteBuffer& buffer, size_t size) { buffer.reserve(size); }
 
-void PreferHugePages() {}
-
 }  // namespace msg
