@@ -2,15 +2,16 @@
 
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 
 // The fast path gains from BMI2's shifts and LZCNT where the processor has them: it is
-// built twice, and the x86-64-v3 build is chosen once, at the first decode, unless the
-// environment sets MSG_LS11_PORTABLE (so that the portable build is tested on machines
-// that have the other). Clang and unoptimised builds (the sanitizer build among them)
-// keep the one portable build.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
+// built twice, and the x86-64-v3 build is chosen once, at the first decode, where the
+// processor has it. Clang and unoptimised builds (the sanitizer build among them) keep
+// the one portable build, and so does the tests' own copy of this file, compiled with
+// MSG_LS11_PORTABLE_ONLY, so that the portable build is tested on machines that have
+// the other.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__) && \
+    !defined(MSG_LS11_PORTABLE_ONLY)
 #define MSG_LS11_V3 1
 #else
 #define MSG_LS11_V3 0
@@ -229,8 +230,7 @@ __attribute__((target("arch=x86-64-v3"))) FastStop RunFastV3(const Dictionary& d
 
 bool UseV3() {
 #if MSG_LS11_V3
-  static const bool use =
-      std::getenv("MSG_LS11_PORTABLE") == nullptr && __builtin_cpu_supports("x86-64-v3");
+  static const bool use = __builtin_cpu_supports("x86-64-v3");
   return use;
 #else
   return false;

@@ -41,8 +41,8 @@ struct Ls11Result {
 };
 
 // Which build of the decoder's fast path runs: "x86-64-v3" where the processor has it
-// and the program was built for it, else "portable". Setting MSG_LS11_PORTABLE in the
-// environment forces "portable".
+// and the program was built for it, else "portable". The copy of the decoder that the
+// ls11_portable test links (built with MSG_LS11_PORTABLE_ONLY) always says "portable".
 const char* Ls11FastPathBuild();
 
 // One code read by ReadCode: its value, or why there is none (CodeCutOff or
