@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, testing and running msgedit need.
-# Idempotent: packages already present are left as they are.
+# Idempotent: packages already present are left as they are. A script that another
+# one started after running this (test.sh sets MSG_DEPS_INSTALLED) finds nothing to do.
 set -euo pipefail
+if [ "${MSG_DEPS_INSTALLED:-}" = 1 ]; then exit 0; fi
 
 packages=(
   # toolchain

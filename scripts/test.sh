@@ -8,8 +8,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Installs only the packages that are missing, then checks that every tool this
-# command runs is there.
+# command runs is there. The scripts run below (package.sh, package-windows.sh) then
+# skip their own install step.
 bash scripts/install-deps.sh
+export MSG_DEPS_INSTALLED=1
 for tool in cmake ctest ninja ccache gcc g++ clang clang++ clang-format git python3 \
   msgfmt msgen po2csv csv2po x86_64-w64-mingw32-g++-posix wine wineboot zip unzip; do
   command -v "$tool" >/dev/null 2>&1 || { echo "test.sh: $tool is missing" >&2; exit 1; }
