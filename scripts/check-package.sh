@@ -54,6 +54,7 @@ done
 [ -s "$usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon"
 
 echo "-- one version: $version"
+[ "$version" = "$(cat VERSION)" ] || fail "the package's version is not VERSION's, $(cat VERSION)"
 [ "$(zcat "$usr/share/doc/msgedit/changelog.gz" | sed -n '1s/^msgedit (\(.*\)).*/\1/p')" = "$version" ] ||
   fail "the changelog's newest entry is not $version"
 grep -q "<release version=\"$version\"" "${metainfo[@]}" || fail "the metainfo has no release $version"

@@ -11,7 +11,7 @@ bash scripts/install-deps.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows --target msgtool >/dev/null
 
-version=$(sed -n 's/^project(msgedit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+version=$(cat VERSION)
 name="msgtool-$version-windows-x86_64"
 stage="build/windows/package/$name"
 rm -rf "$stage" "build/windows/package/$name.zip"

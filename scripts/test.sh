@@ -72,7 +72,7 @@ zip_path=$(bash scripts/package-windows.sh | tail -n 1)
 unpacked=build/windows/package/unpacked
 rm -rf "$unpacked"
 unzip -q "$zip_path" -d "$unpacked"
-expected="msgtool $(sed -n 's/^project(msgedit VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+expected="msgtool $(cat VERSION)"
 version=$(bash scripts/wine-run.sh "$unpacked"/*/msgtool.exe --version)
 if [ "$version" != "$expected" ]; then
   echo "test.sh: msgtool.exe from the zip printed '$version', not '$expected'" >&2
