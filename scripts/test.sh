@@ -2,8 +2,9 @@
 # Builds everything and runs every test: a formatting check, then the suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang, with short fuzzing runs),
 # then as a release build (gcc), from which the Debian package is made and checked;
-# then msgtool.exe for Windows (MinGW-w64), its tests under wine, the comparison of
-# both programs' outputs, and the Windows zip. Exits non-zero on the first failure.
+# then msgtool.exe for Windows (MinGW-w64), its tests under wine (the comparison of
+# its outputs with the release build's msgtool among them), and the Windows zip.
+# Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,14 +60,12 @@ bash scripts/check-package.sh
 echo "== Windows build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-echo "== Windows tests (wine)"
+echo "== Windows tests (wine), Linux and Windows outputs compared among them"
 # One wine server for every Windows step: a server of its own for each test may be
 # shutting down just as the next one connects to it ("Connection reset by peer").
 bash scripts/wine-run.sh --keep-server
 trap 'bash scripts/wine-run.sh --stop-server || true' EXIT
 ctest --preset windows -j "$jobs"
-echo "== Linux and Windows outputs"
-bash scripts/compare-windows.sh
 echo "== Windows zip"
 zip_path=$(bash scripts/package-windows.sh | tail -n 1)
 unpacked=build/windows/package/unpacked

@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""msgtool on Linux and msgtool.exe under wine, on the same inputs, byte for byte.
+
+Both run in a folder and on file names made of Chinese characters: dump, extract,
+export (po, csv, json; to standard output and with -o) and import (po, csv, json).
+Each command runs in its own copy of the inputs; its exit code, standard output,
+standard error and every file it leaves must be identical on both sides. The only
+lines allowed to differ are the PO header's two dates, which are the minute each
+export ran. Exits 1 on the first difference, 2 when a program is missing.
+
+    compare_outputs.py --linux-build build/release \\
+        --windows-tool build/windows/src/msgtool/msgtool.exe \\
+        --wine scripts/wine-run.sh --work build/windows/compare
+"""
+
+import argparse
+import csv
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+FOLDER = "信息文件"
+# The PO header's two dates: the whole line of each, in what a command printed or
+# wrote, becomes the same placeholder on both sides.
+PO_DATE = re.compile(rb'^"(POT-Creation-Date|PO-Revision-Date): .*\\n"$', re.MULTILINE)
+
+
+def po_quote(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
+
+
+def make_inputs(linux_tool, make_sample, inputs):
+    folder = os.path.join(inputs, FOLDER)
+    os.makedirs(folder)
+    subprocess.run([make_sample, os.path.join(folder, "剧情对话.msg"), "--messages", "40"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([make_sample, os.path.join(folder, "已存储.msg"), "--messages", "40",
+                    "--stored"], check=True, stdout=subprocess.DEVNULL)
+
+    # The texts to import: made by the Linux export, each text given a suffix.
+    exported = subprocess.run([linux_tool, "export", os.path.join(folder, "已存储.msg"),
+                               "--format", "json"], check=True, stdout=subprocess.PIPE).stdout
+    items = [{"id": m["id"], "text": m["text"] + "（改）"} for m in json.loads(exported)[:12]]
+    with open(os.path.join(folder, "译文.json"), "w", encoding="utf-8") as f:
+        json.dump(items, f, ensure_ascii=False)
+    with open(os.path.join(folder, "译文.csv"), "w", encoding="utf-8-sig", newline="") as f:
+        writer = csv.writer(f)
+        writer.writerow(["id", "text", "source"])
+        for m in items:
+            writer.writerow([m["id"], m["text"], ""])
+    po = 'msgid ""\nmsgstr ""\n"Content-Type: text/plain; charset=UTF-8\\n"\n\n'
+    for m in items:
+        po += f'msgctxt "{m["id"]}"\nmsgid "x"\nmsgstr {po_quote(m["text"])}\n\n'
+    with open(os.path.join(folder, "译文.po"), "wb") as f:
+        f.write(po.encode("utf-8"))
+    # A text that GBK cannot hold: refused, naming the character.
+    with open(os.path.join(folder, "无法转换.json"), "wb") as f:
+        f.write('[{"id": 3, "text": "好\U0001F600"}]'.encode("utf-8"))
+    # The same PO with CR LF line ends, as a Windows editor may save it.
+    with open(os.path.join(folder, "译文-crlf.po"), "wb") as f:
+        f.write(po.encode("utf-8").replace(b"\n", b"\r\n"))
+
+
+def tree(root):
+    """Every folder and file under `root`, by its path relative to it: a file's bytes,
+    a folder's None."""
+    entries = {}
+    for folder, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, root)
+            if os.path.isdir(path) and not os.path.islink(path):
+                entries[relative] = None
+            else:
+                with open(path, "rb") as f:
+                    entries[relative] = f.read()
+    return entries
+
+
+def mask_dates(path):
+    with open(path, "rb") as f:
+        content = f.read()
+    masked = PO_DATE.sub(rb'"\1: (time)\\n"', content)
+    if masked != content:
+        with open(path, "wb") as f:
+            f.write(masked)
+
+
+class Comparison:
+    def __init__(self, args):
+        self.linux_tool = os.path.join(args.linux_build, "src", "msgtool", "msgtool")
+        self.make_sample = os.path.join(args.linux_build, "tools", "make_sample")
+        self.windows_tool = args.windows_tool
+        self.wine = args.wine
+        self.work = args.work
+        self.inputs = os.path.join(self.work, "inputs")
+
+    def run_side(self, name, side, arguments):
+        case = os.path.join(self.work, name)
+        folder = os.path.join(case, side)
+        shutil.copytree(self.inputs, folder)
+        if side == "linux":
+            argv = [self.linux_tool] + arguments
+        else:
+            argv = ["bash", self.wine, self.windows_tool] + arguments
+        with open(os.path.join(case, side + ".out"), "wb") as out, \
+                open(os.path.join(case, side + ".err"), "wb") as err:
+            code = subprocess.run(argv, cwd=folder, stdin=subprocess.DEVNULL, stdout=out,
+                                  stderr=err).returncode
+        with open(os.path.join(case, side + ".code"), "w", encoding="ascii") as f:
+            f.write(f"{code}\n")
+        # What the command wrote is newer than the inputs' copies (copytree keeps their
+        # times): its PO files carry the export's dates.
+        since = os.stat(os.path.join(folder, FOLDER, "译文.po")).st_mtime_ns
+        mask_dates(os.path.join(case, side + ".out"))
+        for parent, _, files in os.walk(folder):
+            for file in files:
+                path = os.path.join(parent, file)
+                if file.endswith(".po") and os.stat(path).st_mtime_ns > since:
+                    mask_dates(path)
+
+    def case(self, name, *arguments):
+        arguments = list(arguments)
+        for side in ("linux", "windows"):
+            self.run_side(name, side, arguments)
+        case = os.path.join(self.work, name)
+        differences = []
+        linux, windows = tree(os.path.join(case, "linux")), tree(os.path.join(case, "windows"))
+        for path in sorted(linux.keys() | windows.keys()):
+            if path not in windows:
+                differences.append(f"only on Linux: {path}")
+            elif path not in linux:
+                differences.append(f"only on Windows: {path}")
+            elif linux[path] != windows[path]:
+                differences.append(f"differs: {path}")
+        for kind in ("out", "err", "code"):
+            with open(os.path.join(case, "linux." + kind), "rb") as f:
+                linux_bytes = f.read()
+            with open(os.path.join(case, "windows." + kind), "rb") as f:
+                windows_bytes = f.read()
+            if linux_bytes != windows_bytes:
+                differences.append(f"differs: {name}/linux.{kind} and {name}/windows.{kind}")
+        if differences:
+            print(f"compare_outputs: {name} differs (msgtool {' '.join(arguments)}); "
+                  f"see {case}", file=sys.stderr)
+            for line in differences[:20]:
+                print("  " + line, file=sys.stderr)
+            sys.exit(1)
+        with open(os.path.join(case, "linux.code"), encoding="ascii") as f:
+            code = f.read().strip()
+        size = os.path.getsize(os.path.join(case, "linux.out"))
+        print(f"same: {name} (exit {code}, {size} bytes out)")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("--linux-build", required=True,
+                        help="the Linux build (its msgtool and make_sample)")
+    parser.add_argument("--windows-tool", required=True, help="msgtool.exe")
+    parser.add_argument("--wine", required=True, help="runs a Windows program: wine-run.sh")
+    parser.add_argument("--work", required=True, help="folder for the runs (emptied first)")
+    args = parser.parse_args()
+    # Each command runs in its own folder.
+    for name in ("linux_build", "windows_tool", "wine", "work"):
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    comparison = Comparison(args)
+    for program in (comparison.linux_tool, comparison.make_sample, comparison.windows_tool,
+                    comparison.wine):
+        if not os.path.isfile(program):
+            print(f"compare_outputs: {program} is missing (build the release and windows "
+                  "presets)", file=sys.stderr)
+            sys.exit(2)
+
+    shutil.rmtree(args.work, ignore_errors=True)
+    make_inputs(comparison.linux_tool, comparison.make_sample, comparison.inputs)
+    compressed = f"{FOLDER}/剧情对话.msg"
+    stored = f"{FOLDER}/已存储.msg"
+    comparison.case("dump", "dump", stored)
+    comparison.case("dump-full", "dump", "--full", stored)
+    comparison.case("dump-compressed", "dump", compressed)
+    comparison.case("extract", "extract", compressed)
+    comparison.case("extract-stored", "extract", stored)
+    for form in ("po", "csv", "json"):
+        comparison.case(f"export-{form}", "export", stored, "--format", form)
+        comparison.case(f"export-{form}-file", "export", stored, "-o", f"{FOLDER}/导出.{form}")
+        comparison.case(f"import-{form}", "import", stored, f"{FOLDER}/译文.{form}")
+    comparison.case("import-po-crlf", "import", stored, f"{FOLDER}/译文-crlf.po")
+    comparison.case("import-refused", "import", stored, f"{FOLDER}/无法转换.json")
+    comparison.case("import-compressed", "import", compressed, f"{FOLDER}/译文.json")
+    comparison.case("missing", "dump", f"{FOLDER}/没有.msg")
+    print("compare_outputs: Linux and Windows agree")
+
+
+if __name__ == "__main__":
+    main()
