@@ -53,4 +53,4 @@ class StartupTest : public QObject {
 };
 
 QTEST_MAIN(StartupTest)
-#include "startup_test.moc"
+#include "StartupTest.moc"

@@ -107,4 +107,4 @@ class LanguageTest : public QObject {
 };
 
 QTEST_MAIN(LanguageTest)
-#include "language_test.moc"
+#include "LanguageTest.moc"

@@ -602,4 +602,4 @@ class MainFormTest : public QObject {
 };
 
 QTEST_MAIN(MainFormTest)
-#include "main_form_test.moc"
+#include "MainFormTest.moc"

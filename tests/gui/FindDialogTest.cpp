@@ -103,7 +103,7 @@ void AnswerGoTo(int number, QString* label = nullptr, int* maximum = nullptr) {
 
 }  // namespace
 
-class FindTest : public QObject {
+class FindDialogTest : public QObject {
   Q_OBJECT
 
  private:
@@ -404,5 +404,5 @@ class FindTest : public QObject {
   }
 };
 
-QTEST_MAIN(FindTest)
-#include "find_test.moc"
+QTEST_MAIN(FindDialogTest)
+#include "FindDialogTest.moc"
