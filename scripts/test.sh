@@ -13,6 +13,8 @@ cd "$(dirname "$0")/.."
 # skip their own install step.
 bash scripts/install-deps.sh
 export MSG_DEPS_INSTALLED=1
+# In a git work tree, contributors' commit subjects are checked from now on.
+bash scripts/install-hooks.sh
 for tool in cmake ctest ninja ccache gcc g++ clang clang++ clang-format git python3 \
   msgfmt msgen po2csv csv2po x86_64-w64-mingw32-g++-posix wine wineboot zip unzip; do
   command -v "$tool" >/dev/null 2>&1 || { echo "test.sh: $tool is missing" >&2; exit 1; }
