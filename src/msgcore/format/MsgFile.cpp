@@ -119,18 +119,13 @@ MsgFileContent ReadMsgFile(const std::string& path) {
   return ReadContent(file, path);
 }
 
-bool FileStillHolds([[maybe_unused]] const FileLock& lock, const std::string& path,
+bool FileStillHolds(const FileLock& lock, const std::string& path,
                     const FileFingerprint& fingerprint, std::span<const uint8_t> header,
                     std::span<const uint8_t> region) {
-#ifdef _WIN32
-  // The lock keeps no handle on the file; while it is held, the path names the file
-  // it locked.
-  ReadOnlyFile file(path);
-#else
   // The file another program renamed over ours is a change, whatever its bytes.
-  if (!lock.Names(path)) return false;
-  ReadOnlyFile file(lock.fd(), path);
-#endif
+  const std::unique_ptr<ReadOnlyFile> locked = lock.OpenLocked(path);
+  if (locked == nullptr) return false;
+  ReadOnlyFile& file = *locked;
   if (file.size() != fingerprint.size || file.mtimeSeconds() != fingerprint.mtimeSeconds ||
       file.mtimeNanoseconds() != fingerprint.mtimeNanoseconds ||
       file.size() < header.size() + region.size()) {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "msgcore/platform/FileSystem.h"
+
 namespace msg {
+
+class ReadOnlyFile;
 
 // An exclusive advisory lock (flock) on the file that a path names, held from
 // construction to destruction, so that two of our processes never interleave a
@@ -25,22 +30,20 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 
-#ifdef _WIN32
-  bool held() const { return mutex_ != nullptr; }
+  bool held() const { return held_ != kNoFile; }
+
+  // The locked file, for the check that it still holds what was read from it; null
+  // where `path` no longer names it: a program that saves by renaming a new file over
+  // the old one leaves the lock on a file that is no longer there, a change whatever
+  // its bytes. On Windows the lock holds no handle on the file and cannot tell: the
+  // file that `path` names is read (ReadOnlyFile's failures), which while the lock is
+  // held is the one it locked unless a program other than ours replaced it.
+  std::unique_ptr<ReadOnlyFile> OpenLocked(const std::string& path) const;
 
  private:
-  void* mutex_ = nullptr;  // owned by this thread while held
-#else
-  bool held() const { return fd_ >= 0; }
-  // The locked file, opened for update; -1 unless held().
-  int fd() const { return fd_; }
-  // True while `path` still names the locked file: a program that saves by renaming a
-  // new file over the old one leaves the lock on a file that is no longer there.
-  bool Names(const std::string& path) const;
-
- private:
-  int fd_ = -1;
-#endif
+  // The locked file, opened for update (POSIX systems), or the session's mutex owned
+  // by this thread (Windows); kNoFile unless held().
+  NativeFile held_ = kNoFile;
 };
 
 }  // namespace msg

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "msgcore/platform/ReadOnlyFile.h"
+
 namespace msg {
 
 FileLock::FileLock(const std::string& path) {
@@ -33,22 +35,27 @@ FileLock::FileLock(const std::string& path) {
     }
     if (now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-      fd_ = fd;
+      held_ = fd;
       return;
     }
     ::close(fd);  // replaced meanwhile: lock the new file
   }
 }
 
-bool FileLock::Names(const std::string& path) const {
+std::unique_ptr<ReadOnlyFile> FileLock::OpenLocked(const std::string& path) const {
+  const int fd = static_cast<int>(held_);
   struct stat locked {
   }, named{};
-  return fd_ >= 0 && ::fstat(fd_, &locked) == 0 && ::stat(path.c_str(), &named) == 0 &&
-         locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+  if (held_ == kNoFile || ::fstat(fd, &locked) != 0 || ::stat(path.c_str(), &named) != 0 ||
+      locked.st_dev != named.st_dev || locked.st_ino != named.st_ino) {
+    return nullptr;
+  }
+  return std::make_unique<ReadOnlyFile>(held_, path);
 }
 
 FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor releases the lock
+  if (held_ != kNoFile)
+    ::close(static_cast<int>(held_));  // closing the last descriptor releases the lock
 }
 
 }  // namespace msg

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "msgcore/platform/FileLock.h"
+#include "msgcore/platform/ReadOnlyFile.h"
 #include "msgcore/platform/WindowsPath.h"
 
 namespace msg {
@@ -59,7 +60,7 @@ FileLock::FileLock(const std::string& path) {
     }
     BY_HANDLE_FILE_INFORMATION now{};
     if (IdentityOf(wide, now) && SameFile(now, held)) {
-      mutex_ = mutex;
+      held_ = reinterpret_cast<NativeFile>(mutex);
       return;
     }
     ::ReleaseMutex(mutex);
@@ -68,10 +69,15 @@ FileLock::FileLock(const std::string& path) {
   }
 }
 
+std::unique_ptr<ReadOnlyFile> FileLock::OpenLocked(const std::string& path) const {
+  return std::make_unique<ReadOnlyFile>(path);
+}
+
 FileLock::~FileLock() {
-  if (mutex_ != nullptr) {
-    ::ReleaseMutex(mutex_);
-    ::CloseHandle(mutex_);
+  if (held_ != kNoFile) {
+    const HANDLE mutex = reinterpret_cast<HANDLE>(held_);
+    ::ReleaseMutex(mutex);
+    ::CloseHandle(mutex);
   }
 }
 

@@ -7,16 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "msgcore/platform/FileSystem.h"
+
 namespace msg {
 
 class ReadOnlyFile;
-
-// What a rewrite put in place: the new file's size and modification time.
-struct WrittenFile {
-  uint64_t size = 0;
-  int64_t mtimeSeconds = 0;
-  int64_t mtimeNanoseconds = 0;
-};
 
 // Rewrites an existing file so that it is never left half-written.
 //

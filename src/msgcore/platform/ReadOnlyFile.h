@@ -1,13 +1,11 @@
 #pragma once
 
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "msgcore/platform/FileSystem.h"
 
 namespace msg {
 
@@ -18,33 +16,23 @@ namespace msg {
 // errno. Every failure names `path`.
 class ReadOnlyFile {
  public:
-#ifdef _WIN32
-  // A Windows file handle (HANDLE).
-  using Native = void*;
-#else
-  using Native = int;
-#endif
-
-  // Opens `path` for reading; the descriptor is closed with the object.
+  // Opens `path` for reading; the file is closed with the object.
   explicit ReadOnlyFile(const std::string& path);
-  // Reads through `fd`, which the caller opened and keeps: it is not closed here.
-  ReadOnlyFile(Native fd, const std::string& path);
+  // Reads through `file` (a rewrite's file opened for update), closed with the object.
+  ReadOnlyFile(FileHandle file, const std::string& path);
+  // Reads through `file`, which the caller opened and keeps: it is not closed here.
+  ReadOnlyFile(NativeFile file, const std::string& path);
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
   ~ReadOnlyFile();
 
-  // The size, permission bits, owner, group and modification time when the file was
-  // opened; on Windows its attributes (FILE_ATTRIBUTE_*) in place of the three.
+  // The size, modification time and what a rewrite keeps of the file when it was
+  // opened.
   uint64_t size() const { return size_; }
-#ifdef _WIN32
-  uint32_t attributes() const { return attributes_; }
-#else
-  mode_t mode() const { return mode_; }
-  uid_t owner() const { return owner_; }
-  gid_t group() const { return group_; }
-#endif
+  const FileMetadata& metadata() const { return metadata_; }
   int64_t mtimeSeconds() const { return mtimeSeconds_; }
   int64_t mtimeNanoseconds() const { return mtimeNanoseconds_; }
+  NativeFile native() const { return fd_; }
 
   // Reads exactly `count` bytes at `offset`; a file that ends first throws FileShrank,
   // never leaving a buffer partly filled.
@@ -58,20 +46,10 @@ class ReadOnlyFile {
   [[noreturn]] void Fail(int err);
 
   std::string path_;
-#ifdef _WIN32
-  Native fd_ = nullptr;
-#else
-  Native fd_ = -1;
-#endif
+  NativeFile fd_ = kNoFile;
   bool owned_ = false;
   uint64_t size_ = 0;
-#ifdef _WIN32
-  uint32_t attributes_ = 0;
-#else
-  mode_t mode_ = 0;
-  uid_t owner_ = 0;
-  gid_t group_ = 0;
-#endif
+  FileMetadata metadata_;
   int64_t mtimeSeconds_ = 0;
   int64_t mtimeNanoseconds_ = 0;
 };

@@ -1,7 +1,9 @@
 #include "msgcore/report/SystemErrorText.h"
 
 #include <cerrno>
-#include <cstring>
+#include <string>
+
+#include "msgcore/platform/FileSystem.h"
 
 namespace msg {
 namespace {
@@ -12,7 +14,8 @@ struct ErrnoText {
 };
 
 // EWOULDBLOCK is EAGAIN and ENOTSUP is EOPNOTSUPP on Linux; the Windows C runtime
-// gives each its own value, with the same meaning.
+// gives each its own value, with the same meaning. EDQUOT and ESTALE are missing from
+// the Windows C runtime: no Windows error maps to them.
 constexpr ErrnoText kTexts[] = {
     {ENOENT, "没有这个文件或目录"},
     {EACCES, "权限不足"},
@@ -54,27 +57,14 @@ constexpr ErrnoText kTexts[] = {
 #endif
 };
 
-// EDQUOT and ESTALE are missing from the Windows C runtime: no Windows error maps to them.
-// strerror_r comes in two shapes: the GNU one returns the text, the POSIX one fills
-// the buffer and returns 0.
-[[maybe_unused]] const char* Chosen(const char* returned, const char*) { return returned; }
-[[maybe_unused]] const char* Chosen(int returned, const char* buffer) {
-  return returned == 0 ? buffer : nullptr;
-}
-
 }  // namespace
 
 std::string SystemErrorText(int err) {
   for (const ErrnoText& entry : kTexts) {
     if (entry.err == err) return entry.text;
   }
-  char buffer[256] = {};
-#ifdef _WIN32
-  const char* text = strerror_s(buffer, sizeof buffer, err) == 0 ? buffer : nullptr;
-#else
-  const char* text = Chosen(strerror_r(err, buffer, sizeof buffer), buffer);
-#endif
-  if (text == nullptr || *text == '\0') return "系统错误 " + std::to_string(err);
+  std::string text = CLibraryErrorText(err);
+  if (text.empty()) return "系统错误 " + std::to_string(err);
   return text;
 }
 
