@@ -1,14 +1,10 @@
 #pragma once
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include <array>
 #include <cerrno>
 #include <streambuf>
+
+#include "msgtool/ToolPlatform.h"
 
 namespace msgtool {
 
@@ -43,11 +39,7 @@ class CheckedOutput : public std::streambuf {
   bool Drain() {
     const char* next = pbase();
     while (!failed_ && next < pptr()) {
-#ifdef _WIN32
-      const int n = ::_write(fd_, next, static_cast<unsigned>(pptr() - next));
-#else
-      const ssize_t n = ::write(fd_, next, static_cast<size_t>(pptr() - next));
-#endif
+      const std::ptrdiff_t n = WriteSome(fd_, next, static_cast<size_t>(pptr() - next));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         failed_ = true;

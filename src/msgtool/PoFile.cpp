@@ -1,12 +1,6 @@
 #include "msgtool/PoFile.h"
 
 #include <gettext-po.h>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <csetjmp>
@@ -17,13 +11,9 @@
 
 #include "msgcore/error/MsgError.h"
 #include "msgcore/platform/ReadOnlyFile.h"
-#include "msgtool/CLibraryPath.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/PathName.h"
-#ifdef _WIN32
-#include "msgcore/platform/WindowsError.h"
-#include "msgcore/platform/WindowsPath.h"
-#endif
+#include "msgtool/ToolPlatform.h"
 
 namespace msgtool {
 namespace {
@@ -89,12 +79,7 @@ using PoIterator = std::unique_ptr<std::remove_pointer_t<po_message_iterator_t>,
 
 std::string Now() {
   const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &now);
-#else
-  gmtime_r(&now, &utc);
-#endif
+  const std::tm utc = UtcTime(now);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M+0000", &utc);
   return text;
@@ -154,54 +139,10 @@ void RefuseContextSeparator(const ExportedMessage& m) {
 }
 
 // What po_file_write writes for `file`.
-#ifdef _WIN32
 std::string WrittenByLibrary(po_file_t file) {
-  wchar_t folder[MAX_PATH + 1];
-  wchar_t name[MAX_PATH + 1];
-  const DWORD folderSize = ::GetTempPathW(MAX_PATH + 1, folder);
-  if (folderSize == 0 || folderSize > MAX_PATH ||
-      ::GetTempFileNameW(folder, L"mpo", 0, name) == 0) {
-    throw MsgError(ErrorKind::CannotCreateTemp,
-                   ErrorDetails().Path(msg::Utf8FromWide(folder)).System(msg::LastWindowsErrno()));
-  }
-  const std::string made = msg::Utf8FromWide(name);
-  struct Remover {
-    const wchar_t* name;
-    ~Remover() { ::DeleteFileW(name); }
-  } remover{name};
-  if (WriteOrNull(file, CLibraryPath(made).c_str()) == nullptr || gProblem.seen) {
-    throw MsgError(ErrorKind::WriteFailed, ErrorDetails().Path(made).System(EIO));
-  }
-  msg::ReadOnlyFile written(made);
-  const std::vector<uint8_t> bytes = written.ReadAll();
-  return std::string(bytes.begin(), bytes.end());
+  return WrittenToNamedFile(
+      [&](const char* name) { return WriteOrNull(file, name) != nullptr && !gProblem.seen; });
 }
-#else
-std::string WrittenByLibrary(po_file_t file) {
-  const int fd = memfd_create("msgtool-po", MFD_CLOEXEC);
-  if (fd < 0)
-    throw MsgError(ErrorKind::CannotCreateTemp, ErrorDetails().Path("memfd").System(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  const std::string name = "/proc/self/fd/" + std::to_string(fd);
-  if (WriteOrNull(file, name.c_str()) == nullptr || gProblem.seen) {
-    throw MsgError(ErrorKind::WriteFailed, ErrorDetails().Path(name).System(EIO));
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw MsgError(ErrorKind::WriteFailed, ErrorDetails().Path(name).System(errno));
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<size_t>(n));
-    at += n;
-  }
-  return bytes;
-}
-#endif
 
 }  // namespace
 

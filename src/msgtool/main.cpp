@@ -16,9 +16,7 @@
 #include "msgtool/CheckedOutput.h"
 #include "msgtool/HeapPolicy.h"
 #include "msgtool/ToolCommands.h"
-#ifdef _WIN32
-#include "msgtool/WindowsProcess.h"
-#endif
+#include "msgtool/ToolPlatform.h"
 
 namespace {
 
@@ -34,23 +32,8 @@ void FinishOutput(msgtool::CheckedOutput& output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  msgtool::StartProcess(argc, argv);
   msgtool::PreferHugePages();
-#ifdef _WIN32
-  // The arguments as UTF-8: argv holds them in the ANSI code page, which may lose
-  // characters of a path.
-  std::vector<std::string> arguments = msgtool::StartWindowsProcess();
-  std::vector<char*> utf8Argv;
-  for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
-  utf8Argv.push_back(nullptr);
-  if (!arguments.empty()) {
-    argc = static_cast<int>(arguments.size());
-    argv = utf8Argv.data();
-  }
-#else
-  // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
-  // reported, instead of the signal ending the process with a temporary file left.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
   // Every write to standard output is checked: the commands write through `output`.
   msgtool::CheckedOutput output(STDOUT_FILENO);
   struct Restore {
