@@ -72,7 +72,7 @@ bool RewriteFileFrom(const std::string& path,
   const FileMetadata kept = file->metadata();
   const fs::path target = ResolveLinks(*file, path);
   const ContentPieces pieces = compose(*file);
-  file.reset();  // where a file that is open cannot be replaced
+  if (!kOpenFilesCanBeReplaced) file.reset();
   ReplaceContent(
       target, path, kept, [&](TempFile& tmp) { tmp.WritePieces(pieces); }, written);
   return true;
@@ -168,7 +168,7 @@ void StreamedRewrite::ReadAt(uint64_t offset, std::span<uint8_t> into) {
 
 void StreamedRewrite::Commit(WrittenFile* written) {
   State& s = *state_;
-  s.old.reset();
+  if (!kOpenFilesCanBeReplaced) s.old.reset();
   if (!s.tmp) s.tmp.emplace(s.target, s.path);
   s.Flush();
   const WrittenFile made = s.tmp->Finish(s.kept);
