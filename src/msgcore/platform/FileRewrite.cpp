@@ -81,8 +81,9 @@ bool RewriteFileFrom(const std::string& path,
 // Where open files can be replaced, the temporary file is made by Open and takes the
 // content as it comes, a mebibyte at a time, while the old file stays open for old().
 // Elsewhere all of it is held in `gathered` until Commit, which makes the temporary
-// file, and the file is open only while old() is used: an open file could be
-// replaced neither by this rewrite nor by another program while the content is made.
+// file, and the file is opened again only when old() is first asked for (by Commit's
+// caller) and closed before the replace: an open file could be replaced neither by
+// this rewrite nor by another program while the content is made.
 // Windows users' files are the game's, far smaller than the memory this takes.
 struct StreamedRewrite::State {
   std::string path;
