@@ -1,11 +1,6 @@
 #include "msgtool/JsonReplacements.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,7 +10,6 @@
 #include <utility>
 
 #include "msgcore/error/MsgError.h"
-#include "msgcore/format/ByteOrder.h"
 #include "msgcore/platform/InputFile.h"
 #include "msgcore/platform/ReadOnlyFile.h"
 #include "msgcore/text/Utf8.h"
@@ -362,59 +356,6 @@ class PlainJsonReader {
     return true;
   }
 
-  // Moves past a run of the three-byte characters that need no closer look (lead E1
-  // to EF but ED, two continuation bytes); false when there is none here.
-  bool SkipThreeByteRun() {
-    const char* const start = p_;
-#if defined(__SSE2__)
-    // Five characters at a time: of sixteen bytes, 0, 3, 6, 9 and 12 lead (E1 to EF
-    // but ED) and the ten between them continue (80 to BF).
-    constexpr int kLeads = 0x1249, kFollows = 0x6DB6;
-    const __m128i top2 = _mm_set1_epi8(static_cast<char>(0xC0));
-    const __m128i top4 = _mm_set1_epi8(static_cast<char>(0xF0));
-    const __m128i follow = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i e0 = _mm_set1_epi8(static_cast<char>(0xE0));
-    const __m128i ed = _mm_set1_epi8(static_cast<char>(0xED));
-    while (end_ - p_ >= 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p_));
-      const int follows = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top2), follow));
-      const int leads = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top4), e0));
-      const int closer =
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, e0), _mm_cmpeq_epi8(v, ed)));
-      const auto bad =
-          static_cast<unsigned>((~follows & kFollows) | (~leads & kLeads) | (closer & kLeads));
-      if (bad != 0) {
-        // The characters before the first byte that fails are sound.
-        p_ += 3 * (std::countr_zero(bad) / 3);
-        return p_ != start;
-      }
-      p_ += 15;
-    }
-#else
-    // Two characters at a time: one eight-byte load tests both shapes, and each lead
-    // byte is E1 to EF but ED when, less E1, it is below 15 and not 12.
-    constexpr uint64_t kShape = 0xC0C0F0C0C0F0, kThreeByte = 0x8080E08080E0;
-    while (end_ - p_ >= 8) {
-      const uint64_t v = msg::ReadLe64(reinterpret_cast<const uint8_t*>(p_));
-      const uint64_t first = (v & 0xFF) - 0xE1, second = ((v >> 24) & 0xFF) - 0xE1;
-      if ((v & kShape) != kThreeByte || first >= 15 || first == 12 || second >= 15 ||
-          second == 12) {
-        break;
-      }
-      p_ += 6;
-    }
-#endif
-    // The rest one at a time.
-    while (end_ - p_ >= 3) {
-      const auto b = [&](int k) { return uint32_t{static_cast<unsigned char>(p_[k])}; };
-      const uint32_t lead = b(0);
-      const uint32_t v = lead | b(1) << 8 | b(2) << 16;
-      if ((v & 0xC0C0F0) != 0x8080E0 || lead == 0xE0 || lead == 0xED) break;
-      p_ += 3;
-    }
-    return p_ != start;
-  }
-
   // A string of well-formed UTF-8 without control characters, as `out`: a view of the
   // content when it holds no escape, else of scratch_, where runs without escapes
   // are copied whole.
@@ -429,7 +370,10 @@ class PlainJsonReader {
       if (c >= 0x80) {
         // Most of a text: three bytes led by E1 to EF but ED, which take any two
         // continuation bytes. Runs of them are checked with one test each.
-        if (SkipThreeByteRun()) continue;
+        if (const char* const after = msg::SkipThreeByteRun(p_, end_); after != p_) {
+          p_ = after;
+          continue;
+        }
         const std::string_view rest(p_, static_cast<size_t>(end_ - p_));
         size_t i = 0;
         if (msg::NextCodePoint(rest, i) < 0) return false;

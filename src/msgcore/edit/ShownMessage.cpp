@@ -25,35 +25,6 @@ namespace {
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
-struct CodePoint {
-  uint32_t value;
-  size_t begin;  // byte offsets in the UTF-8 text
-  size_t end;
-};
-
-// Splits UTF-8 into code points; bytes that are not UTF-8 are refused as Utf8ToGbk
-// refuses them.
-void DecodeUtf8(std::string_view text, std::vector<CodePoint>& out) {
-  out.clear();
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const size_t begin = i;
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    if (b0 < 0x80) {  // most of a text, and what NextCodePoint would say
-      out.push_back({b0, begin, ++i});
-      continue;
-    }
-    const int32_t value = NextCodePoint(text, i);
-    if (value < 0) {
-      throw MsgError(
-          ErrorKind::NotUtf8,
-          ErrorDetails().Position(out.size() + 1).Offset(static_cast<unsigned char>(text[i])));
-    }
-    out.push_back({static_cast<uint32_t>(value), begin, i});
-  }
-}
-
 // One changed character in the display code, or nothing when GBK has no code for it.
 std::optional<std::string> Utf8ToGbkChar(std::string_view utf8) {
   try {
@@ -94,50 +65,6 @@ std::optional<std::string> ShowDisplayBytes(std::string_view display) {
     if (cp.value < 0x20 || (cp.value >= 0x7F && cp.value < 0xA0)) return std::nullopt;
   }
   return utf8;
-}
-
-// The UTF-8 of `c` at `out`; returns the end.
-inline char* PutUtf8(char* out, char32_t c) {
-  if (c < 0x80) {
-    *out++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (c >> 6));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out++ = static_cast<char>(0xE0 | (c >> 12));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xF0 | (c >> 18));
-    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
-// The code point of the well-formed UTF-8 at p, moving p past it.
-inline uint32_t TakeUtf8(const char*& p) {
-  const auto b = [&](int k) { return static_cast<uint32_t>(static_cast<unsigned char>(p[k])); };
-  const uint32_t b0 = b(0);
-  if (b0 < 0x80) {
-    p += 1;
-    return b0;
-  }
-  if (b0 < 0xE0) {
-    const uint32_t c = ((b0 & 0x1F) << 6) | (b(1) & 0x3F);
-    p += 2;
-    return c;
-  }
-  if (b0 < 0xF0) {
-    const uint32_t c = ((b0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    p += 3;
-    return c;
-  }
-  const uint32_t c =
-      ((b0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  p += 4;
-  return c;
 }
 
 // The most bytes the memo takes for one game character: U+FFFD for a lone byte, or

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "msgcore/text/Utf8.h"
+
 // resources/codepages.bin, read as 16-bit numbers; its layout is described in
 // tools/codepages/make_codepages.py. The embedding aligns it to 4 bytes.
 extern "C" const uint16_t msg_codepages_begin[];
@@ -19,22 +21,6 @@ constexpr size_t kDecodeUnits = 127 * 256;
 constexpr size_t kIndexUnits = 0x1100;
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// The UTF-8 of `c` at `out`; returns the end. `c` is below U+10000: the code pages
-// hold nothing above.
-char* PutUtf8(char* out, char32_t c) {
-  if (c < 0x80) {
-    *out++ = static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out++ = static_cast<char>(0xC0 | (c >> 6));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out++ = static_cast<char>(0xE0 | (c >> 12));
-    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out++ = static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
 
 size_t PageCount(const uint16_t* section) { return section[2] | (size_t{section[3]} << 16); }
 
