@@ -304,7 +304,9 @@ struct IcuFullDisplay {
   }
 
   uint16_t DisplayCode(uint16_t gameCode) {
-    if (!msg::IsLeadByte(static_cast<unsigned char>(gameCode & 0xFF))) return 0;
+    if (!msg::IsLeadByte(static_cast<unsigned char>(gameCode & 0xFF), msg::TextCode::Game)) {
+      return 0;
+    }
     const char pair[2] = {static_cast<char>(gameCode & 0xFF), static_cast<char>(gameCode >> 8)};
     const char32_t c = IcuOneCharacter(big5.get(), std::string_view(pair, 2));
     if (c < 0x80 || IsPrivateUse(c)) return 0;

@@ -161,7 +161,7 @@ inline constexpr uint8_t kBig5Punctuation[] = {
 inline void CutAtCharacter(std::string& text, size_t maxBytes) {
   size_t end = 0;
   while (end < text.size()) {
-    const size_t step = msg::CharacterLength(text, end);
+    const size_t step = msg::NextCharacter(text, end, msg::TextCode::Game).length;
     if (end + step > maxBytes) break;
     end += step;
   }

@@ -132,7 +132,7 @@ void MessageSearch::Refresh() {
 void MessageSearch::AppendDisplayText(std::string& out, std::string_view game) {
   game = game.substr(0, game.find('\0'));
   for (size_t i = 0; i < game.size();) {
-    const size_t length = CharacterLength(game, i);
+    const size_t length = NextCharacter(game, i, TextCode::Game).length;
     out += CharacterText(game.substr(i, length));
     i += length;
   }

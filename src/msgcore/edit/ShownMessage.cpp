@@ -53,7 +53,7 @@ std::string DisplayBytesOf(std::string_view gameChar, DisplayMode mode) {
 // filler shows as its two question marks), or nothing when they are no GBK text. A
 // control character out of a two-byte code would read as a line break or worse.
 std::optional<std::string> ShowDisplayBytes(std::string_view display) {
-  if (display.size() == 1 && !IsLeadByte(static_cast<unsigned char>(display[0]))) {
+  if (display.size() == 1 && IsAsciiByte(static_cast<unsigned char>(display[0]))) {
     return std::string(display);
   }
   size_t replaced = 0;
@@ -77,7 +77,7 @@ constexpr size_t kMaxShownBytes = 6;
 // 0x80 or more, codes GBK's two-byte table leaves open) are converted alone.
 char* PutShown(char* out, std::string_view gameChar, DisplayMode mode, size_t& displayBytes) {
   const auto g0 = static_cast<unsigned char>(gameChar[0]);
-  if (gameChar.size() == 1 && !IsLeadByte(g0)) {
+  if (gameChar.size() == 1 && IsAsciiByte(g0)) {
     displayBytes = 1;
     *out++ = gameChar[0];
     return out;
@@ -94,14 +94,14 @@ char* PutShown(char* out, std::string_view gameChar, DisplayMode mode, size_t& d
     displayBytes = d1 != 0 ? 2 : 1;
     if (fullAnswers) {
       // the slow path below
-    } else if (d1 == 0 && !IsLeadByte(d0)) {
+    } else if (d1 == 0 && IsAsciiByte(d0)) {
       *out++ = static_cast<char>(d0);
       return out;
-    } else if (d1 != 0 && IsLeadByte(d0)) {
+    } else if (d1 != 0 && !IsAsciiByte(d0)) {
       const char32_t c = ShownCharacterOfPair(display);
       if (c == kShownNothing) return nullptr;
       if (c != kShownUnknown) return PutUtf8(out, c);
-    } else if (d1 != 0 && !IsLeadByte(d1)) {  // two characters of one byte each
+    } else if (d1 != 0 && IsAsciiByte(d1)) {  // two characters of one byte each
       const auto control = [](unsigned char b) { return b < 0x20 || b == 0x7F; };
       if (control(d0) || control(d1)) return nullptr;
       *out++ = static_cast<char>(d0);
@@ -180,19 +180,13 @@ ShownPiece* CacheFor(DisplayMode mode) {
 template <typename Step>
 [[gnu::always_inline]] inline bool WalkCached(std::string_view game, ShownPiece* cache,
                                               DisplayMode mode, Step&& step, size_t from = 0) {
-  const auto* g = reinterpret_cast<const unsigned char*>(game.data());
   const size_t size = game.size();
   for (size_t i = from; i < size;) {
-    size_t len = 1;
-    unsigned code = g[i];
-    if (code >= 0x80 && i + 1 < size) {
-      len = 2;
-      code |= unsigned{g[i + 1]} << 8;
-    }
-    ShownPiece& cached = cache[code];
-    if (cached.memoLength == 0) cached = WorkOut(game.substr(i, len), mode);
-    if (!step(static_cast<const ShownPiece&>(cached), i, len)) return false;
-    i += len;
+    const Character ch = NextCharacter(game, i, TextCode::Game);
+    ShownPiece& cached = cache[ch.code];
+    if (cached.memoLength == 0) cached = WorkOut(game.substr(i, ch.length), mode);
+    if (!step(static_cast<const ShownPiece&>(cached), i, size_t{ch.length})) return false;
+    i += ch.length;
   }
   return true;
 }
@@ -271,7 +265,7 @@ size_t ConvertTyped(std::string_view memo, const std::vector<CodePoint>& now, si
   } else {
     displayBytes += display->size();
     const auto lead = static_cast<unsigned char>((*display)[0]);
-    if (!IsLeadByte(lead)) {
+    if (IsAsciiByte(lead)) {
       game += *display;
       keep(display->size());
     } else {
@@ -358,7 +352,7 @@ void ShownMessage::Show(std::string_view game, DisplayMode mode) {
     });
   } else {
     for (size_t i = 0; i < size;) {
-      const size_t len = CharacterLength(game, i);
+      const size_t len = NextCharacter(game, i, TextCode::Game).length;
       take(WorkOut(game.substr(i, len), mode), i, len);
       i += len;
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "msgcore/text/CharacterCode.h"
+
 // The two code pages that the texts use, compiled in (resources/codepages.bin, made by
 // tools/codepages from the code pages' public Windows tables): 936 (GBK), the display
 // code, and 950 (Big5), the game's code. Decoding reads a byte or a pair of bytes;
@@ -25,8 +27,9 @@ class CodePage {
   // selectors, byte-order mark...) that the code page cannot hold.
   static constexpr uint16_t kLeftOut = 0xFFFF;
 
-  // Bytes 0x81 to 0xFE begin a pair; every other byte stands alone.
-  static bool IsLead(unsigned char b) { return b >= 0x81 && b != 0xFF; }
+  // Both code pages begin a pair with 81 to FE, as the display code does; every other
+  // byte stands alone.
+  static bool IsLead(unsigned char b) { return IsLeadByte(b, TextCode::Display); }
 
   // The character of a byte that stands alone (not IsLead): below 0x80 the ASCII
   // character itself, else the code page's character for it.

@@ -43,25 +43,24 @@ void ReadColumn(const uint8_t* from, uint16_t* to) {
   for (size_t row = 0; row < CodeRowCount; ++row) to[row] = ReadLe16(from + 2 * row);
 }
 
-// One character of a text at p and its counterpart. In a display text the bytes 80
-// and FF are characters by themselves (GBK has no such lead byte: 80 is the euro
-// sign); every other byte of 0x80 or more takes the next byte as its second, except
-// the terminating zero. `code` is 0 for a character that is not looked up (a byte
-// below 0x80, a lead byte just before the end); `result` is 0 where the character
-// stays as it is.
+// One character of a text at p, split by the rule of its code (CharacterCode.h), and
+// its counterpart; `more` says whether the text goes on after p[0]. `code` is 0 for a
+// character that is not looked up (ASCII, a cut-off lead byte); `result` is 0 where
+// the character stays as it is. The display code's 80 and FF are looked up as
+// characters of one byte.
 struct Step {
   size_t length;
   uint16_t code;
   uint16_t result;
 };
 
-Step NextCharacter(const unsigned char* p, const uint16_t* index, bool displayText) {
+Step NextStep(const unsigned char* p, bool more, const uint16_t* index, TextCode code) {
   const unsigned char first = p[0];
-  if (!IsLeadByte(first)) return {1, 0, 0};
-  if (displayText && (first == 0x80 || first == 0xFF)) return {1, first, index[first]};
-  if (p[1] == 0) return {1, 0, 0};  // a lead byte just before the end stays
-  const uint16_t code = CharacterCode(first, p[1]);
-  return {2, code, index[code]};
+  if (IsAsciiByte(first)) return {1, 0, 0};
+  if (!IsLeadByte(first, code)) return {1, first, index[first]};
+  if (!more) return {1, 0, 0};
+  const uint16_t pair = CharacterCode(first, p[1]);
+  return {2, pair, index[pair]};
 }
 
 size_t CounterpartLength(uint16_t result) { return (result >> 8) != 0 ? 2 : 1; }
@@ -70,12 +69,12 @@ size_t CounterpartLength(uint16_t result) { return (result >> 8) != 0 ? 2 : 1; }
 // one byte leaves w a byte behind r, and the rest of the text follows it up. The
 // text cannot grow here, so a one-byte character whose counterpart takes two (the
 // euro sign in a display text) becomes one question mark.
-char* Convert(char* text, const uint16_t* index, bool displayText) {
+char* Convert(char* text, const uint16_t* index, TextCode code) {
   auto* p = reinterpret_cast<unsigned char*>(text);
   size_t r = 0;
   size_t w = 0;
   while (p[r] != 0) {
-    const Step step = NextCharacter(p + r, index, displayText);
+    const Step step = NextStep(p + r, p[r + 1] != 0, index, code);
     if (step.result == 0) {
       for (size_t k = 0; k < step.length; ++k) p[w++] = p[r + k];
     } else if (CounterpartLength(step.result) > step.length) {
@@ -95,7 +94,7 @@ char* Convert(char* text, const uint16_t* index, bool displayText) {
 // `text` were converted: all of them, except a lead byte that ends `text` when more
 // text follows (`last` false). `fallback`, when given, answers for a looked-up
 // character that the table leaves without a counterpart.
-size_t ConvertPart(std::string_view text, const uint16_t* index, bool displayText, bool last,
+size_t ConvertPart(std::string_view text, const uint16_t* index, TextCode code, bool last,
                    std::string& out, CodeFallback fallback) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
@@ -105,21 +104,13 @@ size_t ConvertPart(std::string_view text, const uint16_t* index, bool displayTex
   size_t w = 0;
   size_t r = 0;
   while (r < n) {
-    const unsigned char first = p[r];
-    if (!IsLeadByte(first)) {
-      base[w++] = static_cast<char>(first);
+    if (IsAsciiByte(p[r])) {
+      base[w++] = static_cast<char>(p[r]);
       ++r;
       continue;
     }
-    Step step{1, 0, 0};
-    if (displayText && (first == 0x80 || first == 0xFF)) {
-      step = {1, first, index[first]};
-    } else if (r + 1 < n) {
-      const uint16_t code = CharacterCode(first, p[r + 1]);
-      step = {2, code, index[code]};
-    } else if (!last) {
-      break;  // its second byte comes with the next part
-    }         // else a lead byte that ends the text stays
+    Step step = NextStep(p + r, r + 1 < n, index, code);
+    if (step.code == 0 && !last) break;  // its second byte comes with the next part
     if (fallback != nullptr && step.code != 0 && (step.result == 0 || step.result == FillerCode)) {
       if (const uint16_t other = fallback(step.code)) step.result = other;
     }
@@ -135,10 +126,10 @@ size_t ConvertPart(std::string_view text, const uint16_t* index, bool displayTex
   return r;
 }
 
-std::string ConvertCopy(std::string_view text, const uint16_t* index, bool displayText,
+std::string ConvertCopy(std::string_view text, const uint16_t* index, TextCode code,
                         CodeFallback fallback) {
   std::string out;
-  ConvertPart(text.substr(0, text.find('\0')), index, displayText, true, out, fallback);
+  ConvertPart(text.substr(0, text.find('\0')), index, code, true, out, fallback);
   return out;
 }
 
@@ -172,29 +163,29 @@ TJisTable::TJisTable(std::span<const uint8_t> resource) {
 uint16_t LookupDisplayCode(uint16_t gameCode) { return DisplayOfGame[gameCode]; }
 uint16_t LookupGameCode(uint16_t displayCode) { return GameOfDisplay[displayCode]; }
 
-char* GameToDisplay(char* text) { return Convert(text, DisplayOfGame, false); }
-char* DisplayToGame(char* text) { return Convert(text, GameOfDisplay, true); }
+char* GameToDisplay(char* text) { return Convert(text, DisplayOfGame, TextCode::Game); }
+char* DisplayToGame(char* text) { return Convert(text, GameOfDisplay, TextCode::Display); }
 
 std::string GameToDisplay(std::string_view text) {
-  return ConvertCopy(text, DisplayOfGame, false, nullptr);
+  return ConvertCopy(text, DisplayOfGame, TextCode::Game, nullptr);
 }
 std::string DisplayToGame(std::string_view text) {
-  return ConvertCopy(text, GameOfDisplay, true, nullptr);
+  return ConvertCopy(text, GameOfDisplay, TextCode::Display, nullptr);
 }
 std::string GameToDisplay(std::string_view text, CodeFallback fallback) {
-  return ConvertCopy(text, DisplayOfGame, false, fallback);
+  return ConvertCopy(text, DisplayOfGame, TextCode::Game, fallback);
 }
 std::string DisplayToGame(std::string_view text, CodeFallback fallback) {
-  return ConvertCopy(text, GameOfDisplay, true, fallback);
+  return ConvertCopy(text, GameOfDisplay, TextCode::Display, fallback);
 }
 
 size_t GameToDisplayPart(std::string_view text, bool last, std::string& out,
                          CodeFallback fallback) {
-  return ConvertPart(text, DisplayOfGame, false, last, out, fallback);
+  return ConvertPart(text, DisplayOfGame, TextCode::Game, last, out, fallback);
 }
 size_t DisplayToGamePart(std::string_view text, bool last, std::string& out,
                          CodeFallback fallback) {
-  return ConvertPart(text, GameOfDisplay, true, last, out, fallback);
+  return ConvertPart(text, GameOfDisplay, TextCode::Display, last, out, fallback);
 }
 
 }  // namespace msg

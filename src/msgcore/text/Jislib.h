@@ -51,11 +51,11 @@ std::span<const uint8_t> EmbeddedCodeTable();
 uint16_t LookupDisplayCode(uint16_t gameCode);
 uint16_t LookupGameCode(uint16_t displayCode);
 
-// Convert a zero-terminated text in place and return it. A byte below 0x80 stands
-// alone; so do the bytes 80 (the euro sign) and FF of a display text, which GBK has
-// as no lead byte, and whose codes are the single bytes. Any other byte of 0x80 or
-// more takes the next byte, whatever it is, as its second byte, except the
-// terminating zero: a lead byte just before it stays as it is. A code with no row
+// Convert a zero-terminated text in place and return it, character by character as
+// the rule of its code splits it (CharacterCode.h): the game's code for GameToDisplay,
+// the display code for DisplayToGame, whose bytes 80 (the euro sign) and FF are looked
+// up as characters of one byte. A lead byte cut off by the terminating zero stays as it
+// is, and so does an ASCII character. A code with no row
 // stays as it is; a counterpart of one byte is written as that byte and the rest of
 // the text moves up by one. Nothing past the terminating zero is read or written,
 // and the text never grows: a one-byte character whose counterpart takes two bytes
