@@ -7,6 +7,7 @@
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/format/MsgFile.h"
+#include "msgcore/text/ByteScan.h"
 #include "msgtool/ExportedMessages.h"
 #include "msgtool/ToolCommands.h"
 
@@ -19,11 +20,8 @@ constexpr size_t kChunk = 1 << 20;
 // Whether any of the eight bytes at p is a control character, '"' or '\\'. Exact for
 // "none", which is all the caller relies on.
 inline bool MayNeedEscape(const char* p) {
-  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  const auto below = [&](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHigh; };
-  return (below(v, 0x20) | below(v ^ (kOnes * '"'), 1) | below(v ^ (kOnes * '\\'), 1)) != 0;
+  const uint64_t v = msg::LoadWord(p);
+  return (msg::BytesBelow(v, 0x20) | msg::BytesEqual(v, '"') | msg::BytesEqual(v, '\\')) != 0;
 }
 
 // A JSON string of valid UTF-8, escaped as nlohmann::json escapes it when it dumps

@@ -13,6 +13,7 @@
 #include "msgcore/edit/TextDiff.h"
 #include "msgcore/error/MsgError.h"
 #include "msgcore/format/MsgBlock.h"
+#include "msgcore/text/ByteScan.h"
 #include "msgcore/text/CharacterCode.h"
 #include "msgcore/text/DisplayText.h"
 #include "msgcore/text/FullDisplay.h"
@@ -285,30 +286,6 @@ size_t ConvertTyped(std::string_view memo, const std::vector<CodePoint>& now, si
     }
   }
   return 1;
-}
-
-// How many bytes a and b share at their start, and at their end within what is left.
-size_t SharedStart(std::string_view a, std::string_view b) {
-  const size_t n = std::min(a.size(), b.size());
-  size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
-    if (std::memcmp(a.data() + k, b.data() + k, 8) != 0) break;
-  }
-  while (k < n && a[k] == b[k]) ++k;
-  return k;
-}
-
-size_t SharedEnd(std::string_view a, std::string_view b, size_t limit) {
-  const char* pa = a.data() + a.size();
-  const char* pb = b.data() + b.size();
-  size_t k = 0;
-  for (; k + 8 <= limit; k += 8) {
-    if (std::memcmp(pa - k - 8, pb - k - 8, 8) != 0) break;
-  }
-  while (k < limit &&
-         pa[-1 - static_cast<std::ptrdiff_t>(k)] == pb[-1 - static_cast<std::ptrdiff_t>(k)])
-    ++k;
-  return k;
 }
 
 }  // namespace

@@ -1,26 +1,8 @@
 #include "msgcore/text/MemoLineBreaks.h"
 
-#include <cstdint>
-#include <cstring>
+#include "msgcore/text/ByteScan.h"
 
 namespace msg {
-
-namespace {
-
-// The first index from k on whose byte is below 0x0E (CR and LF among them), eight
-// bytes at a time; text.size() if none.
-size_t NextLowByte(std::string_view text, size_t k) {
-  constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
-  for (; k + 8 <= text.size(); k += 8) {
-    uint64_t v;
-    std::memcpy(&v, text.data() + k, sizeof v);
-    if (((v - kOnes * 0x0E) & ~v & kHigh) != 0) break;
-  }
-  while (k < text.size() && static_cast<unsigned char>(text[k]) >= 0x0E) ++k;
-  return k;
-}
-
-}  // namespace
 
 std::string ToMemoLineBreaks(std::string_view text) {
   std::string out;
@@ -48,7 +30,8 @@ std::string_view ToMemoLineBreaksView(std::string_view text, std::string& out) {
         out += "\r\n";
         done = k + 1;
       },
-      [&](size_t k) { return NextLowByte(text, k); });
+      // Below 0x0E: CR and LF among them.
+      [&](size_t k) { return FindByteBelow(text, k, 0x0E); });
   if (!any) return text;
   out.append(text.substr(done));
   return out;
