@@ -22,9 +22,12 @@ namespace {
   std::abort();
 }
 
+// Kept from input to input, as an editor keeps it from message to message.
+msg::ConversionCache cache;
+
 std::optional<std::string> Save(const msg::ShownMessage& shown, const std::string& memo) {
   try {
-    return shown.ToGame(memo);
+    return shown.ToGame(memo, cache);
   } catch (const msg::MsgError&) {
     return std::nullopt;
   }
@@ -43,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view game(reinterpret_cast<const char*>(data + 2), gameSize);
   const std::string typed(reinterpret_cast<const char*>(data + 2 + gameSize), size - 2 - gameSize);
 
-  const msg::ShownMessage shown = msg::ShownMessage::FromGame(game);
+  const msg::ShownMessage shown = msg::ShownMessage::FromGame(game, msg::DisplayMode::Table, cache);
   if (shown.GameText() != game.substr(0, game.find('\0'))) Fail("the game text is not kept");
   if (msg::ToMemoLineBreaks(shown.Text()) != shown.MemoText()) {
     Fail("the text with its own line breaks does not show as the memo");
@@ -62,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto quickAgrees = [&](const std::string& text) {
     std::string out;
     const auto quick =
-        msg::ShownMessage::ToGameWithoutShowing(game, text, msg::DisplayMode::Table, out);
+        msg::ShownMessage::ToGameWithoutShowing(game, text, msg::DisplayMode::Table, cache, out);
     if (!quick) return false;
     const std::optional<std::string> shownWay = Save(shown, msg::ToMemoLineBreaks(text));
     if (!shownWay || *shownWay != *quick) Fail("the quick way gives another game text");

@@ -202,7 +202,7 @@ void TForm_Msg::Btn_ExtractClick() {
   Run([this] {
     const msg::CommandResult result = editor_.Extract();
     ShowResult(result);
-    if (result.Done()) shown_ = {};
+    if (result.Done()) shown_ = msg::ShownMessage(displayMode_);
     SyncWithDocument();
   });
   UpdateTitle();
@@ -282,7 +282,7 @@ void TForm_Msg::OpenFile(const QString& path) {
 
 void TForm_Msg::LoadFile(const std::string& path) {
   editor_.LoadFile(path);  // throws, having changed nothing, when the file is refused
-  shown_ = {};
+  shown_ = msg::ShownMessage(displayMode_);
   SyncWithDocument();
 }
 
@@ -294,10 +294,10 @@ void TForm_Msg::ShowRow(int row) {
 }
 
 bool TForm_Msg::SaveMemo(int row) {
-  static const msg::ShownMessage kNothingShown;
+  const msg::ShownMessage nothingShown(displayMode_);
   const std::string memo = MemoText();
   const msg::CommandResult result =
-      editor_.Save(row, memo, row == shownRow_ ? shown_ : kNothingShown, displayMode_);
+      editor_.Save(row, memo, row == shownRow_ ? shown_ : nothingShown);
   ShowResult(result);
   if (!result.Done()) return false;
   shown_ = editor_.Show(row, displayMode_);

@@ -131,10 +131,11 @@ class TForm_Msg : public QMainWindow {
   void GoToMessage(int row, const QString& found = QString());
 
   msg::MsgEditor editor_;
-  int shownRow_ = -1;           // the row whose message the memo holds, as far as the list knows
-  msg::ShownMessage shown_;     // what the memo was filled from, while it stands for shownRow_
-  std::string keptMemo_;        // the memo's text as Show or Save left it
-  uint64_t listedVersion_ = 0;  // the document's list that the number list shows
+  int shownRow_ = -1;  // the row whose message the memo holds, as far as the list knows
+  msg::ShownMessage shown_{
+      msg::DisplayMode::Table};  // what the memo was filled from, while it stands for shownRow_
+  std::string keptMemo_;         // the memo's text as Show or Save left it
+  uint64_t listedVersion_ = 0;   // the document's list that the number list shows
   bool placed_ = false;
   QMargins frame_;  // the frame the client area was last sized for
 

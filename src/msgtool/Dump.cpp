@@ -90,11 +90,12 @@ int Dump(const std::string& path, std::ostream& out, std::ostream& err, msg::Dis
     return 0;
   }
   chunk += "[\n";
-  msg::ShownMessage shown;
+  msg::ConversionCache cache;
+  msg::ShownMessage shown(mode);
   for (std::size_t id = 0; id < block.MsgList.size(); ++id) {
     // Character by character as the editor shows it, so that a dumped text imported
     // unchanged leaves the message as it was.
-    shown.Show(block.MsgList[id], mode);
+    shown.Show(block.MsgList[id], cache);
     if (shown.UnreadableCount() > 0) {
       err << "msgtool: 第 " << id << " 条消息有 " << shown.UnreadableCount()
           << " 个字符不是 GBK 字符，\"text\" 中显示为 U+FFFD\n";

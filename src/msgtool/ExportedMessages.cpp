@@ -14,10 +14,11 @@ std::vector<ExportedMessage> ExportedMessages(const std::string& path, msg::Disp
   const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
   std::vector<ExportedMessage> messages;
   messages.reserve(block.MsgList.size());
+  msg::ConversionCache cache;
   for (size_t id = 0; id < block.MsgList.size(); ++id) {
     // Every format takes its text from here, so that the display mode chosen on the
     // command line applies to all of them alike.
-    const msg::ShownMessage shown = msg::ShownMessage::FromGame(block.MsgList[id], mode);
+    const msg::ShownMessage shown = msg::ShownMessage::FromGame(block.MsgList[id], mode, cache);
     // Each line break shows as one LF, whatever its bytes: an import gives every line
     // break back to the memo, where an unchanged one keeps the bytes it had.
     messages.push_back({id, msg::ToLineFeeds(shown.MemoText()), shown.GameText(),

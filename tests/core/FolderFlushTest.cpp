@@ -41,7 +41,7 @@ TEST(FolderFlush, FailureAfterTheRenameSaysTheFileWasWritten) {
   msgtest::WriteFile(path, msgtest::StoredFile({"zero", "one"}));
   msg::MsgEditor editor;
   editor.LoadFile(path);
-  ASSERT_EQ(editor.ReplaceTexts({{1, "new"}}), 1u);
+  ASSERT_EQ(editor.ReplaceTexts({{1, "new"}}, {}, msg::DisplayMode::Table), 1u);
 
   failFolderFlush = true;
   try {
@@ -59,7 +59,7 @@ TEST(FolderFlush, FailureAfterTheRenameSaysTheFileWasWritten) {
   written.LoadMsgFile(path);
   EXPECT_EQ(written.MsgList, (std::vector<std::string>{"zero", "new"}));
   // The editor holds what is on disk: its next Write sees no change by anyone else.
-  ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}), 1u);
+  ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}, {}, msg::DisplayMode::Table), 1u);
   EXPECT_TRUE(editor.Write().Done());
 }
 

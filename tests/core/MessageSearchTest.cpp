@@ -29,6 +29,7 @@ struct MessageSearchTest : ::testing::Test {
 
   MsgDocument doc;
   MessageSearch search{doc};
+  msg::ConversionCache cache;
 
   std::vector<int> Numbers(const std::vector<SearchHit>& hits) {
     std::vector<int> numbers;
@@ -50,7 +51,7 @@ TEST_F(MessageSearchTest, SearchesWhatShowShows) {
   doc.MsgList.insert(doc.MsgList.end(), generated.begin(), generated.end());
   for (size_t n = 0; n < doc.MsgList.size(); ++n) {
     EXPECT_EQ(search.DisplayTextOf(static_cast<int>(n)),
-              msg::ShownMessage::FromGame(doc.MsgList[n]).Text())
+              msg::ShownMessage::FromGame(doc.MsgList[n], msg::DisplayMode::Table, cache).Text())
         << "message " << n;
   }
   EXPECT_EQ(search.DisplayTextOf(static_cast<int>(doc.MsgList.size())), "");

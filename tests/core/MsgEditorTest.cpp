@@ -59,7 +59,7 @@ struct EditorTest : ::testing::Test {
 
   msgtest::TempDir dir;
   MsgEditor editor;
-  msg::ShownMessage shown;
+  msg::ShownMessage shown{msg::DisplayMode::Table};
   int shownIndex = -1;
   std::string memo;
 
@@ -77,7 +77,7 @@ struct EditorTest : ::testing::Test {
   }
   void Load(const std::string& path) {
     editor.LoadFile(path);
-    shown = {};
+    shown = msg::ShownMessage(msg::DisplayMode::Table);
     shownIndex = -1;
   }
   // A file of `texts` that the editor holds stored, in one of the two ways: loaded as
@@ -93,16 +93,16 @@ struct EditorTest : ::testing::Test {
     return path;
   }
   void Select(int index) {
-    shown = editor.Show(index);
+    shown = editor.Show(index, msg::DisplayMode::Table);
     shownIndex = index;
     memo = msg::ToMemoLineBreaks(shown.MemoText());
   }
   CommandResult Save() { return Save(shownIndex); }
   CommandResult Save(int index) {
-    static const msg::ShownMessage kNothing;
+    static const msg::ShownMessage kNothing(msg::DisplayMode::Table);
     CommandResult r = editor.Save(index, memo, index == shownIndex ? shown : kNothing);
     if (r.Done()) {
-      shown = editor.Show(index);
+      shown = editor.Show(index, msg::DisplayMode::Table);
       shownIndex = index;
     }
     return r;
@@ -319,7 +319,7 @@ TEST_F(EditorTest, IndexOutsideTheListIsAListIndexError) {
       EXPECT_EQ(e.kind(), ErrorKind::ListIndexOutOfBounds);
       EXPECT_EQ(e.details().number, index);
     }
-    EXPECT_THROW(editor.Show(index), msg::MsgError);
+    EXPECT_THROW(editor.Show(index, msg::DisplayMode::Table), msg::MsgError);
   }
   EXPECT_EQ(List(), (std::vector<std::string>{"a"}));
 }
@@ -478,7 +478,7 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
   };
   for (const Case& c : cases) {
     try {
-      editor.ReplaceTexts(c.replacements, "in.csv");
+      editor.ReplaceTexts(c.replacements, "in.csv", msg::DisplayMode::Table);
       ADD_FAILURE() << c.name << ": accepted";
     } catch (const msg::MsgError& e) {
       EXPECT_EQ(e.kind(), ErrorKind::ImportEntryRefused) << c.name;
@@ -495,13 +495,13 @@ TEST_F(EditorTest, ReplaceTextsChecksEverythingBeforeChangingAnything) {
   }
   // 发 stays 髮 where it was shown, a line feed given back as CR LF stays one, 举 is
   // typed.
-  EXPECT_EQ(editor.ReplaceTexts({{1, "发举"}, {2, "x\r\ny"}}), 1u);
+  EXPECT_EQ(editor.ReplaceTexts({{1, "发举"}, {2, "x\r\ny"}}, {}, msg::DisplayMode::Table), 1u);
   EXPECT_EQ(List(), (std::vector<std::string>{"keep", hair + kJu, "x\ny"}));
   EXPECT_TRUE(editor.HasUnwrittenEdits());
 
   Load(Make("p", msgtest::CompressedFile({"a"})));
   try {
-    editor.ReplaceTexts({{0, "b"}});
+    editor.ReplaceTexts({{0, "b"}}, {}, msg::DisplayMode::Table);
     ADD_FAILURE() << "compressed file accepted";
   } catch (const msg::MsgError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::ImportCompressed);
@@ -524,7 +524,7 @@ TEST_F(EditorTest, FileReplacedUnderItsNameIsNotOverwritten) {
     } else {
       Load(path);
     }
-    ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}), 1u);
+    ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}, {}, msg::DisplayMode::Table), 1u);
     replace();
     EXPECT_EQ(RefusalOf(editor.Write()), ErrorKind::FileChanged) << locked;
     EXPECT_EQ(msgtest::ReadFile(path), theirs) << locked;
@@ -550,7 +550,7 @@ TEST_F(EditorTest, ImportFileWritesWhatReplaceTextsAndWriteWould) {
   const std::vector<msg::TextReplacement> edits = {{1, "发举"}, {2, "x\r\ny"}, {0, "keep"}};
   const std::string viaList = Make("list", msgtest::StoredFile(texts));
   Load(viaList);
-  ASSERT_EQ(editor.ReplaceTexts(edits), 1u);
+  ASSERT_EQ(editor.ReplaceTexts(edits, {}, msg::DisplayMode::Table), 1u);
   ASSERT_TRUE(editor.Write().Done());
 
   const std::string path = Make("s", msgtest::StoredFile(texts));
@@ -638,7 +638,7 @@ TEST_F(EditorTest, ImportFileWritesTheSameFileWhateverTheOrderOfItsTexts) {
   }
   const std::string viaList = Make("list", msgtest::StoredFile(texts));
   Load(viaList);
-  ASSERT_EQ(editor.ReplaceTexts(inOrder), inOrder.size());
+  ASSERT_EQ(editor.ReplaceTexts(inOrder, {}, msg::DisplayMode::Table), inOrder.size());
   ASSERT_TRUE(editor.Write().Done());
   const Bytes expected = msgtest::ReadFile(viaList);
 
@@ -700,7 +700,7 @@ TEST_F(EditorTest, ImportFileWritesOddSpansAsWriteDoes) {
   const Bytes odd = msgtest::RawFile(size, size, block);
   const std::string viaList = Make("list", odd);
   Load(viaList);
-  ASSERT_EQ(editor.ReplaceTexts({{0, "new"}}), 1u);
+  ASSERT_EQ(editor.ReplaceTexts({{0, "new"}}, {}, msg::DisplayMode::Table), 1u);
   ASSERT_TRUE(editor.Write().Done());
   const std::string path = Make("odd", odd);
   EXPECT_EQ(editor.ImportFile(path, {{0, "new"}}, "in.json", msg::DisplayMode::Table), 1u);
@@ -725,7 +725,7 @@ TEST_F(EditorTest, UnwrittenMarksFollowSavesWritesAndLoads) {
   EXPECT_EQ(marked(), std::vector<int>{});
   memo = "uno";
   ASSERT_TRUE(Save().Done());
-  EXPECT_EQ(editor.ReplaceTexts({{3, "tres"}, {0, "zero"}}), 1u);
+  EXPECT_EQ(editor.ReplaceTexts({{3, "tres"}, {0, "zero"}}, {}, msg::DisplayMode::Table), 1u);
   EXPECT_EQ(marked(), (std::vector<int>{1, 3}));
   Select(2);
   memo = "\xF0";  // refused: not UTF-8
@@ -740,7 +740,7 @@ TEST_F(EditorTest, UnwrittenMarksFollowSavesWritesAndLoads) {
   EXPECT_EQ(marked(), std::vector<int>{0});
   Load(path);  // the edit is dropped with the list
   EXPECT_EQ(marked(), std::vector<int>{});
-  EXPECT_EQ(editor.ReplaceTexts({{2, "dos"}}), 1u);
+  EXPECT_EQ(editor.ReplaceTexts({{2, "dos"}}, {}, msg::DisplayMode::Table), 1u);
   editor.LoadFileLocked(path);  // so is one dropped by a locked load
   EXPECT_EQ(marked(), std::vector<int>{});
 }
@@ -785,7 +785,7 @@ TEST_F(EditorTest, FileChangedSinceTheLoadIsNotOverwritten) {
     const std::string path = Make("s", msgtest::StoredFile({"zero", "one"}));
     setTime(path, 1'000'000'000);
     Load(path);
-    ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}), 1u);
+    ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}, {}, msg::DisplayMode::Table), 1u);
     c.change(path);
     const Bytes theirs = msgtest::ReadFile(path);
     EXPECT_EQ(RefusalOf(editor.Write()), ErrorKind::FileChanged) << c.name;
@@ -795,7 +795,7 @@ TEST_F(EditorTest, FileChangedSinceTheLoadIsNotOverwritten) {
 
     ASSERT_TRUE(editor.Write(true).Done()) << c.name;
     EXPECT_EQ(msgtest::ReadFile(path + ".bak"), theirs) << c.name;
-    ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}), 1u);
+    ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}, {}, msg::DisplayMode::Table), 1u);
     ASSERT_TRUE(editor.Write().Done()) << c.name;  // its own rewrite is no change
     MsgDocument written;
     written.LoadMsgFile(path);
@@ -816,7 +816,7 @@ TEST_F(EditorTest, ChangeAfterItsOwnRewriteIsFound) {
   for (const bool extract : {false, true}) {
     const std::string path = LoadStored({"zero", "one"}, extract);
     if (!extract) {  // the rewrite is a Write
-      ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}), 1u);
+      ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}, {}, msg::DisplayMode::Table), 1u);
       ASSERT_TRUE(editor.Write().Done());
     }
     const auto time = fs::last_write_time(path);
@@ -824,7 +824,7 @@ TEST_F(EditorTest, ChangeAfterItsOwnRewriteIsFound) {
     changed[msg::kHeaderSize + 12] ^= 1;  // in the first text
     msgtest::WriteFile(path, changed);
     fs::last_write_time(path, time);
-    ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}), 1u);
+    ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}, {}, msg::DisplayMode::Table), 1u);
     EXPECT_EQ(RefusalOf(editor.Write()), ErrorKind::FileChanged) << extract;
     EXPECT_EQ(msgtest::ReadFile(path), changed) << extract;
   }
@@ -834,7 +834,7 @@ TEST_F(EditorTest, ChangeAfterItsOwnRewriteIsFound) {
 TEST_F(EditorTest, PackAfterWritePacksWhatWasWritten) {
   for (const bool extractFirst : {false, true}) {
     const std::string path = LoadStored({"one", "two"}, extractFirst);
-    ASSERT_EQ(editor.ReplaceTexts({{1, "zwei"}}), 1u);
+    ASSERT_EQ(editor.ReplaceTexts({{1, "zwei"}}, {}, msg::DisplayMode::Table), 1u);
     ASSERT_TRUE(editor.Write().Done());
     const CommandResult packed = editor.Pack();
     ASSERT_TRUE(packed.Done()) << packed.refusal->what();

@@ -28,12 +28,17 @@ const std::string kJu = "\xC1\x7C";
 
 struct ShownMessageTest : ::testing::Test {
   static void SetUpTestSuite() { msg::TJisTable tables; }
+  msg::ConversionCache cache;
 };
 
+const ShownMessage kNothing(msg::DisplayMode::Table);
+const ShownMessage kNothingFull(msg::DisplayMode::Full);
+
 // The refusal of `memo` over `shown`.
-msg::MsgError RefusalOf(const ShownMessage& shown, const std::string& memo) {
+msg::MsgError RefusalOf(const ShownMessage& shown, const std::string& memo,
+                        msg::ConversionCache& cache) {
   try {
-    shown.ToGame(memo);
+    shown.ToGame(memo, cache);
   } catch (const msg::MsgError& e) {
     return e;
   }
@@ -41,8 +46,9 @@ msg::MsgError RefusalOf(const ShownMessage& shown, const std::string& memo) {
 }
 
 TEST_F(ShownMessageTest, ShowsEachCharacterWithTheMemosLineBreaks) {
-  const ShownMessage shown = ShownMessage::FromGame(kHair + "a\n" + kFiller + kUnknown + "\r\n" +
-                                                    kJu + std::string(1, '\0') + "gone");
+  const ShownMessage shown = ShownMessage::FromGame(
+      kHair + "a\n" + kFiller + kUnknown + "\r\n" + kJu + std::string(1, '\0') + "gone",
+      msg::DisplayMode::Table, cache);
   EXPECT_EQ(shown.Text(), "发a\n??\uFFFD\r\n举");
   EXPECT_EQ(shown.MemoText(), "发a\r\n??\uFFFD\r\n举");
   EXPECT_EQ(shown.GameText(), kHair + "a\n" + kFiller + kUnknown + "\r\n" + kJu);
@@ -51,7 +57,8 @@ TEST_F(ShownMessageTest, ShowsEachCharacterWithTheMemosLineBreaks) {
   // A lead byte with a line feed as its second byte is one character, not a break.
   const ShownMessage pair = ShownMessage::FromGame(
       "\xA4\x0A"
-      "b");
+      "b",
+      msg::DisplayMode::Table, cache);
   EXPECT_EQ(pair.MemoText(),
             "\uFFFD"
             "b");
@@ -60,7 +67,7 @@ TEST_F(ShownMessageTest, ShowsEachCharacterWithTheMemosLineBreaks) {
 
 TEST_F(ShownMessageTest, ToGameKeepsWhatWasNotTouched) {
   const std::string game = kHair + "a\n" + kFiller + kUnknown + "b\r" + kFa + "\x81";
-  const ShownMessage shown = ShownMessage::FromGame(game);
+  const ShownMessage shown = ShownMessage::FromGame(game, msg::DisplayMode::Table, cache);
   const std::string memo = shown.MemoText();  // 发a\r\n??\uFFFDb\r\n发\uFFFD
   struct Case {
     const char* name;
@@ -83,17 +90,17 @@ TEST_F(ShownMessageTest, ToGameKeepsWhatWasNotTouched) {
       {"everything deleted", "", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(shown.ToGame(c.memo), c.game) << c.name;
+    EXPECT_EQ(shown.ToGame(c.memo, cache), c.game) << c.name;
   }
   // With nothing shown every character counts as typed.
-  EXPECT_EQ(ShownMessage().ToGame("发举\r\n"), kFa + kJu + "\r\n");
+  EXPECT_EQ(kNothing.ToGame("发举\r\n", cache), kFa + kJu + "\r\n");
 }
 
 TEST_F(ShownMessageTest, RefusesCharactersThatCannotBeStoredNamingThem) {
-  const ShownMessage shown = ShownMessage::FromGame(kUnknown + "a");
+  const ShownMessage shown = ShownMessage::FromGame(kUnknown + "a", msg::DisplayMode::Table, cache);
   // A shown U+FFFD is kept; a typed one has no GBK code.
-  EXPECT_EQ(shown.ToGame("\uFFFDa"), kUnknown + "a");
-  const msg::MsgError refused = RefusalOf(shown, "\uFFFDa😀乢\uFFFD");
+  EXPECT_EQ(shown.ToGame("\uFFFDa", cache), kUnknown + "a");
+  const msg::MsgError refused = RefusalOf(shown, "\uFFFDa😀乢\uFFFD", cache);
   ASSERT_EQ(refused.kind(), ErrorKind::SaveRefused) << refused.what();
   const auto& chars = refused.details().characters;
   ASSERT_EQ(chars.size(), 3u);
@@ -108,7 +115,7 @@ TEST_F(ShownMessageTest, RefusesCharactersThatCannotBeStoredNamingThem) {
   // Ten are named, the rest counted.
   std::string emoji;
   for (int i = 0; i < 12; ++i) emoji += "😀";
-  const msg::MsgError many = RefusalOf(ShownMessage(), emoji);
+  const msg::MsgError many = RefusalOf(kNothing, emoji, cache);
   ASSERT_EQ(many.kind(), ErrorKind::SaveRefused);
   EXPECT_EQ(many.details().characters.size(), 10u);
   EXPECT_EQ(many.details().more, 2u);
@@ -131,23 +138,23 @@ TEST_F(ShownMessageTest, FullDisplayShowsAndSavesWhatTheTableCannot) {
   };
   for (const Shown& c : {Shown{DisplayMode::Table, "????ⅳ????发\uFFFDa"},
                          Shown{DisplayMode::Full, "勝焲═????发\uFFFDa"}}) {
-    const ShownMessage shown = ShownMessage::FromGame(game, c.mode);
+    const ShownMessage shown = ShownMessage::FromGame(game, c.mode, cache);
     EXPECT_EQ(shown.MemoText(), c.memo);
-    EXPECT_EQ(shown.ToGame(shown.MemoText(), c.mode), game);
+    EXPECT_EQ(shown.ToGame(shown.MemoText(), cache), game);
   }
 
-  const ShownMessage full = ShownMessage::FromGame(game, DisplayMode::Full);
-  EXPECT_EQ(full.ToGame("勝勝焲═????发\uFFFDa", DisplayMode::Full), kSheng + game);
+  const ShownMessage full = ShownMessage::FromGame(game, DisplayMode::Full, cache);
+  EXPECT_EQ(full.ToGame("勝勝焲═????发\uFFFDa", cache), kSheng + game);
   // Typed over nothing: the table's answer where it has one, else Big5's exact code.
-  EXPECT_EQ(ShownMessage().ToGame("勝焲‧发", DisplayMode::Full), kSheng + kFiller + kDot + kFa);
-  const msg::MsgError table = RefusalOf(ShownMessage(), "勝‧");
+  EXPECT_EQ(kNothingFull.ToGame("勝焲‧发", cache), kSheng + kFiller + kDot + kFa);
+  const msg::MsgError table = RefusalOf(kNothing, "勝‧", cache);
   ASSERT_EQ(table.kind(), ErrorKind::SaveRefused) << table.what();
   ASSERT_EQ(table.details().characters.size(), 2u);
   EXPECT_TRUE(table.details().characters[0].hasGbkCode);
   EXPECT_FALSE(table.details().characters[1].hasGbkCode);
   // Neither source: 乢 is in GBK and not in Big5.
   try {
-    ShownMessage().ToGame("勝乢", DisplayMode::Full);
+    kNothingFull.ToGame("勝乢", cache);
     ADD_FAILURE() << "乢 was stored";
   } catch (const msg::MsgError& e) {
     ASSERT_EQ(e.kind(), ErrorKind::SaveRefused);
@@ -157,25 +164,27 @@ TEST_F(ShownMessageTest, FullDisplayShowsAndSavesWhatTheTableCannot) {
 }
 
 TEST_F(ShownMessageTest, LimitsOfTheDisplayCodeAndOfUtf8) {
-  const ShownMessage nothing;
-  EXPECT_EQ(nothing.ToGame(std::string(65535, 'x')).size(), 65535u);
+  const ShownMessage& nothing = kNothing;
+  EXPECT_EQ(nothing.ToGame(std::string(65535, 'x'), cache).size(), 65535u);
   // 32,768 characters of two display bytes each: 65,536 bytes, one too many.
   std::string wide;
   for (int i = 0; i < 32768; ++i) wide += "举";
-  const msg::MsgError tooLong = RefusalOf(nothing, wide);
+  const msg::MsgError tooLong = RefusalOf(nothing, wide, cache);
   EXPECT_EQ(tooLong.kind(), ErrorKind::DisplayTextTooLong);
   EXPECT_EQ(tooLong.details().have, 65536u);
   // Malformed UTF-8 is refused as the display conversion refuses it, whatever path
   // it takes: an overlong NUL and an encoded surrogate alike.
   for (const std::string& bad : {std::string("a\xC0\x80"), std::string("a\xED\xA0\x80")}) {
-    const msg::MsgError e = RefusalOf(nothing, bad);
+    const msg::MsgError e = RefusalOf(nothing, bad, cache);
     EXPECT_EQ(e.kind(), ErrorKind::NotUtf8) << e.what();
     EXPECT_EQ(e.details().position, 2u);
   }
   // Counted from the memo's start, kept characters included.
-  const msg::MsgError afterKept = RefusalOf(ShownMessage::FromGame(kHair + "b"),
-                                            "发b\xC0\x80"
-                                            "b");
+  const msg::MsgError afterKept =
+      RefusalOf(ShownMessage::FromGame(kHair + "b", msg::DisplayMode::Table, cache),
+                "发b\xC0\x80"
+                "b",
+                cache);
   EXPECT_EQ(afterKept.kind(), ErrorKind::NotUtf8) << afterKept.what();
   EXPECT_EQ(afterKept.details().position, 3u);
 }
@@ -197,8 +206,9 @@ TEST_F(ShownMessageTest, UntouchedCharacterAmidALongEditKeepsItsBytes) {
        c + kUnknown + d},
   };
   for (const Case& k : cases) {
-    const msg::ShownMessage shown = msg::ShownMessage::FromGame(k.game);
-    EXPECT_EQ(shown.ToGame(k.memo), k.expected) << k.name;
+    const msg::ShownMessage shown =
+        msg::ShownMessage::FromGame(k.game, msg::DisplayMode::Table, cache);
+    EXPECT_EQ(shown.ToGame(k.memo, cache), k.expected) << k.name;
   }
 }
 
@@ -242,15 +252,16 @@ TEST_F(ShownMessageTest, QuickToGameGivesWhatShowingGives) {
   for (const Case& k : cases) {
     std::string out;
     const auto quick =
-        ShownMessage::ToGameWithoutShowing(k.game, k.text, msg::DisplayMode::Table, out);
+        ShownMessage::ToGameWithoutShowing(k.game, k.text, msg::DisplayMode::Table, cache, out);
     EXPECT_EQ(quick.has_value(), k.quick) << k.name;
     if (quick) {
-      EXPECT_EQ(*quick, ShownMessage::FromGame(k.game).ToGame(msg::ToMemoLineBreaks(k.text)))
+      EXPECT_EQ(*quick, ShownMessage::FromGame(k.game, msg::DisplayMode::Table, cache)
+                            .ToGame(msg::ToMemoLineBreaks(k.text), cache))
           << k.name;
     }
   }
   std::string out;
-  EXPECT_FALSE(ShownMessage::ToGameWithoutShowing("ab", "ab", msg::DisplayMode::Full, out));
+  EXPECT_FALSE(ShownMessage::ToGameWithoutShowing("ab", "ab", msg::DisplayMode::Full, cache, out));
 }
 
 // A character converts to the same bytes every time it is typed, however it was typed
@@ -260,7 +271,10 @@ TEST_F(ShownMessageTest, TypedCharactersConvertAlikeEveryTime) {
   // Each alone in a thread of its own, where nothing has been typed before.
   const auto alone = [](const std::string& memo) {
     std::string game;
-    std::thread([&] { game = ShownMessage::FromGame("").ToGame(memo); }).join();
+    std::thread([&] {
+      msg::ConversionCache fresh;
+      game = ShownMessage::FromGame("", msg::DisplayMode::Table, fresh).ToGame(memo, fresh);
+    }).join();
     return game;
   };
   const std::string zhong = alone("中"), xi = alone("席"), a = alone("a");
@@ -268,13 +282,14 @@ TEST_F(ShownMessageTest, TypedCharactersConvertAlikeEveryTime) {
   ASSERT_EQ(xi.size(), 2u);
   ASSERT_NE(zhong, xi);
   std::thread([&] {
-    const ShownMessage empty = ShownMessage::FromGame("");
-    EXPECT_EQ(empty.ToGame("中席a中a席"), zhong + xi + a + zhong + a + xi);
+    const ShownMessage empty = ShownMessage::FromGame("", msg::DisplayMode::Table, cache);
+    EXPECT_EQ(empty.ToGame("中席a中a席", cache), zhong + xi + a + zhong + a + xi);
     std::string out;
-    EXPECT_EQ(ShownMessage::ToGameWithoutShowing("a", "a席中席", msg::DisplayMode::Table, out),
-              a + xi + zhong + xi);
+    EXPECT_EQ(
+        ShownMessage::ToGameWithoutShowing("a", "a席中席", msg::DisplayMode::Table, cache, out),
+        a + xi + zhong + xi);
     for (int time = 0; time < 2; ++time) {
-      const msg::MsgError refused = RefusalOf(empty, "中乢");
+      const msg::MsgError refused = RefusalOf(empty, "中乢", cache);
       ASSERT_EQ(refused.kind(), ErrorKind::SaveRefused) << time;
       ASSERT_EQ(refused.details().characters.size(), 1u) << time;
       EXPECT_EQ(refused.details().characters[0].text, "乢") << time;
@@ -300,8 +315,9 @@ TEST_F(ShownMessageTest, TypedLineBreakFollowsTheMessagesBreaks) {
       {"LF inside a character", "\x81\nb", "\uFFFDb\r\nc", "\x81\nb\r\nc"},
   };
   for (const Case& k : cases) {
-    const msg::ShownMessage shown = msg::ShownMessage::FromGame(k.game);
-    EXPECT_EQ(shown.ToGame(k.memo), k.expected) << k.name;
+    const msg::ShownMessage shown =
+        msg::ShownMessage::FromGame(k.game, msg::DisplayMode::Table, cache);
+    EXPECT_EQ(shown.ToGame(k.memo, cache), k.expected) << k.name;
   }
 }
 

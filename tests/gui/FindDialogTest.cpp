@@ -387,8 +387,10 @@ class FindDialogTest : public QObject {
 
   void screenshotOfTheFindDialog() {
     Load(msgtest::SampleText(5).Messages(400, 300));
+    msg::ConversionCache cache;
     const QString query =
-        QString::fromStdString(msg::ShownMessage::FromGame(form_->editor().document().MsgList[7])
+        QString::fromStdString(msg::ShownMessage::FromGame(form_->editor().document().MsgList[7],
+                                                           msg::DisplayMode::Table, cache)
                                    .Text()
                                    .substr(0, 6));  // two characters
     const QString out = QStringLiteral(MSG_BINARY_DIR "/screenshots/find_dialog.png");

@@ -58,9 +58,10 @@ void WriteText(const std::string& path, const std::string& text) {
 // The first game character that shows as the filler's "??".
 std::string FillerCharacter() {
   const msg::TJisTable tables;
+  msg::ConversionCache cache;
   for (unsigned code = 0xA140; code <= 0xF9FE; ++code) {
     const std::string c{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
-    if (msg::ShownMessage::FromGame(c).FillerCount() == 1) return c;
+    if (msg::ShownMessage::FromGame(c, msg::DisplayMode::Table, cache).FillerCount() == 1) return c;
   }
   return {};
 }

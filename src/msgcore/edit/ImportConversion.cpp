@@ -27,8 +27,13 @@ size_t ZeroCharacterPosition(std::string_view text) {
 }  // namespace
 
 ImportConversion::ImportConversion(size_t count, std::string source, std::string fileName,
-                                   DisplayMode mode)
-    : given_(count), source_(std::move(source)), fileName_(std::move(fileName)), mode_(mode) {}
+                                   DisplayMode mode, ConversionCache& cache)
+    : given_(count),
+      source_(std::move(source)),
+      fileName_(std::move(fileName)),
+      mode_(mode),
+      cache_(cache),
+      shown_(mode) {}
 
 MsgError ImportConversion::Refusal(const TextReplacement& r, const MsgError& why) const {
   return MsgError(ErrorKind::ImportEntryRefused,
@@ -69,11 +74,11 @@ std::optional<std::string_view> ImportConversion::Take(
   if (conversionRefusal_) return std::nullopt;
   try {
     const std::string_view old = current(id);
-    if (const auto quick = ShownMessage::ToGameWithoutShowing(old, r.text, mode_, game_)) {
+    if (const auto quick = ShownMessage::ToGameWithoutShowing(old, r.text, mode_, cache_, game_)) {
       return quick;
     }
-    shown_.Show(old, mode_);
-    shown_.ToGame(r.noControlBytes ? r.text : ToMemoLineBreaksView(r.text, memo_), mode_, game_);
+    shown_.Show(old, cache_);
+    shown_.ToGame(r.noControlBytes ? r.text : ToMemoLineBreaksView(r.text, memo_), cache_, game_);
   } catch (const MsgError& e) {
     conversionRefusal_ = Refusal(r, e);
     return std::nullopt;

@@ -39,7 +39,9 @@ struct TextReplacement {
 // converted.
 class ImportConversion {
  public:
-  ImportConversion(size_t count, std::string source, std::string fileName, DisplayMode mode);
+  // Shows and converts through `cache`, which must outlive it.
+  ImportConversion(size_t count, std::string source, std::string fileName, DisplayMode mode,
+                   ConversionCache& cache);
 
   // Checks `r` and, while nothing has been refused, converts its text as if typed over
   // `current` (the message's game text) as Show shows it: the game text, valid until
@@ -65,6 +67,7 @@ class ImportConversion {
   std::optional<MsgError> idRefusal_;    // NoSuchMessage, DuplicateId
   std::optional<MsgError> textRefusal_;  // TextTooLong, ZeroCharacter
   std::optional<MsgError> conversionRefusal_;
+  ConversionCache& cache_;
   ShownMessage shown_;  // one set of buffers for every message shown
   std::string memo_;    // and for every text given
   std::string game_;    // and for every game text made

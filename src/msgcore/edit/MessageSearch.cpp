@@ -148,7 +148,7 @@ const std::string& MessageSearch::CharacterText(std::string_view gameCharacter) 
                           ? CharacterCode(first, static_cast<unsigned char>(gameCharacter[1]))
                           : kTwoByteCodes + first;
   if (!characterKnown_[slot]) {
-    characterTexts_[slot] = ShownMessage::FromGame(gameCharacter, mode_).Text();
+    characterTexts_[slot] = ShownMessage::FromGame(gameCharacter, mode_, cache_).Text();
     characterKnown_[slot] = true;
   }
   return characterTexts_[slot];

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "msgcore/edit/ConversionCache.h"
 #include "msgcore/edit/MsgDocument.h"
 #include "msgcore/text/DisplayMode.h"
 
@@ -55,6 +56,7 @@ class MessageSearch {
 
   const MsgDocument& doc_;
   DisplayMode mode_ = DisplayMode::Table;
+  ConversionCache cache_;
   bool built_ = false;
   uint64_t listVersion_ = 0;
   std::vector<std::string> games_;  // each message's game text as it was converted

@@ -141,18 +141,17 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
   return done;
 }
 
-ShownMessage MsgEditor::Show(int index, DisplayMode mode) const {
-  return ShownMessage::FromGame(Entry(doc_.MsgList, index), mode);
+ShownMessage MsgEditor::Show(int index, DisplayMode mode) {
+  return ShownMessage::FromGame(Entry(doc_.MsgList, index), mode, cache_);
 }
 
-CommandResult MsgEditor::Save(int index, std::string_view memo, const ShownMessage& shown,
-                              DisplayMode mode) {
-  static const ShownMessage kNothingShown;
+CommandResult MsgEditor::Save(int index, std::string_view memo, const ShownMessage& shown) {
   std::string& entry = Entry(doc_.MsgList, index);
-  const ShownMessage& base = shown.GameText() == entry ? shown : kNothingShown;
+  const ShownMessage nothingShown(shown.mode());
+  const ShownMessage& base = shown.GameText() == entry ? shown : nothingShown;
   std::string game;
   try {
-    game = base.ToGame(memo, mode);
+    game = base.ToGame(memo, cache_);
   } catch (const MsgError& e) {
     return Refused(e);
   }
@@ -216,7 +215,7 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
   if (!doc_.ListMatchesFile()) {
     throw MsgError(ErrorKind::ImportCompressed, ErrorDetails().Path(doc_.FileName));
   }
-  ImportConversion conversion(doc_.MsgList.size(), source, doc_.FileName, mode);
+  ImportConversion conversion(doc_.MsgList.size(), source, doc_.FileName, mode, cache_);
   const auto current = [&](size_t id) -> std::string_view { return doc_.MsgList[id]; };
   std::vector<std::string> games;
   games.reserve(replacements.size());
@@ -315,7 +314,7 @@ size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& nex
   };
   if (!stream) inMemory();
 
-  ImportConversion conversion(count, source, path, mode);
+  ImportConversion conversion(count, source, path, mode, cache_);
   size_t changed = 0;
   for (TextReplacement r; next(r);) {
     const std::optional<std::string_view> game = conversion.Take(r, current);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "msgcore/codec/Ls11.h"
+#include "msgcore/edit/ConversionCache.h"
 #include "msgcore/edit/ImportConversion.h"
 #include "msgcore/edit/MsgDocument.h"
 #include "msgcore/edit/ShownMessage.h"
@@ -60,14 +61,13 @@ class MsgEditor {
   // list holds the texts the file now holds, or the editor is closed.
   CommandResult Extract(AfterExtract then = AfterExtract::ListTexts);
   // Show: message `index` as the memo shows it in `mode`.
-  ShownMessage Show(int index, DisplayMode mode = DisplayMode::Table) const;
+  ShownMessage Show(int index, DisplayMode mode);
   // Save: `memo`, a (possibly edited) copy of shown.MemoText(), back into message
-  // `index` (in memory only), typed characters converted in `mode` (the mode `shown`
-  // was made in). Characters still as `shown` showed them keep their game bytes while
-  // `shown` still stands for the message; otherwise every character counts as typed. A
-  // text that cannot be stored is refused (SaveRefused, NotUtf8, DisplayTextTooLong).
-  CommandResult Save(int index, std::string_view memo, const ShownMessage& shown,
-                     DisplayMode mode = DisplayMode::Table);
+  // `index` (in memory only), typed characters converted in the mode `shown` was made
+  // in. Characters still as `shown` showed them keep their game bytes while `shown`
+  // still stands for the message; otherwise every character counts as typed. A text
+  // that cannot be stored is refused (SaveRefused, NotUtf8, DisplayTextTooLong).
+  CommandResult Save(int index, std::string_view memo, const ShownMessage& shown);
   // Write: every message into the file, after copying it to FileName + ".bak". With
   // `overwriteChanged`, a file changed since the load is overwritten all the same.
   CommandResult Write(bool overwriteChanged = false);
@@ -90,8 +90,8 @@ class MsgEditor {
   // hold and ZeroCharacter for U+0000 (these come before any text's refusal, wherever
   // they stand; see ImportConversion), or the text's refusal. Returns how many
   // messages changed.
-  size_t ReplaceTexts(const std::vector<TextReplacement>& replacements,
-                      const std::string& source = {}, DisplayMode mode = DisplayMode::Table);
+  size_t ReplaceTexts(const std::vector<TextReplacement>& replacements, const std::string& source,
+                      DisplayMode mode);
   // Import in one go, for a caller that wants only the file (msgtool import): loads
   // `path` under its lock as LoadFileLocked does, replaces texts as ReplaceTexts does
   // (the same checks, the same refusals, thrown), then writes the file as Write does
@@ -133,6 +133,7 @@ class MsgEditor {
 
   MsgDocument doc_;
   TLs11Decoder Decoder;
+  ConversionCache cache_;  // for every message shown, saved and imported
   bool unwritten_ = false;
   std::vector<bool> unwrittenMessages_;  // by message number; empty when none is
   std::unique_ptr<FileLock> held_;       // from LoadFileLocked until the next rewrite

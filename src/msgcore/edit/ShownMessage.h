@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "msgcore/edit/ConversionCache.h"
 #include "msgcore/platform/LargeBuffer.h"
 #include "msgcore/text/DisplayMode.h"
 
@@ -23,18 +24,20 @@ namespace msg {
 // changed ones are converted.
 class ShownMessage {
  public:
-  ShownMessage() = default;
+  // Nothing shown, in `mode`: saved over, every character counts as typed.
+  explicit ShownMessage(DisplayMode mode) : mode_(mode) {}
 
   // The display text of `game` (up to its first zero byte), converted character by
   // character exactly as GameToDisplay converts it in `mode`, as UTF-8 with the memo's
   // line breaks. A character whose display bytes are no GBK character, or are a
   // control character out of a two-byte code, shows as U+FFFD. Every caller that shows
   // a message makes it here, so a mode is passed in one place.
-  static ShownMessage FromGame(std::string_view game, DisplayMode mode = DisplayMode::Table);
-  // The same into this object, reusing its buffers: for showing many messages in turn.
-  void Show(std::string_view game, DisplayMode mode = DisplayMode::Table);
+  static ShownMessage FromGame(std::string_view game, DisplayMode mode, ConversionCache& cache);
+  // The same into this object in its mode, reusing its buffers: for showing many
+  // messages in turn.
+  void Show(std::string_view game, ConversionCache& cache);
 
-  // What FromGame(game, mode).ToGame(ToMemoLineBreaks(text), mode) gives, made
+  // What FromGame(game, mode, cache).ToGame(ToMemoLineBreaks(text), cache) gives, made
   // without showing the message where that is quick: where `text` starts with the
   // message's Text() and anything after it is typed, the way most texts of an import
   // come (given back as dumped, or added to). A view of `game` itself where nothing
@@ -43,8 +46,12 @@ class ShownMessage {
   // ToGame would refuse (shown, the message gives the reasons).
   static std::optional<std::string_view> ToGameWithoutShowing(std::string_view game,
                                                               std::string_view text,
-                                                              DisplayMode mode, std::string& out);
+                                                              DisplayMode mode,
+                                                              ConversionCache& cache,
+                                                              std::string& out);
 
+  // The mode the message was shown in, and the one its save converts typed text in.
+  DisplayMode mode() const { return mode_; }
   const std::string& MemoText() const { return memoIsText_ ? text_ : memo_; }
   // The same text with the message's own line breaks, as msgtool dumps it; given back
   // to the memo it becomes MemoText() again.
@@ -58,7 +65,7 @@ class ShownMessage {
 
   // The game text for `memo`, a (possibly edited) copy of MemoText(). Unchanged
   // characters keep their bytes; changed and inserted ones go through the display
-  // code and DisplayToGame in `mode` (in DisplayMode::Full, a character that the table
+  // code and DisplayToGame in mode() (in DisplayMode::Full, a character that the table
   // cannot store but Big5 holds exactly takes its Big5 code). A typed line break (CR LF
   // in the memo) is stored as LF in a message whose breaks are all LF, as CR LF
   // otherwise. The text ends at its first U+0000.
@@ -67,10 +74,10 @@ class ShownMessage {
   // first ten characters and their positions, when changed characters have no GBK
   // code or no counterpart in the game's code; DisplayTextTooLong when the text would
   // take more than 65,535 bytes in the display code.
-  std::string ToGame(std::string_view memo, DisplayMode mode = DisplayMode::Table) const;
+  std::string ToGame(std::string_view memo, ConversionCache& cache) const;
   // The same into `game`, whose buffer is reused: for converting many texts in turn.
   // On a refusal `game` holds no useful text.
-  void ToGame(std::string_view memo, DisplayMode mode, std::string& game) const;
+  void ToGame(std::string_view memo, ConversionCache& cache, std::string& game) const;
 
  private:
   // One character: its game bytes in game_ and what the memo shows for it (UTF-8) in
@@ -80,8 +87,18 @@ class ShownMessage {
     uint32_t memoBegin;
     uint8_t gameLength;
     uint8_t memoLength;
-    uint8_t flags;  // its length in the display code, and what it shows (see the .cpp)
+    uint8_t flags;  // its length in the display code, and what it shows (ShownPiece.h)
   };
+  // ToGame's steps (MemoMerge.cpp).
+  struct Merge;
+  void MarkUntouched(Merge& m) const;
+  void MergeInto(Merge& m, std::string& game) const;
+  void Refuse(Merge& m, size_t j, bool hasGbkCode) const;
+  size_t CodePointsBefore(size_t memoBytes) const;
+  // Show's last step: the memo with its line breaks, where the text has any.
+  void MakeMemo();
+
+  DisplayMode mode_;
   std::vector<Piece, UninitialisedAllocator<Piece>> pieces_;
   std::string memo_;  // the memo, unless it is the text itself
   bool memoIsText_ = true;
