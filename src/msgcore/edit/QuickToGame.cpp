@@ -26,33 +26,58 @@ ShownPrefix MatchShown(std::string_view game, std::string_view text, ShownPiece*
                        DisplayMode mode) {
   const char* t = text.data();
   const char* const textEnd = t + text.size();
-  // The low n bytes of a word, for each n a piece can show: a load, where a shift by a
-  // variable count would take several steps on some processors.
-  static constexpr auto kLowBytes = [] {
-    std::array<uint64_t, 8> masks{};
-    for (size_t n = 0; n < masks.size(); ++n) masks[n] = (uint64_t{1} << (8 * n)) - 1;
-    return masks;
-  }();
-  ShownPrefix found{false, 0, 0, 0};
-  found.whole = WalkShown(game, pieces, mode, [&](const ShownPiece& piece, size_t, size_t) {
-    const size_t n = piece.memoLength;
-    if (std::endian::native == std::endian::little && textEnd - t >= 8) {
-      // One load of each side: the eight bytes of an entry start with its memo bytes
-      // (kMaxShownBytes < 8), and the mask keeps the ones that count.
-      uint64_t shows, typed;
-      std::memcpy(&shows, &piece, sizeof shows);
-      std::memcpy(&typed, t, sizeof typed);
-      if (((shows ^ typed) & kLowBytes[n]) != 0) return false;
-    } else if (static_cast<size_t>(textEnd - t) < n || std::memcmp(t, piece.memo, n) != 0) {
-      return false;
-    }
-    t += n;
-    found.anyFlags |= piece.flags;
-    found.displayBytes += piece.flags & kDisplayBytesMask;
-    return true;
-  });
-  found.bytes = static_cast<size_t>(t - text.data());
-  return found;
+  // Counted in locals, so that they stay in registers along the walk.
+  size_t displayBytes = 0;
+  uint8_t anyFlags = 0;
+  const auto take = [&](const ShownPiece& piece) {
+    t += piece.memoLength;
+    anyFlags |= piece.flags;
+    displayBytes += piece.flags & kDisplayBytesMask;
+  };
+  size_t resume = 0;  // where the walk goes on once fewer than eight bytes are left
+  bool stopped = false;
+  if (std::endian::native == std::endian::little && text.size() >= 8) {
+    // While eight bytes of the text are left, one load of each side per character: the
+    // eight bytes of an entry start with its memo bytes (kMaxShownBytes < 8), and the
+    // mask keeps the ones that count. A load of the low n bytes' mask, where a shift by
+    // a variable count would take several steps on some processors.
+    static constexpr auto kLowBytes = [] {
+      std::array<uint64_t, 8> masks{};
+      for (size_t n = 0; n < masks.size(); ++n) masks[n] = (uint64_t{1} << (8 * n)) - 1;
+      return masks;
+    }();
+    const char* const lastWord = textEnd - 8;
+    const bool whole =
+        WalkShown(game, pieces, mode, [&](const ShownPiece& piece, size_t i, size_t) {
+          if (t > lastWord) {
+            resume = i;
+            return false;
+          }
+          uint64_t shows, typed;
+          std::memcpy(&shows, &piece, sizeof shows);
+          std::memcpy(&typed, t, sizeof typed);
+          if (((shows ^ typed) & kLowBytes[piece.memoLength]) != 0) {
+            stopped = true;
+            return false;
+          }
+          take(piece);
+          return true;
+        });
+    if (whole || stopped)
+      return {whole, static_cast<size_t>(t - text.data()), displayBytes, anyFlags};
+  }
+  const bool whole = WalkShown(
+      game, pieces, mode,
+      [&](const ShownPiece& piece, size_t, size_t) {
+        const size_t n = piece.memoLength;
+        if (static_cast<size_t>(textEnd - t) < n || std::memcmp(t, piece.memo, n) != 0) {
+          return false;
+        }
+        take(piece);
+        return true;
+      },
+      resume);
+  return {whole, static_cast<size_t>(t - text.data()), displayBytes, anyFlags};
 }
 
 }  // namespace
