@@ -322,3 +322,34 @@ TEST_F(ShownMessageTest, TypedLineBreakFollowsTheMessagesBreaks) {
 }
 
 }  // namespace
+
+namespace {
+
+// One cache serves both modes in turn: what it keeps for the table display never
+// answers for the full one, nor the other way round.
+TEST_F(ShownMessageTest, OneCacheServesBothModesInTurn) {
+  using msg::DisplayMode;
+  const std::string kSheng = "\xB3\xD3";  // 勝: "??" in the table display, 勝 in the full
+  // A typed 勝 is refused by the table and stored by the full display.
+  const auto saved = [](DisplayMode mode, msg::ConversionCache& with) {
+    try {
+      return ShownMessage(mode).ToGame("勝发", with);
+    } catch (const msg::MsgError&) {
+      return std::string("refused");
+    }
+  };
+  for (const DisplayMode first : {DisplayMode::Table, DisplayMode::Full}) {
+    msg::ConversionCache shared;
+    const DisplayMode second = first == DisplayMode::Table ? DisplayMode::Full : DisplayMode::Table;
+    for (const DisplayMode mode : {first, second, first}) {
+      msg::ConversionCache fresh;
+      EXPECT_EQ(ShownMessage::FromGame(kSheng + kHair, mode, shared).MemoText(),
+                ShownMessage::FromGame(kSheng + kHair, mode, fresh).MemoText());
+      EXPECT_EQ(saved(mode, shared), saved(mode, fresh)) << (mode == DisplayMode::Full);
+    }
+  }
+  EXPECT_EQ(saved(DisplayMode::Table, cache), "refused");
+  EXPECT_EQ(saved(DisplayMode::Full, cache), kSheng + kFa);
+}
+
+}  // namespace
