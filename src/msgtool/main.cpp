@@ -20,12 +20,180 @@
 
 namespace {
 
-// Standard output once a command has written all it had: everything flushed, or the
-// failure that lost part of it.
-void FinishOutput(msgtool::CheckedOutput& output) {
-  std::cout.flush();
-  if (output.failed()) {
-    throw msg::MsgError(msg::ErrorKind::OutputFailed, msg::ErrorDetails().System(output.error()));
+// What the command line gave; each command reads the fields its options fill.
+struct Arguments {
+  std::string file;
+  std::string format = "json";  // dump's --format
+  std::string to;               // convert's --to
+  std::string exchangeFormat;   // export's and import's --format
+  std::string exportOut;
+  std::string importIn;
+  bool full = false;  // DisplayMode::Full for dump, convert, export and import
+
+  msg::DisplayMode mode() const { return full ? msg::DisplayMode::Full : msg::DisplayMode::Table; }
+};
+
+// One command of msgtool: its name and summary, its options and help, and the call
+// that runs it and returns the exit code.
+struct Command {
+  const char* name;
+  const char* summary;
+  bool convertsTexts;  // needs the code tables loaded first
+  void (*declare)(CLI::App& command, Arguments& arguments);
+  int (*run)(const Arguments& arguments);
+};
+
+void DeclareInfo(CLI::App& info, Arguments& a) {
+  info.add_option("FILE", a.file, "Message file")->required();
+  info.footer(
+      "Prints state (stored or compressed), packed-size, unpacked-size and, for a\n"
+      "stored file, messages. Reads FILE only: writes nothing, leaves no backup.");
+}
+
+void DeclareDump(CLI::App& dump, Arguments& a) {
+  dump.add_option("FILE", a.file, "Message file")->required();
+  dump.add_option("--format", a.format, "Output format")->check(CLI::IsMember({"json"}));
+  dump.add_flag("--full", a.full,
+                "Full display: a character the code table shows as ?? is shown as itself\n"
+                "wherever GBK holds it");
+  dump.footer(
+      "Prints [{\"id\": N, \"hex\": \"...\", \"text\": \"...\"}, ...] on standard output:\n"
+      "hex is the game's bytes, text the message in UTF-8. A compressed file is\n"
+      "unpacked in memory. Reads FILE only: writes nothing, leaves no backup.\n"
+      "Import a dump made with --full with import --full.");
+}
+
+void DeclareConvert(CLI::App& convert, Arguments& a) {
+  convert.add_option("--to", a.to, "Code to convert into")
+      ->required()
+      ->check(CLI::IsMember({"display", "game"}));
+  convert.add_flag("--full", a.full,
+                   "Full display: a character the code table leaves without a counterpart\n"
+                   "converts through Unicode where the other code page holds it");
+  convert.footer(
+      "Reads one text from standard input (up to its first zero byte) and writes it,\n"
+      "converted to the game's code (Big5) or the display code (GBK), raw on standard\n"
+      "output. Touches no file, leaves no backup.");
+}
+
+void DeclareExtract(CLI::App& extract, Arguments& a) {
+  extract.add_option("FILE", a.file, "Message file")->required();
+  extract.footer(
+      "Writes FILE: its packed data is replaced by the unpacked message block, and its\n"
+      "mode, owner and group are kept. Backup: the original is first copied to\n"
+      "FILE.old, replacing an older FILE.old. A stored file, a damaged stream or a\n"
+      "backup that cannot be made leaves FILE untouched.");
+}
+
+void DeclareExport(CLI::App& exportCmd, Arguments& a) {
+  exportCmd.add_option("FILE", a.file, "Message file")->required();
+  exportCmd.add_option("--format", a.exchangeFormat, "po, csv or json (default: OUT's extension)")
+      ->check(CLI::IsMember({"po", "csv", "json"}));
+  exportCmd.add_option("-o,--output", a.exportOut, "Write to OUT instead of standard output");
+  exportCmd.add_flag("--full", a.full,
+                     "Full display, as dump --full: a character the code table shows as ??\n"
+                     "is shown as itself wherever GBK holds it; import with import --full");
+  exportCmd.footer(
+      "PO: one entry per message, msgctxt its number, msgid its text, msgstr empty; a\n"
+      "'#.' comment gives the game's bytes in hex when the text shows '?\?' or U+FFFD.\n"
+      "CSV: UTF-8 with a byte-order mark, columns id,text,source (source repeats the\n"
+      "text, for review). JSON: as dump prints it. Reads FILE only: writes nothing but\n"
+      "OUT, leaves no backup.");
+}
+
+void DeclareImport(CLI::App& importCmd, Arguments& a) {
+  importCmd.add_option("FILE", a.file, "Message file")->required();
+  importCmd.add_option("IN", a.importIn, "Texts: .po, .csv or .json (as export writes them)")
+      ->required();
+  importCmd.add_option("--format", a.exchangeFormat, "po, csv or json (default: IN's extension)")
+      ->check(CLI::IsMember({"po", "csv", "json"}));
+  importCmd.add_flag("--full", a.full,
+                     "Full display, as export --full: a changed character that the code table\n"
+                     "cannot store is saved by its own Big5 code where Big5 holds it");
+  importCmd.footer(
+      "PO: every entry with a msgstr that is neither empty nor fuzzy, matched by its\n"
+      "msgctxt. CSV: every row, matched by id (source is ignored). JSON: every item,\n"
+      "[{\"id\": N, \"text\": \"...\"}, ...]. Writes FILE: every message is written back as\n"
+      "one stored message block, the listed ids with their new texts (converted to\n"
+      "Big5); its mode, owner and group are kept. Reads IN only. Backup: the original is\n"
+      "first copied to FILE.bak, replacing an older FILE.bak. Every entry is checked\n"
+      "first: a compressed FILE (run extract first), an unknown or repeated id or a text\n"
+      "that cannot be converted leaves FILE untouched, and so does an import that\n"
+      "changes no message (no backup then). Another import into FILE waits until this\n"
+      "one is done; a FILE that something else changed meanwhile is refused, not\n"
+      "overwritten.");
+}
+
+void DeclarePack(CLI::App& pack, Arguments& a) {
+  pack.add_option("FILE", a.file, "Message file")->required();
+  pack.footer(
+      "Writes FILE: its message block is replaced by an LS11 stream that has been\n"
+      "checked to decode to exactly the block, and its mode, owner and group are kept;\n"
+      "prints the data region's size before and after. Backup: the original is first\n"
+      "copied to FILE.bak, replacing an older FILE.bak. A compressed file or a backup\n"
+      "that cannot be made leaves FILE untouched.");
+}
+
+// In the order --help lists them.
+const Command kCommands[] = {
+    {"info", "Print the file's state, sizes and message count", false, DeclareInfo,
+     [](const Arguments& a) { return msgtool::Info(a.file, std::cout); }},
+    {"dump", "Print every message", true, DeclareDump,
+     [](const Arguments& a) { return msgtool::Dump(a.file, std::cout, std::cerr, a.mode()); }},
+    {"convert", "Convert one text on stdin between the codes", true, DeclareConvert,
+     [](const Arguments& a) { return msgtool::Convert(a.to, std::cin, std::cout, a.mode()); }},
+    {"extract", "Unpack a compressed file in place, keeping the original as FILE.old", false,
+     DeclareExtract, [](const Arguments& a) { return msgtool::Extract(a.file, std::cout); }},
+    {"export", "Write every message as PO, CSV or JSON for translators", true, DeclareExport,
+     [](const Arguments& a) {
+       return msgtool::Export(a.file, a.exchangeFormat, a.exportOut, std::cout, std::cerr,
+                              a.mode());
+     }},
+    {"import",
+     "Replace messages with the texts of a PO, CSV or JSON file; the original is kept as "
+     "FILE.bak",
+     true, DeclareImport,
+     [](const Arguments& a) {
+       return msgtool::Import(a.file, a.importIn, a.exchangeFormat, std::cout, a.mode());
+     }},
+    {"pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak", false,
+     DeclarePack, [](const Arguments& a) { return msgtool::Pack(a.file, std::cout); }},
+};
+
+void DeclareTool(CLI::App& app) {
+  app.require_subcommand(1);
+  // Options begin with '-' on every system: a path such as /tmp/x is an argument.
+  app.allow_windows_style_options(false);
+  app.set_version_flag("--version", std::string("msgtool ") + MSG_VERSION,
+                       "Print the version and exit");
+  app.footer(
+      "Messages are stored in the game's Big5 and shown in simplified Chinese.\n"
+      "Only extract, import and pack change a file, always after copying it to a backup\n"
+      "beside it; when a check fails nothing is written. A failure prints one line and\n"
+      "exits 1; a usage error exits 2. Run 'msgtool COMMAND --help' for each command.");
+}
+
+// Runs the command that was chosen and returns the exit code, once standard output
+// holds everything it wrote; a failure prints one line and exits 1.
+int Run(const Command& command, const Arguments& arguments, msgtool::CheckedOutput& output) {
+  try {
+    // Loaded before any command that converts texts, as the editor does at start-up;
+    // info, extract and pack never read them.
+    if (command.convertsTexts) {
+      const msg::TJisTable tables;  // for the whole process
+    }
+    const int code = command.run(arguments);
+    std::cout.flush();
+    if (output.failed()) {
+      throw msg::MsgError(msg::ErrorKind::OutputFailed, msg::ErrorDetails().System(output.error()));
+    }
+    return code;
+  } catch (const std::bad_alloc&) {
+    std::cerr << "msgtool: " << msg::SystemErrorText(ENOMEM) << '\n';
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "msgtool: " << e.what() << '\n';
+    return 1;
   }
 }
 
@@ -44,113 +212,13 @@ int main(int argc, char** argv) {
     }
   } restore{std::cout.rdbuf(&output)};
   CLI::App app{"msgtool: read and change game message files"};
-  app.require_subcommand(1);
-  // Options begin with '-' on every system: a path such as /tmp/x is an argument.
-  app.allow_windows_style_options(false);
-  app.set_version_flag("--version", std::string("msgtool ") + MSG_VERSION,
-                       "Print the version and exit");
-  app.footer(
-      "Messages are stored in the game's Big5 and shown in simplified Chinese.\n"
-      "Only extract, import and pack change a file, always after copying it to a backup\n"
-      "beside it; when a check fails nothing is written. A failure prints one line and\n"
-      "exits 1; a usage error exits 2. Run 'msgtool COMMAND --help' for each command.");
-
-  std::string file;
-  bool full = false;  // DisplayMode::Full for dump, convert, export and import
-  auto* info = app.add_subcommand("info", "Print the file's state, sizes and message count");
-  info->add_option("FILE", file, "Message file")->required();
-  info->footer(
-      "Prints state (stored or compressed), packed-size, unpacked-size and, for a\n"
-      "stored file, messages. Reads FILE only: writes nothing, leaves no backup.");
-
-  std::string format = "json";
-  auto* dump = app.add_subcommand("dump", "Print every message");
-  dump->add_option("FILE", file, "Message file")->required();
-  dump->add_option("--format", format, "Output format")->check(CLI::IsMember({"json"}));
-  dump->add_flag("--full", full,
-                 "Full display: a character the code table shows as ?? is shown as itself\n"
-                 "wherever GBK holds it");
-  dump->footer(
-      "Prints [{\"id\": N, \"hex\": \"...\", \"text\": \"...\"}, ...] on standard output:\n"
-      "hex is the game's bytes, text the message in UTF-8. A compressed file is\n"
-      "unpacked in memory. Reads FILE only: writes nothing, leaves no backup.\n"
-      "Import a dump made with --full with import --full.");
-
-  std::string to;
-  auto* convert = app.add_subcommand("convert", "Convert one text on stdin between the codes");
-  convert->add_option("--to", to, "Code to convert into")
-      ->required()
-      ->check(CLI::IsMember({"display", "game"}));
-  convert->add_flag("--full", full,
-                    "Full display: a character the code table leaves without a counterpart\n"
-                    "converts through Unicode where the other code page holds it");
-  convert->footer(
-      "Reads one text from standard input (up to its first zero byte) and writes it,\n"
-      "converted to the game's code (Big5) or the display code (GBK), raw on standard\n"
-      "output. Touches no file, leaves no backup.");
-
-  auto* extract = app.add_subcommand(
-      "extract", "Unpack a compressed file in place, keeping the original as FILE.old");
-  extract->add_option("FILE", file, "Message file")->required();
-  extract->footer(
-      "Writes FILE: its packed data is replaced by the unpacked message block, and its\n"
-      "mode, owner and group are kept. Backup: the original is first copied to\n"
-      "FILE.old, replacing an older FILE.old. A stored file, a damaged stream or a\n"
-      "backup that cannot be made leaves FILE untouched.");
-
-  std::string exchangeFormat;
-  std::string exportOut;
-  auto* exportCmd =
-      app.add_subcommand("export", "Write every message as PO, CSV or JSON for translators");
-  exportCmd->add_option("FILE", file, "Message file")->required();
-  exportCmd->add_option("--format", exchangeFormat, "po, csv or json (default: OUT's extension)")
-      ->check(CLI::IsMember({"po", "csv", "json"}));
-  exportCmd->add_option("-o,--output", exportOut, "Write to OUT instead of standard output");
-  exportCmd->add_flag("--full", full,
-                      "Full display, as dump --full: a character the code table shows as ??\n"
-                      "is shown as itself wherever GBK holds it; import with import --full");
-  exportCmd->footer(
-      "PO: one entry per message, msgctxt its number, msgid its text, msgstr empty; a\n"
-      "'#.' comment gives the game's bytes in hex when the text shows '?\?' or U+FFFD.\n"
-      "CSV: UTF-8 with a byte-order mark, columns id,text,source (source repeats the\n"
-      "text, for review). JSON: as dump prints it. Reads FILE only: writes nothing but\n"
-      "OUT, leaves no backup.");
-
-  std::string importIn;
-  auto* importCmd = app.add_subcommand("import",
-                                       "Replace messages with the texts of a PO, CSV or JSON file; "
-                                       "the original is kept as FILE.bak");
-  importCmd->add_option("FILE", file, "Message file")->required();
-  importCmd->add_option("IN", importIn, "Texts: .po, .csv or .json (as export writes them)")
-      ->required();
-  importCmd->add_option("--format", exchangeFormat, "po, csv or json (default: IN's extension)")
-      ->check(CLI::IsMember({"po", "csv", "json"}));
-  importCmd->add_flag("--full", full,
-                      "Full display, as export --full: a changed character that the code table\n"
-                      "cannot store is saved by its own Big5 code where Big5 holds it");
-  importCmd->footer(
-      "PO: every entry with a msgstr that is neither empty nor fuzzy, matched by its\n"
-      "msgctxt. CSV: every row, matched by id (source is ignored). JSON: every item,\n"
-      "[{\"id\": N, \"text\": \"...\"}, ...]. Writes FILE: every message is written back as\n"
-      "one stored message block, the listed ids with their new texts (converted to\n"
-      "Big5); its mode, owner and group are kept. Reads IN only. Backup: the original is\n"
-      "first copied to FILE.bak, replacing an older FILE.bak. Every entry is checked\n"
-      "first: a compressed FILE (run extract first), an unknown or repeated id or a text\n"
-      "that cannot be converted leaves FILE untouched, and so does an import that\n"
-      "changes no message (no backup then). Another import into FILE waits until this\n"
-      "one is done; a FILE that something else changed meanwhile is refused, not\n"
-      "overwritten.");
-
-  auto* pack = app.add_subcommand(
-      "pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak");
-  pack->add_option("FILE", file, "Message file")->required();
-  pack->footer(
-      "Writes FILE: its message block is replaced by an LS11 stream that has been\n"
-      "checked to decode to exactly the block, and its mode, owner and group are kept;\n"
-      "prints the data region's size before and after. Backup: the original is first\n"
-      "copied to FILE.bak, replacing an older FILE.bak. A compressed file or a backup\n"
-      "that cannot be made leaves FILE untouched.");
-
+  DeclareTool(app);
+  Arguments given;
+  std::vector<CLI::App*> commands;
+  for (const Command& c : kCommands) {
+    commands.push_back(app.add_subcommand(c.name, c.summary));
+    c.declare(*commands.back(), given);
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -158,30 +226,8 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
-
-  try {
-    // Loaded before any command that converts texts, as the editor does at start-up;
-    // info, extract and pack never read them.
-    if (*dump || *convert || *exportCmd || *importCmd) {
-      const msg::TJisTable tables;  // for the whole process
-    }
-    int code = 2;
-    const msg::DisplayMode mode = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
-    if (*info) code = msgtool::Info(file, std::cout);
-    if (*dump) code = msgtool::Dump(file, std::cout, std::cerr, mode);
-    if (*convert) code = msgtool::Convert(to, std::cin, std::cout, mode);
-    if (*extract) code = msgtool::Extract(file, std::cout);
-    if (*exportCmd)
-      code = msgtool::Export(file, exchangeFormat, exportOut, std::cout, std::cerr, mode);
-    if (*importCmd) code = msgtool::Import(file, importIn, exchangeFormat, std::cout, mode);
-    if (*pack) code = msgtool::Pack(file, std::cout);
-    FinishOutput(output);
-    return code;
-  } catch (const std::bad_alloc&) {
-    std::cerr << "msgtool: " << msg::SystemErrorText(ENOMEM) << '\n';
-    return 1;
-  } catch (const std::exception& e) {
-    std::cerr << "msgtool: " << e.what() << '\n';
-    return 1;
+  for (size_t k = 0; k < commands.size(); ++k) {
+    if (*commands[k]) return Run(kCommands[k], given, output);
   }
+  return 2;
 }
