@@ -25,6 +25,139 @@ auto& Entry(List& list, int index) {
 
 CommandResult Refused(MsgError why) { return {std::move(why), {}}; }
 
+// The new block of an import, made as its changed texts come. While they come in the
+// messages' order it goes straight to the file's temporary copy: the messages before
+// each changed one as they are, then its new text. The first text out of that order,
+// or past the block's limits, moves what went there into memory, where the block is
+// made of pieces of the old one and the new texts, and PieceMsgBlock refuses what the
+// format cannot hold. The file takes the same bytes either way, and refusals and
+// failures come in the same order.
+class ImportedBlock {
+ public:
+  ImportedBlock(const std::string& path, const ByteBuffer& data, const MsgBlockView& old)
+      : data_(data), old_(old), placed_(old.MsgList.size(), {0, kOld}) {
+    stream_.emplace();
+    if (!Written([&] { return stream_->Open(path, old.MsgList.size()); })) stream_.reset();
+    if (!stream_) InMemory();
+  }
+
+  // Message `id`'s new text, valid only during the call.
+  void Add(size_t id, std::string_view text) {
+    if (stream_ && id >= stream_->added()) {
+      StreamUpTo(id);
+      if (stream_) StreamText(text);
+      if (placed_[id].second != kOld) return;  // streamed
+    }
+    if (stream_) InMemory();
+    Place(id, text);
+  }
+
+  // Once every changed text is in: the rest of the old texts, and in memory the old
+  // spans that a new block would not hold as they stand.
+  void Finish() {
+    StreamUpTo(old_.MsgList.size());
+    if (stream_) return;
+    for (size_t n = 0; n < old_.MsgList.size(); ++n) {
+      if (placed_[n].second == kOld && !IsWrittenSpan(OldSpan(n), old_.MsgList[n])) {
+        Place(n, old_.MsgList[n]);
+      }
+    }
+    pieces_ = PieceMsgBlock(old_.MsgList.size(), [&](size_t n) {
+      const auto [at, length] = placed_[n];
+      if (length == kOld) return OldSpan(n);
+      return std::span<const uint8_t>(spans_.data() + at, length);
+    });
+  }
+
+  // The rewrite's last step, as MsgDocument writes a block: false where the file
+  // cannot be opened for update. A write that failed while the block was streamed
+  // fails here, where writing it again from memory would meet the same failure.
+  bool Write(MsgDocument& doc) {
+    if (failure_) throw *failure_;
+    if (stream_) {
+      doc.CommitBlock(*stream_);
+      return true;
+    }
+    return doc.WriteBlock(pieces_);
+  }
+
+ private:
+  // The length of a message that keeps its old span.
+  static constexpr uint32_t kOld = UINT32_MAX;
+
+  std::span<const uint8_t> OldSpan(size_t n) const {
+    return std::span<const uint8_t>(data_).subspan(old_.MsgOffsets[n],
+                                                   old_.MsgOffsets[n + 1] - old_.MsgOffsets[n]);
+  }
+
+  // True when the stream can take `text` next without passing the block's limits.
+  bool Fits(std::string_view text) const {
+    const uint64_t offset = 2 + 4 * uint64_t{old_.MsgList.size()} + stream_->spanBytes();
+    return text.size() <= kMaxTextLength && offset <= UINT32_MAX;
+  }
+
+  // Streams the old texts of the messages before `end`, unless the block moves into
+  // memory on the way.
+  void StreamUpTo(size_t end) {
+    while (stream_ && stream_->added() < end) StreamText(old_.MsgList[stream_->added()]);
+  }
+
+  // Appends the next message's text to the stream, or moves the block into memory
+  // where the text does not fit. A write that fails is kept for Write: the block goes
+  // on in memory, so that what the format cannot hold is refused before the rewrite,
+  // as if nothing had been streamed.
+  void StreamText(std::string_view text) {
+    if (!Fits(text)) {
+      InMemory();
+      return;
+    }
+    const size_t n = stream_->added();
+    const auto at = static_cast<uint32_t>(stream_->spanBytes());
+    if (!Written([&] {
+          stream_->AddText(text);
+          return true;
+        })) {
+      InMemory();
+      return;
+    }
+    placed_[n] = {at, static_cast<uint32_t>(text.size() + 3)};
+  }
+
+  // What a step of the stream's writing returns, or false once it has failed: its
+  // failure is kept for Write, the first one only.
+  template <typename Step>
+  bool Written(const Step& step) {
+    try {
+      return step();
+    } catch (const MsgError& e) {
+      if (!failure_) failure_ = e;
+      return false;
+    }
+  }
+
+  // What the stream holds, read back, becomes the spans in memory.
+  void InMemory() {
+    ReserveLarge(spans_, data_.size() + data_.size() / 8);
+    if (stream_) stream_->ReadSpans(spans_);
+    stream_.reset();
+  }
+
+  void Place(size_t id, std::string_view text) {
+    placed_[id] = {static_cast<uint32_t>(spans_.size()), static_cast<uint32_t>(text.size() + 3)};
+    spans_.insert(spans_.end(), text.begin(), text.end());
+    spans_.insert(spans_.end(), 3, kTerminatorByte);
+  }
+
+  const ByteBuffer& data_;
+  const MsgBlockView& old_;
+  std::optional<StoredBlockStream> stream_;
+  std::optional<MsgError> failure_;
+  // Where each message's span (text and terminator) lies in spans_, once it is there.
+  std::vector<std::pair<uint32_t, uint32_t>> placed_;
+  ByteBuffer spans_;
+  MsgBlockPieces pieces_;
+};
+
 }  // namespace
 
 void MsgEditor::LoadFile(const std::string& path) {
@@ -262,105 +395,21 @@ size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& nex
   }
   // Views into the loaded block, which stays as it is until the rewrite.
   const MsgBlockView old = ParseMsgBlockView(doc_.Data, path);
-  const size_t count = old.MsgList.size();
+  ImportedBlock block(path, doc_.Data, old);
+  ImportConversion conversion(old.MsgList.size(), source, path, mode, cache_);
   const auto current = [&](size_t id) { return old.MsgList[id]; };
-
-  // While the texts come in the messages' order, as an export gives them back, the new
-  // block goes straight to the file's temporary copy: the messages before each changed
-  // one as they are, then its new text. A text out of that order, or a write that
-  // fails, reads back what went there and carries on in memory, where the block is
-  // made of pieces of the old one and the new texts. The file takes the same bytes
-  // either way, and refusals and failures come in the same order.
-  std::optional<StoredBlockStream> stream;
-  try {
-    stream.emplace();
-    if (!stream->Open(path, count)) stream.reset();
-  } catch (const MsgError&) {
-    stream.reset();  // the rewrite in memory meets the same failure in its turn
-  }
-
-  // Where each message's span (text and terminator) lies in `spans`, once it is there;
-  // a message whose length is kOld keeps its old span.
-  constexpr uint32_t kOld = UINT32_MAX;
-  std::vector<std::pair<uint32_t, uint32_t>> placed(count, {0, kOld});
-  ByteBuffer spans;
-  const auto inMemory = [&] {
-    ReserveLarge(spans, doc_.Data.size() + doc_.Data.size() / 8);
-    if (stream) stream->ReadSpans(spans);
-    stream.reset();
-  };
-  const auto place = [&](size_t id, std::string_view text) {
-    placed[id] = {static_cast<uint32_t>(spans.size()), static_cast<uint32_t>(text.size() + 3)};
-    spans.insert(spans.end(), text.begin(), text.end());
-    spans.insert(spans.end(), 3, kTerminatorByte);
-  };
-  const auto addText = [&](std::string_view text) {
-    const size_t n = stream->added();
-    const auto at = static_cast<uint32_t>(stream->spanBytes());
-    stream->AddText(text);
-    placed[n] = {at, static_cast<uint32_t>(text.size() + 3)};
-  };
-  // Streams message `id`'s new text after the old ones before it; false where it
-  // must go to memory.
-  const auto streamText = [&](size_t id, std::string_view text) {
-    if (!stream || id < stream->added()) return false;
-    try {
-      while (stream->added() < id) addText(old.MsgList[stream->added()]);
-      addText(text);
-      return true;
-    } catch (const MsgError&) {
-      return false;
-    }
-  };
-  if (!stream) inMemory();
-
-  ImportConversion conversion(count, source, path, mode, cache_);
   size_t changed = 0;
   for (TextReplacement r; next(r);) {
     const std::optional<std::string_view> game = conversion.Take(r, current);
     const auto id = static_cast<size_t>(r.id);
     if (!game || *game == old.MsgList[id]) continue;
     ++changed;
-    if (streamText(id, *game)) continue;
-    if (stream) inMemory();
-    place(id, *game);
+    block.Add(id, *game);
   }
   conversion.ThrowRefusal();
   if (changed == 0) return 0;
-
-  if (stream) {
-    try {
-      while (stream->added() < count) addText(old.MsgList[stream->added()]);
-    } catch (const MsgError&) {
-      inMemory();
-    }
-  }
-  if (stream) {
-    CommandResult written = Rewrite(false, [&] {
-      doc_.CommitBlock(*stream);
-      return true;
-    });
-    if (!written.Done()) throw std::move(*written.refusal);
-    return changed;
-  }
-
-  // An old span is written as it stands where it is what a new block holds for its
-  // text; others (a zero byte inside, no terminator) are written anew.
-  const auto oldSpan = [&](size_t n) {
-    return std::span<const uint8_t>(doc_.Data).subspan(old.MsgOffsets[n],
-                                                       old.MsgOffsets[n + 1] - old.MsgOffsets[n]);
-  };
-  for (size_t n = 0; n < count; ++n) {
-    if (placed[n].second == kOld && !IsWrittenSpan(oldSpan(n), old.MsgList[n])) {
-      place(n, old.MsgList[n]);
-    }
-  }
-  const MsgBlockPieces block = PieceMsgBlock(count, [&](size_t n) {
-    const auto [at, length] = placed[n];
-    if (length == kOld) return oldSpan(n);
-    return std::span<const uint8_t>(spans.data() + at, length);
-  });
-  CommandResult written = Rewrite(false, [&] { return doc_.WriteBlock(block); });
+  block.Finish();
+  CommandResult written = Rewrite(false, [&] { return block.Write(doc_); });
   if (!written.Done()) throw std::move(*written.refusal);
   return changed;
 }
