@@ -15,7 +15,7 @@
 #include "msgcore/edit/MsgDocument.h"
 #include "msgcore/error/MsgError.h"
 #include "msgcore/text/Jislib.h"
-#include "msgtool/JsonReplacements.h"
+#include "msgtool/JsonFile.h"
 #include "msgtool/ToolCommands.h"
 #include "support/MsgFixtures.h"
 #include "support/PieceReader.h"

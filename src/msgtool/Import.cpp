@@ -7,7 +7,7 @@
 #include "msgcore/error/MsgError.h"
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
-#include "msgtool/JsonReplacements.h"
+#include "msgtool/JsonFile.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
 

@@ -1,6 +1,6 @@
 // The import JSON's plain reader gives what the full parser gives, and leaves every
 // other text, valid or not, to the full parser and its positions.
-#include "msgtool/JsonReplacements.h"
+#include "msgtool/JsonFile.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,11 +10,20 @@
 #include <vector>
 
 #include "msgcore/edit/MsgEditor.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/text/DisplayMode.h"
 #include "msgtool/ReplacementList.h"
 
-// The JSON that msgtool import reads: `[{"id": N, "text": "..."}, ...]`, as dump prints
-// it (other fields are ignored).
+// The JSON that dump prints, `[{"id": N, "hex": "...", "text": "..."}, ...]`, and that
+// import reads back (JsonFileWrite.cpp and JsonFileRead.cpp; import needs only "id"
+// and "text" and ignores other fields).
 namespace msgtool {
+
+// Writes every message of `block` to `out` in the layout of nlohmann::json's dump(2):
+// its number, its game bytes in hex and its text shown in `mode`, in UTF-8. A message
+// with characters that are no GBK characters (shown as U+FFFD) is named on `err`.
+void WriteJson(const msg::MsgBlockView& block, msg::DisplayMode mode, std::ostream& out,
+               std::ostream& err);
 
 // The replacements in the file at `path`, in file order, each with its entry number
 // (from 1). Throws MsgError: JsonInvalid with the byte where parsing stopped,

@@ -1,4 +1,4 @@
-#include "msgtool/JsonReplacements.h"
+#include "msgtool/JsonFile.h"
 
 #include <algorithm>
 #include <cstddef>
