@@ -65,6 +65,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (plain) std::abort();
   }
 
+  // The stream of any content, as the import reads it, gives what the full parser
+  // gives: the same replacements, or a fault of the same kind at the same place.
+  const auto outcome = [&](const auto& read) {
+    std::vector<msg::TextReplacement> items;
+    try {
+      read(items);
+    } catch (const msg::MsgError& e) {
+      const auto* cause = e.cause();
+      return std::make_pair(items, std::to_string(static_cast<int>(e.kind())) + " " +
+                                       std::to_string(e.details().offset) + " " +
+                                       std::to_string(e.details().position) + " " +
+                                       std::to_string(cause ? cause->details().position : 0));
+    }
+    return std::make_pair(items, std::string());
+  };
+  std::vector<std::string> texts;  // the stream's texts last only until its next one
+  const auto [streamedItems, streamedFault] = outcome([&](auto& items) {
+    size_t from = 0;
+    msgtool::JsonReplacementStream any(msgtest::PieceReader(content, 1 + size % 5, from), json,
+                                       1 + size % 11);
+    for (msg::TextReplacement r; any.Next(r);) {
+      texts.emplace_back(r.text);
+      items.push_back(r);
+    }
+  });
+  const auto [fullItems, fullFault] = outcome([&](auto& items) {
+    static msgtool::ReplacementList kept;
+    kept = msgtool::ParseJsonReplacements(content, json);
+    items = kept.items;
+  });
+  if (streamedFault != fullFault) std::abort();
+  if (fullFault.empty()) {
+    if (streamedItems.size() != fullItems.size()) std::abort();
+    for (size_t k = 0; k < fullItems.size(); ++k) {
+      if (texts[k] != fullItems[k].text || streamedItems[k].id != fullItems[k].id ||
+          streamedItems[k].entry != fullItems[k].entry) {
+        std::abort();
+      }
+    }
+  }
+
   std::ostringstream out;
   try {
     msgtool::Import(path, json, "json", out, msg::DisplayMode::Table);

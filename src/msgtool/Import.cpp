@@ -1,13 +1,15 @@
 #include <cstddef>
+#include <filesystem>
 #include <memory>
-#include <optional>
 #include <ostream>
+#include <system_error>
 
 #include "msgcore/edit/MsgEditor.h"
 #include "msgcore/error/MsgError.h"
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/JsonFile.h"
+#include "msgtool/PathName.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
 
@@ -20,18 +22,10 @@ struct Imported {
 };
 
 // The import of a JSON file read a piece at a time, each text converted as it comes:
-// the file is read once and never held whole. Nothing where the file must be read
-// whole instead: it is no regular file, or not in the plain form, or the import was
-// refused before the file was read to its end (its own faults come first then, as the
-// whole read finds them). Nothing is written in any of those cases.
-std::optional<Imported> ImportPlainJson(msg::MsgEditor& editor, const std::string& path,
-                                        const std::string& inPath, msg::DisplayMode mode) {
-  std::unique_ptr<JsonReplacementStream> stream;
-  try {
-    stream = StreamJsonReplacements(inPath);
-  } catch (const msg::MsgError&) {
-    return std::nullopt;
-  }
+// the file is read once and never held whole.
+Imported ImportStreamed(msg::MsgEditor& editor, const std::string& path, const std::string& inPath,
+                        msg::DisplayMode mode) {
+  const std::unique_ptr<JsonReplacementStream> stream = StreamJsonReplacements(inPath);
   Imported done;
   const auto next = [&](msg::TextReplacement& r) {
     if (!stream->Next(r)) return false;
@@ -40,11 +34,11 @@ std::optional<Imported> ImportPlainJson(msg::MsgEditor& editor, const std::strin
   };
   try {
     done.changed = editor.ImportFile(path, next, inPath, mode);
-  } catch (const NotPlainJson&) {
-    return std::nullopt;
   } catch (const msg::MsgError&) {
-    if (stream->Finished()) throw;
-    return std::nullopt;
+    // A fault of the import file comes first, as where it is read whole before the
+    // message file is loaded: the rest is read, and its fault thrown, if it has one.
+    stream->ReadToEnd();
+    throw;
   }
   return done;
 }
@@ -69,22 +63,28 @@ Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std:
   return {replacements.items.size(), editor.ImportFile(path, replacements.items, inPath, mode)};
 }
 
+// JSON can be read a piece at a time from a regular file; a pipe, and the other
+// formats, whose libraries read whole files, are read whole.
+bool Streamed(ExchangeFormat format, const std::string& inPath) {
+  std::error_code ec;
+  return format == ExchangeFormat::Json && std::filesystem::is_regular_file(PathOf(inPath), ec);
+}
+
 }  // namespace
 
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
            std::ostream& out, msg::DisplayMode mode) {
   const ExchangeFormat chosen = ChooseFormat(format, inPath);
   msg::MsgEditor editor;
-  std::optional<Imported> done;
-  if (chosen == ExchangeFormat::Json) done = ImportPlainJson(editor, path, inPath, mode);
-  if (!done) done = ImportWhole(editor, path, inPath, chosen, mode);
+  const Imported done = Streamed(chosen, inPath) ? ImportStreamed(editor, path, inPath, mode)
+                                                 : ImportWhole(editor, path, inPath, chosen, mode);
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
-  if (done->changed == 0) {
-    out << "已导入 " << done->given << " 条消息（改动 0 条），" << path << " 没有改动\n";
+  if (done.changed == 0) {
+    out << "已导入 " << done.given << " 条消息（改动 0 条），" << path << " 没有改动\n";
     return 0;
   }
-  out << "已导入 " << done->given << " 条消息（改动 " << done->changed << " 条）到" << path
+  out << "已导入 " << done.given << " 条消息（改动 " << done.changed << " 条）到" << path
       << "，原文件保存为" << path << ".bak\n";
   return 0;
 }

@@ -68,6 +68,11 @@ class JsonReplacementStream {
   using Read = std::function<size_t(char* into, size_t room)>;
   // `chunk`: the window's size to start with; it widens for an item that needs more.
   explicit JsonReplacementStream(Read read, size_t chunk = size_t{256} << 10);
+  // The stream of any content, named `path` in its faults: where the content leaves the
+  // plain form, the full parser reads on from there (the content is still read once)
+  // and Next gives the rest of the replacements, or throws the first fault as
+  // ReadJsonReplacements does. NotPlainJson is never thrown.
+  JsonReplacementStream(Read read, std::string path, size_t chunk = size_t{256} << 10);
   JsonReplacementStream(const JsonReplacementStream&) = delete;
   JsonReplacementStream& operator=(const JsonReplacementStream&) = delete;
   ~JsonReplacementStream();
@@ -75,8 +80,12 @@ class JsonReplacementStream {
   // The next replacement, with its entry number, its text valid until the next call;
   // false after the last, once the content has been read to its end.
   bool Next(msg::TextReplacement& item);
-  // True once Next has returned false: the whole content is plain.
+  // True once Next has returned false: the whole content is plain, or read.
   bool Finished() const;
+  // Reads the content on to its end, throwing its first fault, unless Next has thrown
+  // it already: for a caller whose import failed before it took every replacement,
+  // since a fault of the import file is reported first, wherever it stands.
+  void ReadToEnd();
 
  private:
   size_t Fill(size_t from);
@@ -85,12 +94,18 @@ class JsonReplacementStream {
   Read read_;
   std::vector<char> buffer_;
   size_t filled_ = 0;
+  uint64_t base_ = 0;  // where buffer_ starts in the content
   bool more_ = true;
   std::unique_ptr<PlainJsonReader> reader_;
+  std::optional<std::string> path_;      // for any content: the file it names in faults
+  std::optional<ReplacementList> rest_;  // what the full parser gave, once it took over
+  size_t restAt_ = 0;
+  bool failed_ = false;  // Next threw a fault
 };
 
-// The stream of the regular file at `path`, read through its descriptor. Throws
-// MsgError as ReadOnlyFile does: NotRegularFile for a pipe, which must be read whole.
+// The stream of any content of the regular file at `path`, read through its descriptor.
+// Throws MsgError as ReadOnlyFile does: NotRegularFile for a pipe, which must be read
+// whole.
 std::unique_ptr<JsonReplacementStream> StreamJsonReplacements(const std::string& path);
 
 }  // namespace msgtool

@@ -54,17 +54,37 @@ class CountingIterator {
   const char** furthest_ = nullptr;
 };
 
-}  // namespace
+// The items the full parser gives, each checked as soon as the parser has it and then
+// dropped, so that a fault is found where it stands, however long the rest of the file.
+// Entries are numbered on from `given`, the items read before the parser took over,
+// whose ids `firstEntry` holds; the first `skip` items are no part of the content.
+class CheckedItems {
+ public:
+  using Event = nlohmann::json::parse_event_t;
 
-// Each item is checked as soon as the parser has it and then dropped, so that a fault
-// is found where it stands, however long the rest of the file.
-ReplacementList ParseJsonReplacements(std::string_view content, const std::string& path) {
-  ReplacementList all;
-  std::vector<size_t> firstEntry(kMaxId + 1);  // the entry, from 1, that gave each id first
-  bool inArray = false;
-  auto take = [&](const nlohmann::json& item) {
-    const size_t entry = all.items.size() + 1;
-    ErrorDetails where = ErrorDetails().Path(path).Position(entry);
+  CheckedItems(ReplacementList& all, const std::string& path, size_t given,
+               std::vector<size_t> firstEntry, size_t skip = 0)
+      : all_(all), path_(path), given_(given), firstEntry_(std::move(firstEntry)), skip_(skip) {}
+
+  // The parser's callback.
+  bool operator()(int depth, Event event, const nlohmann::json& parsed) {
+    if (depth == 0 && event == Event::array_start) inArray_ = true;
+    if (!inArray_ || depth != 1) return true;
+    if (event == Event::object_end || event == Event::array_end || event == Event::value) {
+      if (skip_ > 0) {
+        --skip_;
+      } else {
+        Take(parsed);
+      }
+      return false;  // checked and kept: the array need not hold it as well
+    }
+    return true;
+  }
+
+ private:
+  void Take(const nlohmann::json& item) {
+    const size_t entry = given_ + ++taken_;
+    ErrorDetails where = ErrorDetails().Path(path_).Position(entry);
     if (!item.is_object() || !item.contains("id") || !item["id"].is_number_integer() ||
         !item.contains("text") || !item["text"].is_string()) {
       throw MsgError(ErrorKind::JsonItemMalformed, where);
@@ -72,31 +92,38 @@ ReplacementList ParseJsonReplacements(std::string_view content, const std::strin
     const long long id = item["id"].get<long long>();
     if (id < 0 || id > kMaxId) throw MsgError(ErrorKind::JsonIdOutOfRange, where.Number(id));
     // Found here rather than after the whole file is read, with the core's words.
-    size_t& first = firstEntry[static_cast<size_t>(id)];
+    size_t& first = firstEntry_[static_cast<size_t>(id)];
     if (first != 0) {
       throw MsgError(ErrorKind::ImportEntryRefused, where.Number(id),
                      MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(first)));
     }
     first = entry;
     const auto& text = item["text"].get_ref<const std::string&>();
-    all.items.push_back({static_cast<int>(id), all.Keep(text), 0, entry});
-  };
-  using Event = nlohmann::json::parse_event_t;
-  auto eachItem = [&](int depth, Event event, nlohmann::json& parsed) {
-    if (depth == 0 && event == Event::array_start) inArray = true;
-    if (!inArray || depth != 1) return true;
-    if (event == Event::object_end || event == Event::array_end || event == Event::value) {
-      take(parsed);
-      return false;  // checked and kept: the array need not hold it as well
-    }
-    return true;
-  };
+    all_.items.push_back({static_cast<int>(id), all_.Keep(text), 0, entry});
+  }
+
+  ReplacementList& all_;
+  const std::string& path_;
+  size_t given_;
+  std::vector<size_t> firstEntry_;  // the entry, from 1, that gave each id first
+  size_t skip_;
+  size_t taken_ = 0;
+  bool inArray_ = false;
+};
+
+}  // namespace
+
+ReplacementList ParseJsonReplacements(std::string_view content, const std::string& path) {
+  ReplacementList all;
+  CheckedItems items(all, path, 0, std::vector<size_t>(kMaxId + 1));
   nlohmann::json json;
   const char* furthest = content.data();
   try {
     json = nlohmann::json::parse(CountingIterator(content.data(), &furthest),
                                  CountingIterator(content.data() + content.size(), &furthest),
-                                 eachItem);
+                                 [&](int depth, CheckedItems::Event event, nlohmann::json& parsed) {
+                                   return items(depth, event, parsed);
+                                 });
   } catch (const nlohmann::json::parse_error& e) {
     throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(path).Offset(e.byte));
   } catch (const nlohmann::json::out_of_range&) {
@@ -151,19 +178,24 @@ class PlainJsonReader {
           SkipSpace();
           return p_ != end_ && (*p_ == ',' || *p_ == ']');
         });
-        state_ = *p_++ == ',' ? State::Item : State::End;
-        if (seen_.empty()) seen_.resize(kMaxId + 1);
-        if (seen_[static_cast<size_t>(item.id)]) throw NotPlainJson();
-        seen_[static_cast<size_t>(item.id)] = true;
+        const bool more = *p_++ == ',';
+        if (firstEntry_.empty()) firstEntry_.resize(kMaxId + 1);
+        uint32_t& first = firstEntry_[static_cast<size_t>(item.id)];
+        if (first != 0) throw NotPlainJson();  // left_ is where the item starts
+        state_ = more ? State::Item : State::End;
         item.line = 0;
         item.entry = ++count_;
+        first = static_cast<uint32_t>(count_);
         return true;
       }
       case State::End:
         // Nothing after the array but white space, however far the content goes.
         for (;;) {
           SkipSpace();
-          if (p_ != end_) throw NotPlainJson();
+          if (p_ != end_) {
+            left_ = p_;
+            throw NotPlainJson();
+          }
           if (!more_) break;
           MoveOn(p_);
         }
@@ -177,6 +209,24 @@ class PlainJsonReader {
 
   bool Done() const { return state_ == State::Done; }
 
+  // Once Next has thrown NotPlainJson: where the step that left the plain form began,
+  // in the window, and what a JSON parser must read first to stand where the reader
+  // stood there (nothing at the start, in the array before an item, after it).
+  const char* left() const { return left_; }
+  std::string_view LeftPrefix() const {
+    if (state_ == State::Start) return {};
+    if (state_ == State::End) return "[]";
+    // Before the first item, or after a comma; the 0 is read as no item.
+    return count_ == 0 ? "[" : "[0,";
+  }
+  // How many items Next has given, and for each id the entry, from 1, that gave it.
+  size_t given() const { return count_; }
+  std::vector<size_t> FirstEntries() const {
+    std::vector<size_t> entries(kMaxId + 1);
+    std::copy(firstEntry_.begin(), firstEntry_.end(), entries.begin());
+    return entries;
+  }
+
  private:
   enum class State { Start, Item, End, Done };
   // How far past where a step stopped it may have looked: a step that stops this
@@ -188,8 +238,11 @@ class PlainJsonReader {
   bool more_ = false;
   Refill refill_;
   State state_ = State::Start;
-  std::vector<bool> seen_;
+  // By id: the entry that gave it, or 0. No more than kMaxId + 1 entries are given
+  // before an id comes twice.
+  std::vector<uint32_t> firstEntry_;
   size_t count_ = 0;
+  const char* left_ = nullptr;
   std::string scratch_;     // the last string read that held escapes, unescaped
   bool unescaped_ = false;  // whether the last string read is in scratch_
   std::string text_;        // the last text that held escapes
@@ -201,6 +254,7 @@ class PlainJsonReader {
   void Step(Read read) {
     for (;;) {
       const char* const mark = p_;
+      left_ = mark;
       if (read()) return;
       if (!more_ || end_ - p_ > kLookahead) throw NotPlainJson();
       MoveOn(mark);
@@ -404,6 +458,128 @@ class PlainJsonReader {
   }
 };
 
+namespace {
+
+// The content from where the plain reader left it, as the full parser reads it:
+// `prefix`, then `window`, then each window that `pull` gives, until one is empty (no
+// `pull`: the content ends with `window`). Remembers how many bytes it has given and
+// where the first zero byte of the content was among them.
+class RestSource {
+ public:
+  using Pull = std::function<std::string_view()>;
+
+  RestSource(std::string_view prefix, std::string_view window, Pull pull)
+      : at_(prefix.data()),
+        end_(prefix.data() + prefix.size()),
+        window_(window),
+        pull_(std::move(pull)) {}
+
+  bool AtEnd() {
+    while (at_ == end_ && !done_) Move();
+    return at_ == end_;
+  }
+  const char& Current() const { return *at_; }
+  void Advance() {
+    if (*at_ == '\0' && !zero_) zero_ = given_;
+    ++at_;
+    ++given_;
+  }
+  void SkipToEnd() {
+    while (!AtEnd()) Advance();
+  }
+  uint64_t given() const { return given_; }
+  // The place of the first zero byte given, counted as given() counts.
+  std::optional<uint64_t> zero() const { return zero_; }
+
+ private:
+  void Move() {
+    if (!windowGiven_) {
+      windowGiven_ = true;
+      at_ = window_.data();
+      end_ = window_.data() + window_.size();
+      return;
+    }
+    const std::string_view next = pull_ ? pull_() : std::string_view();
+    if (next.empty()) {
+      done_ = true;
+      return;
+    }
+    at_ = next.data();
+    end_ = next.data() + next.size();
+  }
+
+  const char* at_;
+  const char* end_;
+  std::string_view window_;
+  Pull pull_;
+  bool windowGiven_ = false;
+  bool done_ = false;
+  uint64_t given_ = 0;
+  std::optional<uint64_t> zero_;
+};
+
+// A RestSource as the parser's input.
+class RestIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  RestIterator() = default;  // the end
+  explicit RestIterator(RestSource* source) : source_(source) {}
+  reference operator*() const { return source_->Current(); }
+  RestIterator& operator++() {
+    source_->Advance();
+    return *this;
+  }
+  RestIterator operator++(int) {
+    RestIterator before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const RestIterator& other) const { return AtEnd() == other.AtEnd(); }
+
+ private:
+  bool AtEnd() const { return source_ == nullptr || source_->AtEnd(); }
+
+  RestSource* source_ = nullptr;
+};
+
+// Where `reader` left the plain form, the full parser reads on, from the start of the
+// step that left it, and appends the replacements it finds to `into`: the content is
+// read once, and each fault is named where it stands, as ParseJsonReplacements names
+// it. `window` holds the content from reader.left(), which is `leftOffset` bytes into
+// it, and `pull` gives what follows, as RestSource takes them.
+void ParseRest(const PlainJsonReader& reader, std::string_view window, uint64_t leftOffset,
+               RestSource::Pull pull, const std::string& path, ReplacementList& into) {
+  const std::string_view prefix = reader.LeftPrefix();
+  RestSource source(prefix, window, std::move(pull));
+  CheckedItems items(into, path, reader.given(), reader.FirstEntries(), prefix == "[0," ? 1 : 0);
+  // A place the parser counts from the start of the prefix, as a place in the content.
+  const auto place = [&](uint64_t given) { return leftOffset + given - prefix.size(); };
+  nlohmann::json json;
+  try {
+    json = nlohmann::json::parse(RestIterator(&source), RestIterator(),
+                                 [&](int depth, CheckedItems::Event event, nlohmann::json& parsed) {
+                                   return items(depth, event, parsed);
+                                 });
+  } catch (const nlohmann::json::parse_error& e) {
+    throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(path).Offset(place(e.byte)));
+  } catch (const nlohmann::json::out_of_range&) {
+    throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(path).Offset(place(source.given())));
+  }
+  // As for the whole content: the plain part before the rest holds no zero byte.
+  source.SkipToEnd();
+  if (const auto zero = source.zero()) {
+    throw MsgError(ErrorKind::JsonInvalid, ErrorDetails().Path(path).Offset(place(*zero) + 1));
+  }
+  if (!json.is_array()) throw MsgError(ErrorKind::JsonNotArray, ErrorDetails().Path(path));
+}
+
+}  // namespace
+
 std::optional<ReplacementList> ReadPlainJsonReplacements(std::string_view content) {
   ReplacementList all;
   PlainJsonReader reader(content);
@@ -445,6 +621,7 @@ size_t JsonReplacementStream::Fill(size_t from) {
 JsonWindow JsonReplacementStream::MoveOn(const char* keep) {
   const auto from = static_cast<size_t>(keep - buffer_.data());
   const size_t kept = filled_ - from;
+  base_ += from;
   if (kept * 2 > buffer_.size()) {
     // A long item: the window doubles, so that reading it again from its start costs
     // no more than reading it once, twice over.
@@ -458,29 +635,83 @@ JsonWindow JsonReplacementStream::MoveOn(const char* keep) {
   return {buffer_.data(), buffer_.data() + filled, more_};
 }
 
-bool JsonReplacementStream::Next(msg::TextReplacement& item) { return reader_->Next(item); }
+JsonReplacementStream::JsonReplacementStream(Read read, std::string path, size_t chunk)
+    : JsonReplacementStream(std::move(read), chunk) {
+  path_ = std::move(path);
+}
 
-bool JsonReplacementStream::Finished() const { return reader_->Done(); }
+bool JsonReplacementStream::Next(msg::TextReplacement& item) {
+  if (rest_) {
+    if (restAt_ == rest_->items.size()) return false;
+    item = rest_->items[restAt_++];
+    return true;
+  }
+  if (!path_) return reader_->Next(item);
+  try {
+    return reader_->Next(item);
+  } catch (const NotPlainJson&) {
+    // The full parser reads on from there and gives the rest; a fault it finds ends
+    // the stream.
+    failed_ = true;
+    const auto at = static_cast<size_t>(reader_->left() - buffer_.data());
+    ReplacementList rest;
+    ParseRest(
+        *reader_, std::string_view(buffer_.data() + at, filled_ - at), base_ + at,
+        [this]() -> std::string_view {
+          base_ += filled_;
+          const size_t filled = Fill(0);
+          return {buffer_.data(), filled};
+        },
+        *path_, rest);
+    failed_ = false;
+    rest_.emplace(std::move(rest));
+  }
+  return Next(item);
+}
+
+bool JsonReplacementStream::Finished() const {
+  return rest_ ? restAt_ == rest_->items.size() : reader_->Done();
+}
+
+void JsonReplacementStream::ReadToEnd() {
+  if (failed_) return;
+  for (msg::TextReplacement item; Next(item);) {
+  }
+}
 
 std::unique_ptr<JsonReplacementStream> StreamJsonReplacements(const std::string& path) {
   auto file = std::make_shared<msg::ReadOnlyFile>(path);
   uint64_t offset = 0;
-  return std::make_unique<JsonReplacementStream>([file, offset](char* into, size_t room) mutable {
-    const auto n = static_cast<size_t>(std::min<uint64_t>(room, file->size() - offset));
-    file->ReadAt(offset, reinterpret_cast<uint8_t*>(into), n);
-    offset += n;
-    return n;
-  });
+  return std::make_unique<JsonReplacementStream>(
+      [file, offset](char* into, size_t room) mutable {
+        const auto n = static_cast<size_t>(std::min<uint64_t>(room, file->size() - offset));
+        file->ReadAt(offset, reinterpret_cast<uint8_t*>(into), n);
+        offset += n;
+        return n;
+      },
+      path);
 }
 
 ReplacementList ReadJsonReplacements(const std::string& path) {
   msg::ByteBuffer bytes = msg::ReadInputFile(path);
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (auto plain = ReadPlainJsonReplacements(content)) {
-    plain->Hold(std::move(bytes));  // the texts read as they stand point into it
-    return std::move(*plain);
+  ReplacementList all;
+  PlainJsonReader reader(content);
+  const auto inContent = [&](std::string_view text) {
+    return text.data() >= content.data() &&
+           text.data() + text.size() <= content.data() + content.size();
+  };
+  try {
+    for (msg::TextReplacement item; reader.Next(item);) {
+      if (!inContent(item.text)) item.text = all.Keep(item.text);  // unescaped
+      all.items.push_back(item);
+    }
+  } catch (const NotPlainJson&) {
+    const auto at = static_cast<size_t>(reader.left() - content.data());
+    ParseRest(reader, content.substr(at), at, {}, path, all);
   }
-  return ParseJsonReplacements(content, path);
+  all.Hold(std::move(bytes));  // the texts read as they stand point into it
+  return all;
 }
 
 }  // namespace msgtool

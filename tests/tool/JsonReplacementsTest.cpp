@@ -10,6 +10,7 @@
 
 #include "msgcore/error/MsgError.h"
 #include "support/PieceReader.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -159,6 +160,79 @@ TEST(JsonReplacements, PlainReaderTakesNoFault) {
     } catch (const msg::MsgError& e) {
       EXPECT_EQ(e.kind(), kind) << content;
     }
+  }
+}
+
+// What reading gave: the replacements, or the failure with what it names.
+template <typename Read>
+std::string Outcome(const Read& read) {
+  try {
+    return read();
+  } catch (const msg::MsgError& e) {
+    const msg::ErrorDetails& d = e.details();
+    std::string s = "error " + std::to_string(static_cast<int>(e.kind())) + " at " +
+                    std::to_string(d.offset) + " entry " + std::to_string(d.position) + " id " +
+                    std::to_string(d.number);
+    if (e.cause() != nullptr) {
+      s += " because " + std::to_string(static_cast<int>(e.cause()->kind())) + " entry " +
+           std::to_string(e.cause()->details().position);
+    }
+    return s;
+  }
+}
+
+// The import's stream takes any content: where the plain form ends, the full parser
+// reads on from that item, and the stream gives what the full parser gives for the
+// whole content, replacements or the fault at the same byte and entry, however the
+// content is cut. So does the read of the whole file.
+TEST(JsonReplacements, StreamOfAnyContentGivesWhatTheFullParserGives) {
+  const std::string plain = R"({"id": 1, "text": "a"}, {"id": 2, "text": "b\n"})";
+  const std::string contents[] = {
+      // Valid, not plain: at the start, in the first item, after plain items, at the end.
+      "\xEF\xBB\xBF[" + plain + "]",
+      R"([{"i\u0064": 4, "text": "x"}, )" + plain + "]",
+      "[" + plain + R"(, {"id": 6, "text": "x", "note": [1, {"a": null}], "n": 1.5e3}])",
+      "[" + plain + R"(, {"id": 7, "text": "x", "id": 8}, {"id": 9, "text": "y"}])",
+      "[" + plain + "]\t\n ",
+      // Faults, before and after plain items.
+      "x" + plain,
+      R"({"id": 1, "text": "x"})",
+      "[" + plain + R"(, {"id": 1, "text": "again"}])",
+      "[" + plain + R"(, {"id": 3, "text": "z"}, {"id": 2, "text": "again"}])",
+      "[" + plain + ",]",
+      "[" + plain + "] x",
+      "[" + plain + "}",
+      "[" + plain + R"(, {"id": 70000, "text": "x"}])",
+      "[" + plain + R"(, {"id": 3}])",
+      "[" + plain + R"(, {"id": 3, "text": "x", "n": 1E999}])",
+      "[" + plain + R"(, {"id": 3, "text": "a)" + std::string("\x01") + R"("}])",
+      "[" + plain + R"(, {"id": 3, "text": "\ud800"}])",
+      "[" + plain + ", ",
+      // A zero byte after the array, after a plain or a parsed item.
+      "[" + plain + "]  " + std::string(1, '\0') + R"([{"id": 5, "text": "y"}])",
+      "[" + plain + R"(, {"id": 3, "n": 1, "text": "c"}])" + std::string(1, '\0'),
+  };
+  for (const std::string& content : contents) {
+    const std::string expected =
+        Outcome([&] { return Shown(msgtool::ParseJsonReplacements(content, "in.json")); });
+    for (const auto& [piece, window] :
+         {std::pair<size_t, size_t>{1, 1}, {3, 5}, {7, 64}, {1000, 1 << 20}}) {
+      size_t at = 0;
+      msgtool::JsonReplacementStream stream(msgtest::PieceReader(content, piece, at), "in.json",
+                                            window);
+      EXPECT_EQ(Outcome([&] {
+                  std::string s;
+                  for (msg::TextReplacement r; stream.Next(r);) s += Shown(r);
+                  return s;
+                }),
+                expected)
+          << piece << "/" << window << ": " << content;
+    }
+    const msgtest::TempDir dir;
+    const std::string path = dir.File("in.json");
+    msgtest::WriteFile(path, msgtest::Bytes(content.begin(), content.end()));
+    EXPECT_EQ(Outcome([&] { return Shown(msgtool::ReadJsonReplacements(path)); }), expected)
+        << content;
   }
 }
 
