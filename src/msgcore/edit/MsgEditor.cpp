@@ -426,13 +426,13 @@ CommandResult MsgEditor::Pack() {
   // Equal sizes would mark the region stored; a zero byte after the stream is never read.
   if (packed.Stream.size() == block.size()) packed.Stream.push_back(0);
   const auto unpackedSize = static_cast<uint32_t>(block.size());
-  ByteBuffer decoded;
-  try {
-    decoded = UnpackDataRegion(path, Decoder, packed.Dict, packed.Stream, unpackedSize);
-  } catch (const MsgError&) {
-    decoded.clear();
-  }
-  if (decoded != block) {
+  // The stream must decode to exactly the block; a decode that ends early is a
+  // mismatch as much as one that gives other bytes.
+  ByteBuffer decoded(block.size());
+  const Ls11Result result =
+      Decoder.Decode(packed.Dict, packed.Stream.data(), static_cast<uint32_t>(packed.Stream.size()),
+                     decoded.data(), unpackedSize);
+  if (!result.Complete() || decoded != block) {
     return Refused(MsgError(ErrorKind::PackMismatch, ErrorDetails().Path(path)));
   }
 
