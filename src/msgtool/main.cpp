@@ -160,7 +160,24 @@ const Command kCommands[] = {
      DeclarePack, [](const Arguments& a) { return msgtool::Pack(a.file, std::cout); }},
 };
 
-void DeclareTool(CLI::App& app) {
+// Standard output written through `output` while this lives: restored before `output`
+// goes, once --help and usage texts are written.
+class WritingThrough {
+ public:
+  explicit WritingThrough(msgtool::CheckedOutput& output) : previous_(std::cout.rdbuf(&output)) {}
+  WritingThrough(const WritingThrough&) = delete;
+  WritingThrough& operator=(const WritingThrough&) = delete;
+  ~WritingThrough() {
+    std::cout.flush();
+    std::cout.rdbuf(previous_);
+  }
+
+ private:
+  std::streambuf* previous_;
+};
+
+// The tool's options and help, and each command of kCommands in its order.
+std::vector<CLI::App*> DeclareTool(CLI::App& app, Arguments& given) {
   app.require_subcommand(1);
   // Options begin with '-' on every system: a path such as /tmp/x is an argument.
   app.allow_windows_style_options(false);
@@ -171,6 +188,12 @@ void DeclareTool(CLI::App& app) {
       "Only extract, import and pack change a file, always after copying it to a backup\n"
       "beside it; when a check fails nothing is written. A failure prints one line and\n"
       "exits 1; a usage error exits 2. Run 'msgtool COMMAND --help' for each command.");
+  std::vector<CLI::App*> commands;
+  for (const Command& c : kCommands) {
+    commands.push_back(app.add_subcommand(c.name, c.summary));
+    c.declare(*commands.back(), given);
+  }
+  return commands;
 }
 
 // Runs the command that was chosen and returns the exit code, once standard output
@@ -204,21 +227,10 @@ int main(int argc, char** argv) {
   msgtool::PreferHugePages();
   // Every write to standard output is checked: the commands write through `output`.
   msgtool::CheckedOutput output(STDOUT_FILENO);
-  struct Restore {
-    std::streambuf* previous;
-    ~Restore() {  // before `output` goes: --help and usage texts are written by now
-      std::cout.flush();
-      std::cout.rdbuf(previous);
-    }
-  } restore{std::cout.rdbuf(&output)};
+  const WritingThrough through(output);
   CLI::App app{"msgtool: read and change game message files"};
-  DeclareTool(app);
   Arguments given;
-  std::vector<CLI::App*> commands;
-  for (const Command& c : kCommands) {
-    commands.push_back(app.add_subcommand(c.name, c.summary));
-    c.declare(*commands.back(), given);
-  }
+  const std::vector<CLI::App*> commands = DeclareTool(app, given);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
