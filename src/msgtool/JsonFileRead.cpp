@@ -580,21 +580,32 @@ void ParseRest(const PlainJsonReader& reader, std::string_view window, uint64_t 
 
 }  // namespace
 
-std::optional<ReplacementList> ReadPlainJsonReplacements(std::string_view content) {
-  ReplacementList all;
-  PlainJsonReader reader(content);
+namespace {
+
+// Appends what `reader` gives of `content` to `all`, a text that is no view of the
+// content (one unescaped) as a copy; false where the content leaves the plain form.
+bool ReadPlain(PlainJsonReader& reader, std::string_view content, ReplacementList& all) {
   const auto inContent = [&](std::string_view text) {
     return text.data() >= content.data() &&
            text.data() + text.size() <= content.data() + content.size();
   };
   try {
     for (msg::TextReplacement item; reader.Next(item);) {
-      if (!inContent(item.text)) item.text = all.Keep(item.text);  // unescaped
+      if (!inContent(item.text)) item.text = all.Keep(item.text);
       all.items.push_back(item);
     }
   } catch (const NotPlainJson&) {
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ReplacementList> ReadPlainJsonReplacements(std::string_view content) {
+  ReplacementList all;
+  PlainJsonReader reader(content);
+  if (!ReadPlain(reader, content, all)) return std::nullopt;
   return all;
 }
 
@@ -697,16 +708,7 @@ ReplacementList ReadJsonReplacements(const std::string& path) {
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   ReplacementList all;
   PlainJsonReader reader(content);
-  const auto inContent = [&](std::string_view text) {
-    return text.data() >= content.data() &&
-           text.data() + text.size() <= content.data() + content.size();
-  };
-  try {
-    for (msg::TextReplacement item; reader.Next(item);) {
-      if (!inContent(item.text)) item.text = all.Keep(item.text);  // unescaped
-      all.items.push_back(item);
-    }
-  } catch (const NotPlainJson&) {
+  if (!ReadPlain(reader, content, all)) {
     const auto at = static_cast<size_t>(reader.left() - content.data());
     ParseRest(reader, content.substr(at), at, {}, path, all);
   }
