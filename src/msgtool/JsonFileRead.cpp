@@ -179,13 +179,10 @@ class PlainJsonReader {
           return p_ != end_ && (*p_ == ',' || *p_ == ']');
         });
         const bool more = *p_++ == ',';
-        if (firstEntry_.empty()) firstEntry_.resize(kMaxId + 1);
-        uint32_t& first = firstEntry_[static_cast<size_t>(item.id)];
-        if (first != 0) throw NotPlainJson();  // left_ is where the item starts
+        Record(static_cast<size_t>(item.id));  // left_ is where the item starts
         state_ = more ? State::Item : State::End;
         item.line = 0;
         item.entry = ++count_;
-        first = static_cast<uint32_t>(count_);
         return true;
       }
       case State::End:
@@ -223,7 +220,15 @@ class PlainJsonReader {
   size_t given() const { return count_; }
   std::vector<size_t> FirstEntries() const {
     std::vector<size_t> entries(kMaxId + 1);
-    std::copy(firstEntry_.begin(), firstEntry_.end(), entries.begin());
+    if (!firstEntry_.empty()) {
+      std::copy(firstEntry_.begin(), firstEntry_.end(), entries.begin());
+      return entries;
+    }
+    // The ids came in increasing order: each one's entry is its rank.
+    size_t entry = 0;
+    for (size_t id = 0; id < seen_.size(); ++id) {
+      if (seen_[id]) entries[id] = ++entry;
+    }
     return entries;
   }
 
@@ -238,14 +243,31 @@ class PlainJsonReader {
   bool more_ = false;
   Refill refill_;
   State state_ = State::Start;
-  // By id: the entry that gave it, or 0. No more than kMaxId + 1 entries are given
-  // before an id comes twice.
+  // The ids given so far, and while they come in increasing order (as dump writes
+  // them) nothing else: each one's entry is then its rank. Past the first id out of
+  // that order, firstEntry_ holds each one's entry, or 0; no more than kMaxId + 1
+  // entries are given before an id comes twice.
+  std::vector<bool> seen_;
+  size_t lastId_ = 0;
   std::vector<uint32_t> firstEntry_;
   size_t count_ = 0;
   const char* left_ = nullptr;
   std::string scratch_;     // the last string read that held escapes, unescaped
   bool unescaped_ = false;  // whether the last string read is in scratch_
   std::string text_;        // the last text that held escapes
+
+  // Notes that the next entry gives `id`; throws NotPlainJson where one gave it before.
+  void Record(size_t id) {
+    if (seen_.empty()) seen_.resize(kMaxId + 1);
+    if (seen_[id]) throw NotPlainJson();
+    if (firstEntry_.empty() && count_ > 0 && id < lastId_) {
+      const std::vector<size_t> ranks = FirstEntries();
+      firstEntry_.assign(ranks.begin(), ranks.end());
+    }
+    if (!firstEntry_.empty()) firstEntry_[id] = static_cast<uint32_t>(count_ + 1);
+    seen_[id] = true;
+    lastId_ = id;
+  }
 
   // Reads a step of the content from where the reader stands; where the step fails
   // near the window's end while the content goes on, the window is widened and the

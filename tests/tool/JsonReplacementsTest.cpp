@@ -199,6 +199,7 @@ TEST(JsonReplacements, StreamOfAnyContentGivesWhatTheFullParserGives) {
       R"({"id": 1, "text": "x"})",
       "[" + plain + R"(, {"id": 1, "text": "again"}])",
       "[" + plain + R"(, {"id": 3, "text": "z"}, {"id": 2, "text": "again"}])",
+      R"([{"id": 3, "text": "c"}, )" + plain + R"(, {"id": 1, "text": "again"}])",
       "[" + plain + ",]",
       "[" + plain + "] x",
       "[" + plain + "}",
