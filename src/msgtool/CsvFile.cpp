@@ -89,6 +89,15 @@ std::vector<Row> ParseRows(const std::string& path, std::string_view text) {
   return std::move(reading.rows);
 }
 
+// The source column, where the row fills it, is the text the row was made from: the
+// import checks it. An empty one is taken as none, as a row typed in by hand leaves it.
+void KeepSource(ReplacementList& entries, const std::vector<std::string>& fields,
+                msg::TextReplacement& entry) {
+  if (fields.size() < 3 || fields[2].empty()) return;
+  entry.source = entries.Keep(fields[2]);
+  entry.hasSource = true;
+}
+
 }  // namespace
 
 void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out) {
@@ -131,7 +140,12 @@ ReplacementList ReadCsv(const std::string& path) {
       throw MsgError(ErrorKind::ImportIdInvalid,
                      ErrorDetails().Path(path).Line(row.line).Text(row.fields[0]));
     }
-    entries.items.push_back({*id, entries.Keep(row.fields[1]), row.line, k});
+    msg::TextReplacement& entry = entries.items.emplace_back();
+    entry.id = *id;
+    entry.text = entries.Keep(row.fields[1]);
+    entry.line = row.line;
+    entry.entry = k;
+    KeepSource(entries, row.fields, entry);
   }
   return entries;
 }

@@ -18,7 +18,7 @@ void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out);
 
 // The rows of the CSV file at `path` after its header row (id,text or id,text,source;
 // a byte-order mark before it is skipped): each text with its message number and the
-// line its row starts on. The source column is ignored. Throws MsgError: CannotRead
+// line its row starts on, and its source where the row fills the source column. Throws MsgError: CannotRead
 // and NotRegularFile as a read does, CsvInvalid, CsvHeaderMissing, CsvRowMalformed,
 // ImportIdInvalid.
 ReplacementList ReadCsv(const std::string& path);

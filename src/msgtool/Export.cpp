@@ -3,10 +3,13 @@
 #include <sstream>
 
 #include "msgcore/error/MsgError.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
 #include "msgcore/platform/FileRewrite.h"
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/ExportedMessages.h"
+#include "msgtool/JsonFile.h"
 #include "msgtool/PathName.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
@@ -24,9 +27,11 @@ int Export(const std::string& path, const std::string& format, const std::string
   // leaves no output behind.
   std::ostringstream made;
   switch (chosen) {
-    case ExchangeFormat::Json:
-      Dump(path, made, err, mode);
+    case ExchangeFormat::Json: {
+      const msg::ByteBuffer data = msg::ReadMessageBlock(path);
+      WriteJson(msg::ParseMsgBlockView(data, path), mode, made, err, JsonSources::Written);
       break;
+    }
     case ExchangeFormat::Po:
       WritePo(ExportedMessages(path, mode), path, made);
       break;

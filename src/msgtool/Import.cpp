@@ -24,7 +24,7 @@ struct Imported {
 // The import of a JSON file read a piece at a time, each text converted as it comes:
 // the file is read once and never held whole.
 Imported ImportStreamed(msg::MsgEditor& editor, const std::string& path, const std::string& inPath,
-                        msg::DisplayMode mode) {
+                        msg::DisplayMode mode, bool checkSources) {
   const std::unique_ptr<JsonReplacementStream> stream = StreamJsonReplacements(inPath);
   Imported done;
   const auto next = [&](msg::TextReplacement& r) {
@@ -33,7 +33,7 @@ Imported ImportStreamed(msg::MsgEditor& editor, const std::string& path, const s
     return true;
   };
   try {
-    done.changed = editor.ImportFile(path, next, inPath, mode);
+    done.changed = editor.ImportFile(path, next, inPath, mode, checkSources);
   } catch (const msg::MsgError&) {
     // A fault of the import file comes first, as where it is read whole before the
     // message file is loaded: the rest is read, and its fault thrown, if it has one.
@@ -44,7 +44,7 @@ Imported ImportStreamed(msg::MsgEditor& editor, const std::string& path, const s
 }
 
 Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std::string& inPath,
-                     ExchangeFormat format, msg::DisplayMode mode) {
+                     ExchangeFormat format, msg::DisplayMode mode, bool checkSources) {
   ReplacementList replacements;
   switch (format) {
     case ExchangeFormat::Json:
@@ -60,7 +60,8 @@ Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std:
   // The file is locked from the read to the rewrite, so that another import of ours
   // waits rather than write over this one's change. Every text is checked in memory
   // first; the file is written once, only when every text was accepted.
-  return {replacements.items.size(), editor.ImportFile(path, replacements.items, inPath, mode)};
+  return {replacements.items.size(),
+          editor.ImportFile(path, replacements.items, inPath, mode, checkSources)};
 }
 
 // JSON can be read a piece at a time from a regular file; a pipe, and the other
@@ -73,11 +74,12 @@ bool Streamed(ExchangeFormat format, const std::string& inPath) {
 }  // namespace
 
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
-           std::ostream& out, msg::DisplayMode mode) {
+           std::ostream& out, msg::DisplayMode mode, bool force) {
   const ExchangeFormat chosen = ChooseFormat(format, inPath);
   msg::MsgEditor editor;
-  const Imported done = Streamed(chosen, inPath) ? ImportStreamed(editor, path, inPath, mode)
-                                                 : ImportWhole(editor, path, inPath, chosen, mode);
+  const Imported done = Streamed(chosen, inPath)
+                            ? ImportStreamed(editor, path, inPath, mode, !force)
+                            : ImportWhole(editor, path, inPath, chosen, mode, !force);
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
   if (done.changed == 0) {

@@ -16,14 +16,19 @@
 
 // The JSON that dump prints, `[{"id": N, "hex": "...", "text": "..."}, ...]`, and that
 // import reads back (JsonFileWrite.cpp and JsonFileRead.cpp; import needs only "id"
-// and "text" and ignores other fields).
+// and "text", checks "source" where an item has one, and ignores other fields).
 namespace msgtool {
 
+// Whether each item repeats its text as "source", the text the translation is made
+// from, which import checks: export writes it, dump does not.
+enum class JsonSources { None, Written };
+
 // Writes every message of `block` to `out` in the layout of nlohmann::json's dump(2):
-// its number, its game bytes in hex and its text shown in `mode`, in UTF-8. A message
-// with characters that are no GBK characters (shown as U+FFFD) is named on `err`.
+// its number, its game bytes in hex and its text shown in `mode`, in UTF-8, and its
+// source as `sources` asks. A message with characters that are no GBK characters
+// (shown as U+FFFD) is named on `err`.
 void WriteJson(const msg::MsgBlockView& block, msg::DisplayMode mode, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, JsonSources sources = JsonSources::None);
 
 // The replacements in the file at `path`, in file order, each with its entry number
 // (from 1). Throws MsgError: JsonInvalid with the byte where parsing stopped,

@@ -99,7 +99,14 @@ class CheckedItems {
     }
     first = entry;
     const auto& text = item["text"].get_ref<const std::string&>();
-    all_.items.push_back({static_cast<int>(id), all_.Keep(text), 0, entry});
+    msg::TextReplacement& kept = all_.items.emplace_back();
+    kept.id = static_cast<int>(id);
+    kept.text = all_.Keep(text);
+    kept.entry = entry;
+    if (const auto source = item.find("source"); source != item.end() && source->is_string()) {
+      kept.source = all_.Keep(source->get_ref<const std::string&>());
+      kept.hasSource = true;
+    }
   }
 
   ReplacementList& all_;
@@ -255,6 +262,7 @@ class PlainJsonReader {
   std::string scratch_;     // the last string read that held escapes, unescaped
   bool unescaped_ = false;  // whether the last string read is in scratch_
   std::string text_;        // the last text that held escapes
+  std::string source_;      // the last source that held escapes
 
   // Notes that the next entry gives `id`; throws NotPlainJson where one gave it before.
   void Record(size_t id) {
@@ -305,6 +313,7 @@ class PlainJsonReader {
   bool ReadItem(msg::TextReplacement& item) {
     if (!Take('{')) return false;
     bool hasId = false, hasText = false;
+    item.hasSource = false;
     SkipSpace();
     if (Take('}')) return false;  // no id, no text
     do {
@@ -322,6 +331,10 @@ class PlainJsonReader {
         if (unescaped_) item.text = text_.assign(item.text);
         item.noControlBytes = !unescaped_;  // a raw one is refused as not plain
         hasText = true;
+      } else if (key == "source") {
+        if (item.hasSource || !ReadString(item.source)) return false;
+        if (unescaped_) item.source = source_.assign(item.source);
+        item.hasSource = true;
       } else if (std::string_view other; !ReadString(other)) {
         return false;
       }
@@ -614,6 +627,7 @@ bool ReadPlain(PlainJsonReader& reader, std::string_view content, ReplacementLis
   try {
     for (msg::TextReplacement item; reader.Next(item);) {
       if (!inContent(item.text)) item.text = all.Keep(item.text);
+      if (item.hasSource && !inContent(item.source)) item.source = all.Keep(item.source);
       all.items.push_back(item);
     }
   } catch (const NotPlainJson&) {

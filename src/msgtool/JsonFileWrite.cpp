@@ -76,7 +76,7 @@ void Flush(std::string& chunk, std::ostream& out) {
 }  // namespace
 
 void WriteJson(const msg::MsgBlockView& block, msg::DisplayMode mode, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, JsonSources sources) {
   // The layout of nlohmann::json's dump(2) of the array of {"id", "hex", "text"}
   // objects, which this output has always had.
   std::string chunk;
@@ -102,6 +102,10 @@ void WriteJson(const msg::MsgBlockView& block, msg::DisplayMode mode, std::ostre
     AppendHex(chunk, block.MsgList[id]);
     chunk += "\",\n    \"text\": ";
     AppendJsonString(chunk, shown.Text());
+    if (sources == JsonSources::Written) {
+      chunk += ",\n    \"source\": ";
+      AppendJsonString(chunk, shown.Text());
+    }
     chunk += "\n  }";
     if (chunk.size() >= kChunk) Flush(chunk, out);
   }

@@ -144,6 +144,12 @@ std::string WrittenByLibrary(po_file_t file) {
       [&](const char* name) { return WriteOrNull(file, name) != nullptr && !gProblem.seen; });
 }
 
+// The msgid is the text the entry was made from: the import checks it.
+void KeepSource(ReplacementList& entries, std::string_view msgid, msg::TextReplacement& entry) {
+  entry.source = entries.Keep(msgid);
+  entry.hasSource = true;
+}
+
 }  // namespace
 
 void WritePo(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
@@ -206,7 +212,11 @@ ReplacementList ReadPo(const std::string& path) {
       throw MsgError(ErrorKind::ImportIdInvalid,
                      ErrorDetails().Path(path).Position(place).Text(written));
     }
-    entries.items.push_back({*id, entries.Keep(text), 0, place});
+    msg::TextReplacement& entry = entries.items.emplace_back();
+    entry.id = *id;
+    entry.text = entries.Keep(text);
+    entry.entry = place;
+    KeepSource(entries, po_message_msgid(m), entry);
   }
   return entries;
 }

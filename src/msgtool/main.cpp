@@ -28,7 +28,8 @@ struct Arguments {
   std::string exchangeFormat;   // export's and import's --format
   std::string exportOut;
   std::string importIn;
-  bool full = false;  // DisplayMode::Full for dump, convert, export and import
+  bool full = false;   // DisplayMode::Full for dump, convert, export and import
+  bool force = false;  // import's --force
 
   msg::DisplayMode mode() const { return full ? msg::DisplayMode::Full : msg::DisplayMode::Table; }
 };
@@ -97,8 +98,8 @@ void DeclareExport(CLI::App& exportCmd, Arguments& a) {
       "PO: one entry per message, msgctxt its number, msgid its text, msgstr empty; a\n"
       "'#.' comment gives the game's bytes in hex when the text shows '?\?' or U+FFFD.\n"
       "CSV: UTF-8 with a byte-order mark, columns id,text,source (source repeats the\n"
-      "text, for review). JSON: as dump prints it. Reads FILE only: writes nothing but\n"
-      "OUT, leaves no backup.");
+      "text: import checks it). JSON: as dump prints it, each item with a \"source\"\n"
+      "beside its text. Reads FILE only: writes nothing but OUT, leaves no backup.");
 }
 
 void DeclareImport(CLI::App& importCmd, Arguments& a) {
@@ -110,10 +111,15 @@ void DeclareImport(CLI::App& importCmd, Arguments& a) {
   importCmd.add_flag("--full", a.full,
                      "Full display, as export --full: a changed character that the code table\n"
                      "cannot store is saved by its own Big5 code where Big5 holds it");
+  importCmd.add_flag("--force", a.force,
+                     "Import entries whose source (PO msgid, CSV source, JSON \"source\") is not\n"
+                     "the message's text now, rather than refuse them");
   importCmd.footer(
       "PO: every entry with a msgstr that is neither empty nor fuzzy, matched by its\n"
-      "msgctxt. CSV: every row, matched by id (source is ignored). JSON: every item,\n"
-      "[{\"id\": N, \"text\": \"...\"}, ...]. Writes FILE: every message is written back as\n"
+      "msgctxt. CSV: every row, matched by id. JSON: every item,\n"
+      "[{\"id\": N, \"text\": \"...\"}, ...]. An entry whose source differs from the\n"
+      "message's text as shown now is refused, all of them listed. Writes FILE: every message is "
+      "written back as\n"
       "one stored message block, the listed ids with their new texts (converted to\n"
       "Big5); its mode, owner and group are kept. Reads IN only. Backup: the original is\n"
       "first copied to FILE.bak, replacing an older FILE.bak. Every entry is checked\n"
@@ -154,7 +160,7 @@ const Command kCommands[] = {
      "FILE.bak",
      true, DeclareImport,
      [](const Arguments& a) {
-       return msgtool::Import(a.file, a.importIn, a.exchangeFormat, std::cout, a.mode());
+       return msgtool::Import(a.file, a.importIn, a.exchangeFormat, std::cout, a.mode(), a.force);
      }},
     {"pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak", false,
      DeclarePack, [](const Arguments& a) { return msgtool::Pack(a.file, std::cout); }},

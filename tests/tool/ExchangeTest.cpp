@@ -241,7 +241,10 @@ TEST_F(Exchange, CsvQuotesEveryTextAndImportsWhatSpreadsheetsWrite) {
 TEST_F(Exchange, ExportToStandardOutputAndFormatFromTheName) {
   auto json = RunTool("export " + ShellQuote(path_) + " --format json");
   ASSERT_EQ(json.exitCode, 0) << json.err;
-  EXPECT_EQ(json.out, RunTool("dump " + ShellQuote(path_)).out);
+  // Dump's items, each with the text it was made from as its source.
+  nlohmann::json dumped = nlohmann::json::parse(RunTool("dump " + ShellQuote(path_)).out);
+  for (auto& item : dumped) item["source"] = item["text"];
+  EXPECT_EQ(nlohmann::json::parse(json.out), dumped);
   ASSERT_EQ(RunTool("export " + ShellQuote(path_) + " -o " + ShellQuote(In("x.CSV"))).exitCode, 0);
   EXPECT_EQ(Read(In("x.CSV")).substr(0, 3), "\xEF\xBB\xBF");
   // A name that says nothing needs --format; so does standard output.
@@ -345,7 +348,7 @@ TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
        header + "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"c\"\n\n#, fuzzy\nmsgctxt \"0\"\nmsgid "
                 "\"a\"\nmsgstr \"😀\"\n\nmsgctxt \"1\"\nmsgid \"b\"\nmsgstr \"d\"\n",
        entry("d.po", 0, 3, 1, MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(1)))},
-      {"po text refused", "e.po", header + "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"a😀\"\n",
+      {"po text refused", "e.po", header + "msgctxt \"1\"\nmsgid \"b\"\nmsgstr \"a😀\"\n",
        entry("e.po", 0, 1, 1, MsgError(ErrorKind::SaveRefused, emoji))},
   };
   for (const Case& c : cases) {

@@ -24,16 +24,50 @@ size_t ZeroCharacterPosition(std::string_view text) {
   return characters;
 }
 
+// The first characters of `text`, enough to tell it in a list of refusals, each
+// line break shown as one LF.
+std::string Shortened(std::string_view text) {
+  constexpr size_t kShownCharacters = 24;
+  std::string out;
+  size_t characters = 0;
+  for (size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
+    if (c == '\r' && k + 1 < text.size() && text[k + 1] == '\n') continue;
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && characters++ == kShownCharacters) {
+      return out + "…";
+    }
+    out.push_back(c == '\r' ? '\n' : c);
+  }
+  return out;
+}
+
 }  // namespace
 
 ImportConversion::ImportConversion(size_t count, std::string source, std::string fileName,
-                                   DisplayMode mode, ConversionCache& cache)
+                                   DisplayMode mode, ConversionCache& cache, bool checkSources)
     : given_(count),
       source_(std::move(source)),
       fileName_(std::move(fileName)),
       mode_(mode),
+      checkSources_(checkSources),
       cache_(cache),
       shown_(mode) {}
+
+bool ImportConversion::SourceHolds(const TextReplacement& r, std::string_view old) {
+  shown_.Show(old, cache_);
+  if (SameLines(r.source, shown_.Text())) return true;
+  if (sourceRefused_.size() == kListedSources) {
+    ++sourceRefusedMore_;
+    return false;
+  }
+  // An export made in the other mode shows some characters otherwise: said apart,
+  // since the fix is the mode, not the file.
+  ShownMessage other(mode_ == DisplayMode::Full ? DisplayMode::Table : DisplayMode::Full);
+  other.Show(old, cache_);
+  sourceRefused_.push_back({r.line, r.entry, r.id, Shortened(r.source), Shortened(shown_.Text()),
+                            SameLines(r.source, other.Text())});
+  return false;
+}
 
 MsgError ImportConversion::Refusal(const TextReplacement& r, const MsgError& why) const {
   return MsgError(ErrorKind::ImportEntryRefused,
@@ -71,6 +105,7 @@ std::optional<std::string_view> ImportConversion::Take(
     textRefusal_ = Refusal(r, MsgError(ErrorKind::ZeroCharacter, ErrorDetails().Position(zero)));
     return std::nullopt;
   }
+  if (r.hasSource && checkSources_ && !SourceHolds(r, current(id))) return std::nullopt;
   if (conversionRefusal_) return std::nullopt;
   try {
     const std::string_view old = current(id);
@@ -89,6 +124,12 @@ std::optional<std::string_view> ImportConversion::Take(
 void ImportConversion::ThrowRefusal() const {
   if (idRefusal_) throw *idRefusal_;
   if (textRefusal_) throw *textRefusal_;
+  if (!sourceRefused_.empty()) {
+    ErrorDetails details = ErrorDetails().Path(source_).Have(mode_ == DisplayMode::Full ? 1 : 0);
+    details.entries = sourceRefused_;
+    details.more = sourceRefusedMore_;
+    throw MsgError(ErrorKind::SourceMismatch, std::move(details));
+  }
   if (conversionRefusal_) throw *conversionRefusal_;
 }
 

@@ -25,6 +25,10 @@ struct TextReplacement {
   // Set by a reader that has seen every byte of the text and found none below 0x20: no
   // line break and no U+0000 to look for.
   bool noControlBytes = false;
+  // The text the entry was made from, as it was shown at export, where the file gives
+  // one; held as `text` is.
+  std::string_view source = {};
+  bool hasSource = false;
 };
 
 // The checks and conversions of an import into a list of `count` messages, taken one
@@ -37,11 +41,18 @@ struct TextReplacement {
 // not convert. Each is ImportEntryRefused naming `source` and the entry, with the
 // reason as its cause. A replacement after the first refusal is only checked, never
 // converted.
+//
+// With `checkSources`, an entry that gives a source other than the message's text as
+// shown now (line breaks aside) is not converted either; every such entry is counted,
+// the first kListedSources named, in one SourceMismatch that comes after the refusals
+// above and before a conversion's.
 class ImportConversion {
  public:
   // Shows and converts through `cache`, which must outlive it.
   ImportConversion(size_t count, std::string source, std::string fileName, DisplayMode mode,
-                   ConversionCache& cache);
+                   ConversionCache& cache, bool checkSources = true);
+
+  static constexpr size_t kListedSources = 20;
 
   // Checks `r` and, while nothing has been refused, converts its text as if typed over
   // `current` (the message's game text) as Show shows it: the game text, valid until
@@ -53,6 +64,8 @@ class ImportConversion {
 
  private:
   MsgError Refusal(const TextReplacement& r, const MsgError& why) const;
+  // Whether `r`'s source is `old` as shown; counts and lists it when not.
+  bool SourceHolds(const TextReplacement& r, std::string_view old);
 
   // Where each id was given first, for DuplicateId.
   struct Given {
@@ -67,6 +80,9 @@ class ImportConversion {
   std::optional<MsgError> idRefusal_;    // NoSuchMessage, DuplicateId
   std::optional<MsgError> textRefusal_;  // TextTooLong, ZeroCharacter
   std::optional<MsgError> conversionRefusal_;
+  bool checkSources_;
+  std::vector<RefusedEntry> sourceRefused_;
+  size_t sourceRefusedMore_ = 0;
   ConversionCache& cache_;
   ShownMessage shown_;  // one set of buffers for every message shown
   std::string memo_;    // and for every text given

@@ -371,7 +371,7 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
 
 size_t MsgEditor::ImportFile(const std::string& path,
                              const std::vector<TextReplacement>& replacements,
-                             const std::string& source, DisplayMode mode) {
+                             const std::string& source, DisplayMode mode, bool checkSources) {
   size_t next = 0;
   return ImportFile(
       path,
@@ -380,11 +380,11 @@ size_t MsgEditor::ImportFile(const std::string& path,
         r = replacements[next++];
         return true;
       },
-      source, mode);
+      source, mode, checkSources);
 }
 
 size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& next,
-                             const std::string& source, DisplayMode mode) {
+                             const std::string& source, DisplayMode mode, bool checkSources) {
   struct CloseAtEnd {
     MsgEditor& editor;
     ~CloseAtEnd() { editor.Close(); }
@@ -396,7 +396,7 @@ size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& nex
   // Views into the loaded block, which stays as it is until the rewrite.
   const MsgBlockView old = ParseMsgBlockView(doc_.Data, path);
   ImportedBlock block(path, doc_.Data, old);
-  ImportConversion conversion(old.MsgList.size(), source, path, mode, cache_);
+  ImportConversion conversion(old.MsgList.size(), source, path, mode, cache_, checkSources);
   const auto current = [&](size_t id) { return old.MsgList[id]; };
   size_t changed = 0;
   for (TextReplacement r; next(r);) {

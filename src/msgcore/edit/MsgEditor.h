@@ -101,12 +101,13 @@ class MsgEditor {
   // however it ends. The old texts are read as views into the loaded block, and the
   // new block is written from them and the new texts as pieces: no list of texts is
   // made, which is most of what ReplaceTexts costs a file of 65,535 messages. Returns
-  // how many changed.
+  // how many changed. With `checkSources`, entries whose source is not the message's
+  // text now are refused as ImportConversion says; without, they are applied.
   size_t ImportFile(const std::string& path, const NextReplacement& next, const std::string& source,
-                    DisplayMode mode);
+                    DisplayMode mode, bool checkSources = true);
   // The same for replacements given as a list.
   size_t ImportFile(const std::string& path, const std::vector<TextReplacement>& replacements,
-                    const std::string& source, DisplayMode mode);
+                    const std::string& source, DisplayMode mode, bool checkSources = true);
 
   const MsgDocument& document() const { return doc_; }
   // True while edits kept by Save have not been written to the file.

@@ -80,6 +80,8 @@ enum class ErrorKind : uint8_t {
   TextTooLong,         // have, need: a text of more UTF-8 bytes than any message can hold
   ImportEntryRefused,  // path, line or position (the entry), number (the id), cause: the entry
                        // cannot be imported
+  SourceMismatch,      // path (the import file), entries, more, have (1 when imported in full
+                       // display): entries made from other texts than the messages hold now
 
   // msgtool pack.
   AlreadyCompressed,  // path: pack of a file whose data region is compressed

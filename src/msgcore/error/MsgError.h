@@ -25,6 +25,17 @@ struct RefusedCharacter {
   bool hasGbkCode = false;
 };
 
+// One entry of an import whose source is not the message's text as it stands.
+struct RefusedEntry {
+  size_t line = 0;   // as TextReplacement gives it
+  size_t entry = 0;  // as TextReplacement gives it
+  int64_t id = 0;
+  std::string given;    // the entry's source, shortened
+  std::string current;  // the message's text now, shortened
+  // The source is the message's text as the other display mode shows it.
+  bool otherMode = false;
+};
+
 // The facts a failure carries; each kind uses the few that ErrorKind.h names beside it.
 // Set with the chained setters: ErrorDetails().Path(p).System(errno).
 struct ErrorDetails {
@@ -41,6 +52,7 @@ struct ErrorDetails {
   Ls11End end{};                             // Ls11End::OutputFull
   std::vector<RefusedCharacter> characters;  // the first ones refused
   size_t more = 0;                           // how many more were refused
+  std::vector<RefusedEntry> entries;         // the first entries refused
 
   ErrorDetails& Path(std::string p) {
     path = std::move(p);

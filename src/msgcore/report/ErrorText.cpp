@@ -43,6 +43,25 @@ std::string Refused(const ErrorDetails& d) {
   return message;
 }
 
+// Entries whose source differs from the message, one line each.
+std::string SourceMismatches(const ErrorDetails& d) {
+  const size_t total = d.entries.size() + d.more;
+  std::string message = "文件 " + d.path + " 中有 " + N(uint64_t{total}) +
+                        " 条的原文与消息现在的文字不符（可能是按另一个版本的文件导出的），"
+                        "文件没有改动；确认要覆盖时用 --force 导入：";
+  for (const RefusedEntry& e : d.entries) {
+    ErrorDetails at = ErrorDetails().Line(e.line).Position(e.entry);
+    message += "\n  " + EntryAt(at) + "（消息 " + N(e.id) + "）：原文“" + e.given + "”，现在是“" +
+               e.current + "”";
+    if (e.otherMode) {
+      message += d.have != 0 ? "；不用 --full 显示时相符：请去掉 --full 再导入"
+                             : "；用 --full 显示时相符：请用 --full 导入";
+    }
+  }
+  if (d.more != 0) message += "\n  另有 " + N(uint64_t{d.more}) + " 条";
+  return message;
+}
+
 }  // namespace
 
 std::string ErrorSentence(const MsgError& error) {
@@ -186,6 +205,8 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return EntryAt(d) + "已经给出了这条消息";
     case ErrorKind::ImportEntryRefused:
       return EntryAt(d) + "（消息 " + N(d.number) + "）：" + inner + "，文件没有改动";
+    case ErrorKind::SourceMismatch:
+      return SourceMismatches(d);
     case ErrorKind::AlreadyCompressed:
       return File(d) + " 已经是压缩的，无需再压缩";
     case ErrorKind::PackMismatch:

@@ -47,4 +47,24 @@ std::string ToLineFeeds(std::string_view memo) {
   return out;
 }
 
+bool SameLines(std::string_view a, std::string_view b) {
+  // Skips the break at `k` of `s`, if one starts there.
+  const auto skipBreak = [](std::string_view s, size_t& k) {
+    if (k == s.size() || (s[k] != '\r' && s[k] != '\n')) return false;
+    k += s[k] == '\r' && k + 1 < s.size() && s[k + 1] == '\n' ? size_t{2} : size_t{1};
+    return true;
+  };
+  size_t i = 0, j = 0;
+  while (i < a.size() || j < b.size()) {
+    const bool breakA = skipBreak(a, i);
+    const bool breakB = skipBreak(b, j);
+    if (breakA != breakB) return false;
+    if (breakA) continue;
+    if (i == a.size() || j == b.size() || a[i] != b[j]) return false;
+    ++i;
+    ++j;
+  }
+  return true;
+}
+
 }  // namespace msg

@@ -41,4 +41,8 @@ std::string_view ToMemoLineBreaksView(std::string_view text, std::string& out);
 // to ToMemoLineBreaks it is the memo's text again.
 std::string ToLineFeeds(std::string_view memo);
 
+// Whether `a` and `b` hold the same lines, whatever their line breaks: CR LF, a lone
+// CR and a lone LF are each one break.
+bool SameLines(std::string_view a, std::string_view b);
+
 }  // namespace msg
