@@ -140,6 +140,11 @@ ReplacementList ReadCsv(const std::string& path) {
       throw MsgError(ErrorKind::ImportIdInvalid,
                      ErrorDetails().Path(path).Line(row.line).Text(row.fields[0]));
     }
+    // As an empty PO msgstr: not translated, the message stays as it is.
+    if (row.fields[1].empty()) {
+      ++entries.skipped.empty;
+      continue;
+    }
     msg::TextReplacement& entry = entries.items.emplace_back();
     entry.id = *id;
     entry.text = entries.Keep(row.fields[1]);

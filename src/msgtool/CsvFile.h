@@ -17,10 +17,10 @@ namespace msgtool {
 void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out);
 
 // The rows of the CSV file at `path` after its header row (id,text or id,text,source;
-// a byte-order mark before it is skipped): each text with its message number and the
-// line its row starts on, and its source where the row fills the source column. Throws MsgError: CannotRead
-// and NotRegularFile as a read does, CsvInvalid, CsvHeaderMissing, CsvRowMalformed,
-// ImportIdInvalid.
+// a byte-order mark before it is skipped): each text with its message number, the line
+// its row starts on, and its source where the row fills the source column; a row with
+// an empty text is counted as skipped. Throws MsgError: CannotRead and NotRegularFile
+// as a read does, CsvInvalid, CsvHeaderMissing, CsvRowMalformed, ImportIdInvalid.
 ReplacementList ReadCsv(const std::string& path);
 
 }  // namespace msgtool

@@ -2,7 +2,9 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "msgcore/edit/MsgEditor.h"
 #include "msgcore/error/MsgError.h"
@@ -19,7 +21,23 @@ namespace {
 struct Imported {
   size_t given = 0;
   size_t changed = 0;
+  SkippedEntries skipped;
 };
+
+// What the summary says of entries that gave nothing to import; nothing when none did.
+std::string SkippedText(const SkippedEntries& s) {
+  const size_t total = s.fuzzy + s.plural + s.obsolete + s.empty;
+  if (total == 0) return {};
+  std::string text = "，跳过 " + std::to_string(total) + " 条：";
+  bool first = true;
+  for (const auto& [count, why] : {std::pair{s.fuzzy, "模糊"}, std::pair{s.plural, "复数"},
+                                   std::pair{s.obsolete, "过时"}, std::pair{s.empty, "空"}}) {
+    if (count == 0) continue;
+    text += (first ? "" : "、") + std::string(why) + " " + std::to_string(count) + " 条";
+    first = false;
+  }
+  return text;
+}
 
 // The import of a JSON file read a piece at a time, each text converted as it comes:
 // the file is read once and never held whole.
@@ -61,7 +79,8 @@ Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std:
   // waits rather than write over this one's change. Every text is checked in memory
   // first; the file is written once, only when every text was accepted.
   return {replacements.items.size(),
-          editor.ImportFile(path, replacements.items, inPath, mode, checkSources)};
+          editor.ImportFile(path, replacements.items, inPath, mode, checkSources),
+          replacements.skipped};
 }
 
 // JSON can be read a piece at a time from a regular file; a pipe, and the other
@@ -83,11 +102,12 @@ int Import(const std::string& path, const std::string& inPath, const std::string
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
   if (done.changed == 0) {
-    out << "已导入 " << done.given << " 条消息（改动 0 条），" << path << " 没有改动\n";
+    out << "已导入 " << done.given << " 条消息（改动 0 条" << SkippedText(done.skipped) << "），"
+        << path << " 没有改动\n";
     return 0;
   }
-  out << "已导入 " << done.given << " 条消息（改动 " << done.changed << " 条）到" << path
-      << "，原文件保存为" << path << ".bak\n";
+  out << "已导入 " << done.given << " 条消息（改动 " << done.changed << " 条"
+      << SkippedText(done.skipped) << "）到" << path << "，原文件保存为" << path << ".bak\n";
   return 0;
 }
 

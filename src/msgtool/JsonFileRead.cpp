@@ -69,6 +69,8 @@ class CheckedItems {
   // The parser's callback.
   bool operator()(int depth, Event event, const nlohmann::json& parsed) {
     if (depth == 0 && event == Event::array_start) inArray_ = true;
+    if (inArray_ && depth == 1 && event == Event::object_start) keys_.clear();
+    if (inArray_ && depth == 2 && event == Event::key && skip_ == 0) TakeKey(parsed);
     if (!inArray_ || depth != 1) return true;
     if (event == Event::object_end || event == Event::array_end || event == Event::value) {
       if (skip_ > 0) {
@@ -82,6 +84,18 @@ class CheckedItems {
   }
 
  private:
+  // The parser would keep the last of a repeated key without a word: which one the
+  // translator meant is unknown.
+  void TakeKey(const nlohmann::json& key) {
+    const auto& name = key.get_ref<const std::string&>();
+    if (std::find(keys_.begin(), keys_.end(), name) != keys_.end()) {
+      const size_t entry = given_ + taken_ + 1;
+      throw MsgError(ErrorKind::JsonKeyRepeated,
+                     ErrorDetails().Path(path_).Position(entry).Text(name));
+    }
+    keys_.push_back(name);
+  }
+
   void Take(const nlohmann::json& item) {
     const size_t entry = given_ + ++taken_;
     ErrorDetails where = ErrorDetails().Path(path_).Position(entry);
@@ -116,6 +130,7 @@ class CheckedItems {
   size_t skip_;
   size_t taken_ = 0;
   bool inArray_ = false;
+  std::vector<std::string> keys_;  // of the item being read
 };
 
 }  // namespace
@@ -314,6 +329,10 @@ class PlainJsonReader {
     if (!Take('{')) return false;
     bool hasId = false, hasText = false;
     item.hasSource = false;
+    // The other keys seen, so that one given twice goes to the full parser, which
+    // refuses it; an item with more of them than this holds goes there too.
+    std::string_view others[4];
+    size_t otherCount = 0;
     SkipSpace();
     if (Take('}')) return false;  // no id, no text
     do {
@@ -335,8 +354,13 @@ class PlainJsonReader {
         if (item.hasSource || !ReadString(item.source)) return false;
         if (unescaped_) item.source = source_.assign(item.source);
         item.hasSource = true;
-      } else if (std::string_view other; !ReadString(other)) {
-        return false;
+      } else {
+        if (otherCount == std::size(others) ||
+            std::find(others, others + otherCount, key) != others + otherCount) {
+          return false;
+        }
+        others[otherCount++] = key;
+        if (std::string_view other; !ReadString(other)) return false;
       }
       SkipSpace();
     } while (Take(','));

@@ -2,6 +2,7 @@
 
 #include <gettext-po.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <ctime>
@@ -144,6 +145,33 @@ std::string WrittenByLibrary(po_file_t file) {
       [&](const char* name) { return WriteOrNull(file, name) != nullptr && !gProblem.seen; });
 }
 
+// The library reads each string up to a zero byte and drops the rest without a word,
+// so a file holding one is refused before it reads it. The core's read opens the file
+// first: the library gives no reason for a file it cannot open.
+void RefuseZeroByte(const std::string& path) {
+  const std::vector<uint8_t> bytes = msg::ReadOnlyFile(path).ReadAll();
+  const auto zero = std::find(bytes.begin(), bytes.end(), uint8_t{0});
+  if (zero == bytes.end()) return;
+  const auto line = static_cast<size_t>(std::count(bytes.begin(), zero, uint8_t{'\n'})) + 1;
+  throw MsgError(ErrorKind::PoZeroByte, ErrorDetails().Path(path).Line(line));
+}
+
+// Whether entry `m` gives no text to import, counted in `skipped` by why.
+bool Skipped(po_message_t m, SkippedEntries& skipped) {
+  if (po_message_is_obsolete(m)) {
+    ++skipped.obsolete;
+  } else if (po_message_is_fuzzy(m)) {
+    ++skipped.fuzzy;
+  } else if (po_message_msgid_plural(m) != nullptr) {
+    ++skipped.plural;  // no message of ours has plurals
+  } else if (*po_message_msgstr(m) == '\0') {
+    ++skipped.empty;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // The msgid is the text the entry was made from: the import checks it.
 void KeepSource(ReplacementList& entries, std::string_view msgid, msg::TextReplacement& entry) {
   entry.source = entries.Keep(msgid);
@@ -183,8 +211,7 @@ void WritePo(const std::vector<ExportedMessage>& messages, const std::string& me
 }
 
 ReplacementList ReadPo(const std::string& path) {
-  // The library gives no reason for a file it cannot open: the core's read does.
-  { msg::ReadOnlyFile readable(path); }
+  RefuseZeroByte(path);
   gProblem = {};
   PoFile file(ReadOrNull(CLibraryPath(path).c_str()));
   if (!file || gProblem.seen) {
@@ -202,10 +229,8 @@ ReplacementList ReadPo(const std::string& path) {
     const char* context = po_message_msgctxt(m);
     if (context == nullptr && *po_message_msgid(m) == '\0') continue;  // the header
     ++place;
-    if (po_message_is_obsolete(m) || po_message_is_fuzzy(m)) continue;
-    if (po_message_msgid_plural(m) != nullptr) continue;  // no message of ours has plurals
+    if (Skipped(m, entries.skipped)) continue;
     const std::string_view text = po_message_msgstr(m);
-    if (text.empty()) continue;
     const std::string written = context != nullptr ? context : "";
     const std::optional<int> id = ParseMessageNumber(written);
     if (!id) {

@@ -20,9 +20,11 @@ void WritePo(const std::vector<ExportedMessage>& messages, const std::string& me
              std::ostream& out);
 
 // The translations of the PO file at `path`: every entry whose msgstr is not empty,
-// not fuzzy and not obsolete, its msgctxt read as the message number, its msgid as
-// its source, with its place among the file's entries. Throws MsgError: CannotRead and NotRegularFile as a read
-// does, PoInvalid (the first problem the library reports), PoNotUtf8, ImportIdInvalid.
+// not fuzzy, not plural and not obsolete, its msgctxt read as the message number, its
+// msgid as its source, with its place among the file's entries; the others are
+// counted as skipped. Throws MsgError: CannotRead and NotRegularFile as a read does,
+// PoZeroByte, PoInvalid (the first problem the library reports), PoNotUtf8,
+// ImportIdInvalid.
 ReplacementList ReadPo(const std::string& path);
 
 }  // namespace msgtool

@@ -10,6 +10,14 @@
 
 namespace msgtool {
 
+// Entries an import file holds that give no text to import, by why.
+struct SkippedEntries {
+  size_t fuzzy = 0;
+  size_t plural = 0;
+  size_t obsolete = 0;
+  size_t empty = 0;  // a PO msgstr or a CSV text left empty: not translated
+};
+
 // The replacements an import file gives, and what their texts point into: the file's
 // own bytes for the texts it holds as they stand (most of a JSON file), and copies of
 // the texts that had to be rewritten (unescaped, or read by a library). 65,535 texts
@@ -24,6 +32,7 @@ class ReplacementList {
   ReplacementList& operator=(const ReplacementList&) = delete;
 
   std::vector<msg::TextReplacement> items;
+  SkippedEntries skipped;
 
   // A copy of `text` that lives as long as the list.
   std::string_view Keep(std::string_view text);

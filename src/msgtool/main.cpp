@@ -116,7 +116,7 @@ void DeclareImport(CLI::App& importCmd, Arguments& a) {
                      "the message's text now, rather than refuse them");
   importCmd.footer(
       "PO: every entry with a msgstr that is neither empty nor fuzzy, matched by its\n"
-      "msgctxt. CSV: every row, matched by id. JSON: every item,\n"
+      "msgctxt. CSV: every row with a text, matched by id. JSON: every item,\n"
       "[{\"id\": N, \"text\": \"...\"}, ...]. An entry whose source differs from the\n"
       "message's text as shown now is refused, all of them listed. Writes FILE: every message is "
       "written back as\n"

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -130,15 +131,19 @@ TEST_F(Exchange, EachFormatImportsBackByteForByte) {
   ASSERT_EQ(Export("csv", In("out.csv")).exitCode, 0);
   ASSERT_EQ(Export("json", In("out.json")).exitCode, 0);
 
-  // Every message but the empty one, whose msgstr says "untranslated" in PO.
+  // Every message but the empty one, whose empty msgstr or CSV text says
+  // "untranslated", and is counted as skipped.
   const size_t count = HardTexts().size();
-  const std::pair<const char*, size_t> imports[] = {
-      {"full.po", count - 1}, {"out.csv", count}, {"out.json", count}};
-  for (const auto& [in, imported] : imports) {
+  const std::string emptySkipped = "，跳过 1 条：空 1 条";
+  const std::tuple<const char*, size_t, std::string> imports[] = {
+      {"full.po", count - 1, emptySkipped},
+      {"out.csv", count - 1, emptySkipped},
+      {"out.json", count, ""}};
+  for (const auto& [in, imported, skipped] : imports) {
     auto run = Import(In(in));
     ASSERT_EQ(run.exitCode, 0) << in << ": " << run.err;
-    EXPECT_EQ(run.out, "已导入 " + std::to_string(imported) + " 条消息（改动 0 条），" + path_ +
-                           " 没有改动\n")
+    EXPECT_EQ(run.out, "已导入 " + std::to_string(imported) + " 条消息（改动 0 条" + skipped +
+                           "），" + path_ + " 没有改动\n")
         << in;
     EXPECT_EQ(msgtest::ReadFile(path_), original_) << in;
     EXPECT_FALSE(fs::exists(path_ + ".bak")) << in;
@@ -212,7 +217,11 @@ TEST_F(Exchange, PoEditedThroughTranslateToolkitImports) {
 
   auto run = Import(In("tt.po"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("已导入 2 条消息（改动 2 条）"), std::string::npos) << run.out;
+  const std::string untouched = std::to_string(count - 2);
+  EXPECT_NE(run.out.find("已导入 2 条消息（改动 2 条，跳过 " + untouched + " 条：空 " + untouched +
+                         " 条）"),
+            std::string::npos)
+      << run.out;
   std::vector<std::string> expected = HardTexts();
   expected[0] = "\xB7\x73\xAA\xBA";            // 新的
   expected[count - 3] = "\xA4\x40\n\xA4\x47";  // 一, the line feed that was there, 二
@@ -379,6 +388,48 @@ TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
     EXPECT_GT(run.err.size(), ours.size()) << run.err;
     EXPECT_EQ(msgtest::ReadFile(path_), small);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Entries that give no text are counted by why; an empty CSV text means what an empty
+// msgstr does (not translated: the message stays); a zero byte in a PO file, which the
+// library would end the text at, is refused.
+TEST_F(Exchange, SkippedEntriesAreCountedAndZeroBytesRefused) {
+  fs::remove(path_);
+  msgtest::WriteFile(path_, msgtest::StoredFile({"a", "b", "c", "d"}));
+  const std::string header =
+      "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
+  WriteText(In("s.po"), header +
+                            "msgctxt \"0\"\nmsgid \"a\"\nmsgstr \"A\"\n\n"
+                            "#, fuzzy\nmsgctxt \"1\"\nmsgid \"b\"\nmsgstr \"B\"\n\n"
+                            "msgctxt \"2\"\nmsgid \"c\"\nmsgid_plural \"cs\"\n"
+                            "msgstr[0] \"C\"\nmsgstr[1] \"Cs\"\n\n"
+                            "msgctxt \"3\"\nmsgid \"d\"\nmsgstr \"\"\n\n"
+                            "#~ msgctxt \"9\"\n#~ msgid \"gone\"\n#~ msgstr \"G\"\n");
+  auto po = Import(In("s.po"));
+  ASSERT_EQ(po.exitCode, 0) << po.err;
+  EXPECT_EQ(po.out,
+            "已导入 1 条消息（改动 1 条，跳过 4 条：模糊 1 条、复数 1 条、过时 1 条、空 1 条）到" +
+                path_ + "，原文件保存为" + path_ + ".bak\n");
+  WriteText(In("s.csv"), "id,text,source\r\n1,,b\r\n2,C,c\r\n");
+  auto csv = Import(In("s.csv"));
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_NE(csv.out.find("已导入 1 条消息（改动 1 条，跳过 1 条：空 1 条）"), std::string::npos)
+      << csv.out;
+  const std::vector<std::string> kept = {"A", "b", "C", "d"};
+  EXPECT_EQ(msg::ParseMsgBlock(msg::ReadMessageBlock(path_), path_).MsgList, kept);
+
+  const Bytes before = msgtest::ReadFile(path_);
+  WriteText(In("nul.po"), header + "msgctxt \"1\"\nmsgid \"b\"\nmsgstr \"kept" +
+                              std::string(1, '\0') + "LOST\"\n");
+  auto nul = Import(In("nul.po"));
+  EXPECT_EQ(nul.exitCode, 1);
+  EXPECT_EQ(nul.err,
+            Printed(MsgError(ErrorKind::PoZeroByte, ErrorDetails().Path(In("nul.po")).Line(6))));
+  EXPECT_EQ(msgtest::ReadFile(path_), before);
 }
 
 }  // namespace

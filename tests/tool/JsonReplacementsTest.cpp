@@ -17,7 +17,10 @@ namespace {
 using msgtool::ReplacementList;
 
 std::string Shown(const msg::TextReplacement& r) {
-  return std::to_string(r.entry) + ":" + std::to_string(r.id) + "=" + std::string(r.text) + ";";
+  std::string s = std::to_string(r.entry) + ":" + std::to_string(r.id) + "=";
+  s.append(r.text);
+  if (r.hasSource) s.append("<").append(r.source);
+  return s.append(";");
 }
 
 std::string Shown(const ReplacementList& all) {
@@ -81,6 +84,10 @@ TEST(JsonReplacements, PlainReaderAgreesWithTheFullParser) {
        "1:1=\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80;"},
       {std::string(R"([{"id": 2, "text": "a\u0000b"}])"), true, std::string("1:2=a\0b;", 8)},
       {"[{\"id\": 3, \"text\": \"\xF4\x8F\xBF\xBF\x7F\"}]", true, "1:3=\xF4\x8F\xBF\xBF\x7F;"},
+      // Sources, escaped or not, beside an escaped text; an item after one without.
+      {R"([{"id": 1, "source": "s\nt", "text": "a\nb"}, {"source": "u", "id": 2, "text": "c"},)"
+       R"( {"id": 3, "text": "d"}])",
+       true, "1:1=a\nb<s\nt;2:2=c<u;3:3=d;"},
       // Valid, but not plain: an escaped key, a byte-order mark, a value that is no
       // string, a fraction in another key.
       {R"([{"i\u0064": 4, "text": "x"}])", false, "1:4=x;"},
@@ -148,6 +155,13 @@ TEST(JsonReplacements, PlainReaderTakesNoFault) {
       // A zero byte after the array: the parser would stop there and drop the rest.
       {std::string("[{\"id\": 1, \"text\": \"x\"}]\0[{\"id\": 2, \"text\": \"y\"}]", 49),
        msg::ErrorKind::JsonInvalid},
+      // A key given twice in an item: which one was meant is unknown.
+      {R"([{"id": 0, "text": "x", "text": "y"}])", msg::ErrorKind::JsonKeyRepeated},
+      {R"([{"id": 0, "text": "x"}, {"id": 1, "id": 2, "text": "y"}])",
+       msg::ErrorKind::JsonKeyRepeated},
+      {R"([{"id": 0, "source": "a", "text": "x", "source": "b"}])",
+       msg::ErrorKind::JsonKeyRepeated},
+      {R"([{"id": 0, "hex": "", "text": "x", "hex": "00"}])", msg::ErrorKind::JsonKeyRepeated},
       // Valid JSON, but a number no double holds.
       {R"([{"id": 1, "text": "x", "n": 1E999}])", msg::ErrorKind::JsonInvalid},
   };

@@ -65,11 +65,13 @@ enum class ErrorKind : uint8_t {
   JsonNotArray,        // path: JSON, but not an array
   JsonItemMalformed,   // path, position (the item, from 1): no integer "id" and string "text"
   JsonIdOutOfRange,    // path, position (the item), number (the id): no message can have the id
+  JsonKeyRepeated,     // path, position (the item), text (the key): a key given twice in an item
   FormatUnknown,       // path: neither --format nor the file's extension names po, csv or json
   ExportOverSource,    // path: an export's output names the message file it reads
   PoInvalid,           // path, line, text (libgettextpo's words): the file is no valid PO
   PoCannotHold,        // number, position: a text holding U+0004, PO's context separator
   PoNotUtf8,           // path, text (the header's charset): a PO file not in UTF-8
+  PoZeroByte,          // path, line: a zero byte, which would end the text there
   CsvInvalid,          // path, line, text (libcsv's words): the file is no valid CSV
   CsvHeaderMissing,    // path: the first row is not id,text or id,text,source
   CsvRowMalformed,     // path, line, have (fields): a row without 2 or 3 fields

@@ -174,6 +174,8 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return Item(d) + "应当有整数 \"id\" 和字符串 \"text\"";
     case ErrorKind::JsonIdOutOfRange:
       return Item(d) + "：没有 id 为 " + N(d.number) + " 的消息";
+    case ErrorKind::JsonKeyRepeated:
+      return Item(d) + "两次给出了“" + d.text + "”：不知道该用哪一个，文件没有改动";
     case ErrorKind::FormatUnknown:
       return (d.path.empty() ? std::string("没有指定格式")
                              : "无法从文件名 " + d.path + " 判断格式") +
@@ -187,6 +189,9 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
              " 个字符是 U+0004，PO 文件用它分隔 msgctxt，无法保存：请导出为 csv 或 json";
     case ErrorKind::PoNotUtf8:
       return File(d) + " 的字符集是 " + d.text + "：只能导入 UTF-8 的 PO 文件";
+    case ErrorKind::PoZeroByte:
+      return File(d) + " 第 " + N(uint64_t{d.line}) +
+             " 行有零字节（NUL）：文字会在那里被截断，请删去它再导入，文件没有改动";
     case ErrorKind::CsvInvalid:
       return File(d) + " 第 " + N(uint64_t{d.line}) + " 行不是有效的 CSV：" + d.text;
     case ErrorKind::CsvHeaderMissing:
