@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::ostringstream out;
   try {
-    msgtool::Import(path, json, "json", out, msg::DisplayMode::Table, false);
+    msgtool::Import(path, json, "json", out, out, msg::DisplayMode::Table, false);
   } catch (const msg::MsgError&) {
     if (msgtest::ReadFile(path) != original) std::abort();
     if (fs::exists(path + ".bak")) std::abort();

@@ -8,6 +8,7 @@
 #include "msgcore/platform/FileRewrite.h"
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
+#include "msgtool/ExportOrigin.h"
 #include "msgtool/ExportedMessages.h"
 #include "msgtool/JsonFile.h"
 #include "msgtool/PathName.h"
@@ -29,11 +30,12 @@ int Export(const std::string& path, const std::string& format, const std::string
   switch (chosen) {
     case ExchangeFormat::Json: {
       const msg::ByteBuffer data = msg::ReadMessageBlock(path);
-      WriteJson(msg::ParseMsgBlockView(data, path), mode, made, err, JsonSources::Written);
+      const ExportOrigin origin = OriginOf(path, mode);
+      WriteJson(msg::ParseMsgBlockView(data, path), mode, made, err, JsonSources::Written, &origin);
       break;
     }
     case ExchangeFormat::Po:
-      WritePo(ExportedMessages(path, mode), path, made);
+      WritePo(ExportedMessages(path, mode), path, made, OriginOf(path, mode));
       break;
     case ExchangeFormat::Csv:
       WriteCsv(ExportedMessages(path, mode), made);

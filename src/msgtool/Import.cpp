@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "msgcore/error/MsgError.h"
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
+#include "msgtool/ExportOrigin.h"
 #include "msgtool/JsonFile.h"
 #include "msgtool/PathName.h"
 #include "msgtool/PoFile.h"
@@ -23,6 +25,51 @@ struct Imported {
   size_t changed = 0;
   SkippedEntries skipped;
 };
+
+// What an import file records of its origin, set aside with the file it goes into as
+// it stood before the import, and how many of its entries gave a source.
+struct Origins {
+  std::optional<ExportOrigin> recorded;
+  ExportOrigin current;
+  size_t withSource = 0;
+
+  void Note(const std::optional<ExportOrigin>& origin, const std::string& path,
+            msg::DisplayMode mode) {
+    if (recorded || !origin) return;
+    recorded = origin;
+    current = OriginOf(path, mode);
+  }
+};
+
+// The note, on `err`, that the import file was made from another block than `path`
+// holds; said before any verdict on its entries.
+void SayOtherBlock(const Origins& o, const std::string& inPath, std::ostream& err) {
+  if (!o.recorded || o.recorded->blockHash.empty() || o.recorded->blockHash == o.current.blockHash)
+    return;
+  err << "msgtool: "
+      << msg::MsgError(msg::ErrorKind::FromOtherBlock,
+                       msg::ErrorDetails().Path(inPath).Text(o.recorded->file))
+             .what()
+      << '\n';
+}
+
+// A refusal of entries whose sources differ, as a refusal of the whole file where the
+// file records another name and count and most of its sources differ: then it is no
+// translation of this file at all.
+[[noreturn]] void Rethrow(const msg::MsgError& e, const Origins& o, const std::string& inPath) {
+  if (e.kind() != msg::ErrorKind::SourceMismatch || !o.recorded) throw e;
+  const size_t differ = e.details().entries.size() + e.details().more;
+  if (o.recorded->file == o.current.file || o.recorded->messages == o.current.messages ||
+      2 * differ <= o.withSource) {
+    throw e;
+  }
+  throw msg::MsgError(msg::ErrorKind::FromAnotherFile, msg::ErrorDetails()
+                                                           .Path(inPath)
+                                                           .Text(o.recorded->file)
+                                                           .Have(o.recorded->messages)
+                                                           .Need(o.current.messages)
+                                                           .Offset(differ));
+}
 
 // What the summary says of entries that gave nothing to import; nothing when none did.
 std::string SkippedText(const SkippedEntries& s) {
@@ -42,12 +89,14 @@ std::string SkippedText(const SkippedEntries& s) {
 // The import of a JSON file read a piece at a time, each text converted as it comes:
 // the file is read once and never held whole.
 Imported ImportStreamed(msg::MsgEditor& editor, const std::string& path, const std::string& inPath,
-                        msg::DisplayMode mode, bool checkSources) {
+                        msg::DisplayMode mode, bool checkSources, Origins& origins) {
   const std::unique_ptr<JsonReplacementStream> stream = StreamJsonReplacements(inPath);
   Imported done;
   const auto next = [&](msg::TextReplacement& r) {
     if (!stream->Next(r)) return false;
-    ++done.given;
+    // The first item records the origin, if the file has one.
+    if (done.given++ == 0) origins.Note(stream->Origin(), path, mode);
+    origins.withSource += r.hasSource;
     return true;
   };
   try {
@@ -62,7 +111,8 @@ Imported ImportStreamed(msg::MsgEditor& editor, const std::string& path, const s
 }
 
 Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std::string& inPath,
-                     ExchangeFormat format, msg::DisplayMode mode, bool checkSources) {
+                     ExchangeFormat format, msg::DisplayMode mode, bool checkSources,
+                     Origins& origins) {
   ReplacementList replacements;
   switch (format) {
     case ExchangeFormat::Json:
@@ -75,6 +125,8 @@ Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std:
       replacements = ReadCsv(inPath);
       break;
   }
+  origins.Note(replacements.origin, path, mode);
+  for (const msg::TextReplacement& r : replacements.items) origins.withSource += r.hasSource;
   // The file is locked from the read to the rewrite, so that another import of ours
   // waits rather than write over this one's change. Every text is checked in memory
   // first; the file is written once, only when every text was accepted.
@@ -93,12 +145,20 @@ bool Streamed(ExchangeFormat format, const std::string& inPath) {
 }  // namespace
 
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
-           std::ostream& out, msg::DisplayMode mode, bool force) {
+           std::ostream& out, std::ostream& err, msg::DisplayMode mode, bool force) {
   const ExchangeFormat chosen = ChooseFormat(format, inPath);
   msg::MsgEditor editor;
-  const Imported done = Streamed(chosen, inPath)
-                            ? ImportStreamed(editor, path, inPath, mode, !force)
-                            : ImportWhole(editor, path, inPath, chosen, mode, !force);
+  Origins origins;
+  Imported done;
+  try {
+    done = Streamed(chosen, inPath)
+               ? ImportStreamed(editor, path, inPath, mode, !force, origins)
+               : ImportWhole(editor, path, inPath, chosen, mode, !force, origins);
+  } catch (const msg::MsgError& e) {
+    SayOtherBlock(origins, inPath, err);
+    Rethrow(e, origins, inPath);
+  }
+  SayOtherBlock(origins, inPath, err);
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
   if (done.changed == 0) {

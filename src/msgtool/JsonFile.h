@@ -25,10 +25,12 @@ enum class JsonSources { None, Written };
 
 // Writes every message of `block` to `out` in the layout of nlohmann::json's dump(2):
 // its number, its game bytes in hex and its text shown in `mode`, in UTF-8, and its
-// source as `sources` asks. A message with characters that are no GBK characters
-// (shown as U+FFFD) is named on `err`.
+// source as `sources` asks; `origin`, where given, as keys of the first item. A
+// message with characters that are no GBK characters (shown as U+FFFD) is named on
+// `err`.
 void WriteJson(const msg::MsgBlockView& block, msg::DisplayMode mode, std::ostream& out,
-               std::ostream& err, JsonSources sources = JsonSources::None);
+               std::ostream& err, JsonSources sources = JsonSources::None,
+               const ExportOrigin* origin = nullptr);
 
 // The replacements in the file at `path`, in file order, each with its entry number
 // (from 1). Throws MsgError: JsonInvalid with the byte where parsing stopped,
@@ -85,6 +87,8 @@ class JsonReplacementStream {
   // The next replacement, with its entry number, its text valid until the next call;
   // false after the last, once the content has been read to its end.
   bool Next(msg::TextReplacement& item);
+  // What the items given so far record of the file they were exported from.
+  std::optional<ExportOrigin> Origin() const;
   // True once Next has returned false: the whole content is plain, or read.
   bool Finished() const;
   // Reads the content on to its end, throwing its first fault, unless Next has thrown

@@ -117,6 +117,11 @@ class CheckedItems {
     kept.id = static_cast<int>(id);
     kept.text = all_.Keep(text);
     kept.entry = entry;
+    for (const auto& [key, value] : item.items()) {
+      if (!key.starts_with("X-Msgtool-") || !value.is_string()) continue;
+      if (!all_.origin) all_.origin.emplace();
+      SetOriginField(*all_.origin, key, value.get_ref<const std::string&>());
+    }
     if (const auto source = item.find("source"); source != item.end() && source->is_string()) {
       kept.source = all_.Keep(source->get_ref<const std::string&>());
       kept.hasSource = true;
@@ -177,6 +182,9 @@ class PlainJsonReader {
   // A window of it, moved on by `refill`.
   PlainJsonReader(Window first, Refill refill)
       : p_(first.begin), end_(first.end), more_(first.more), refill_(std::move(refill)) {}
+
+  // What the items read so far record of the file they were exported from.
+  const std::optional<ExportOrigin>& origin() const { return origin_; }
 
   // The next replacement in `item`, its text a view of the window or of the reader's
   // own copy, valid until the next call; false after the last. Throws NotPlainJson
@@ -278,6 +286,7 @@ class PlainJsonReader {
   bool unescaped_ = false;  // whether the last string read is in scratch_
   std::string text_;        // the last text that held escapes
   std::string source_;      // the last source that held escapes
+  std::optional<ExportOrigin> origin_;
 
   // Notes that the next entry gives `id`; throws NotPlainJson where one gave it before.
   void Record(size_t id) {
@@ -331,7 +340,7 @@ class PlainJsonReader {
     item.hasSource = false;
     // The other keys seen, so that one given twice goes to the full parser, which
     // refuses it; an item with more of them than this holds goes there too.
-    std::string_view others[4];
+    std::string_view others[8];
     size_t otherCount = 0;
     SkipSpace();
     if (Take('}')) return false;  // no id, no text
@@ -360,7 +369,12 @@ class PlainJsonReader {
           return false;
         }
         others[otherCount++] = key;
-        if (std::string_view other; !ReadString(other)) return false;
+        std::string_view other;
+        if (!ReadString(other)) return false;
+        if (key.starts_with("X-Msgtool-")) {
+          if (!origin_) origin_.emplace();
+          SetOriginField(*origin_, key, other);
+        }
       }
       SkipSpace();
     } while (Take(','));
@@ -655,8 +669,10 @@ bool ReadPlain(PlainJsonReader& reader, std::string_view content, ReplacementLis
       all.items.push_back(item);
     }
   } catch (const NotPlainJson&) {
+    all.origin = reader.origin();
     return false;
   }
+  all.origin = reader.origin();
   return true;
 }
 
@@ -738,6 +754,11 @@ bool JsonReplacementStream::Next(msg::TextReplacement& item) {
     rest_.emplace(std::move(rest));
   }
   return Next(item);
+}
+
+std::optional<ExportOrigin> JsonReplacementStream::Origin() const {
+  if (rest_ && rest_->origin) return rest_->origin;
+  return reader_->origin();
 }
 
 bool JsonReplacementStream::Finished() const {

@@ -2,6 +2,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/text/ByteScan.h"
@@ -76,7 +77,7 @@ void Flush(std::string& chunk, std::ostream& out) {
 }  // namespace
 
 void WriteJson(const msg::MsgBlockView& block, msg::DisplayMode mode, std::ostream& out,
-               std::ostream& err, JsonSources sources) {
+               std::ostream& err, JsonSources sources, const ExportOrigin* origin) {
   // The layout of nlohmann::json's dump(2) of the array of {"id", "hex", "text"}
   // objects, which this output has always had.
   std::string chunk;
@@ -105,6 +106,19 @@ void WriteJson(const msg::MsgBlockView& block, msg::DisplayMode mode, std::ostre
     if (sources == JsonSources::Written) {
       chunk += ",\n    \"source\": ";
       AppendJsonString(chunk, shown.Text());
+    }
+    if (id == 0 && origin != nullptr) {
+      const std::string messages = std::to_string(origin->messages);
+      for (const auto& [key, value] :
+           {std::pair{kOriginFileKey, std::string_view(origin->file)},
+            std::pair{kOriginMessagesKey, std::string_view(messages)},
+            std::pair{kOriginHashKey, std::string_view(origin->blockHash)},
+            std::pair{kOriginDisplayKey, std::string_view(origin->display)}}) {
+        chunk += ",\n    ";
+        AppendJsonString(chunk, key);
+        chunk += ": ";
+        AppendJsonString(chunk, value);
+      }
     }
     chunk += "\n  }";
     if (chunk.size() >= kChunk) Flush(chunk, out);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 #include "msgcore/error/MsgError.h"
 #include "msgcore/platform/ReadOnlyFile.h"
@@ -105,6 +106,35 @@ std::string Header(const std::string& messageFile) {
          "X-Generator: msgtool " MSG_VERSION "\n";
 }
 
+// The header lines that record `origin`, after the others.
+std::string OriginFields(const std::optional<ExportOrigin>& origin) {
+  if (!origin) return {};
+  std::string fields;
+  for (const auto& [key, value] : {std::pair{kOriginFileKey, origin->file},
+                                   std::pair{kOriginMessagesKey, std::to_string(origin->messages)},
+                                   std::pair{kOriginHashKey, origin->blockHash},
+                                   std::pair{kOriginDisplayKey, origin->display}}) {
+    fields.append(key).append(": ").append(value).append("\n");
+  }
+  return fields;
+}
+
+// The origin the header records, if it records one.
+std::optional<ExportOrigin> OriginOf(po_file_t file) {
+  const char* header = po_file_domain_header(file, nullptr);
+  if (header == nullptr) return std::nullopt;
+  std::optional<ExportOrigin> origin;
+  for (const std::string_view key :
+       {kOriginFileKey, kOriginMessagesKey, kOriginHashKey, kOriginDisplayKey}) {
+    std::unique_ptr<char, decltype(&std::free)> value(
+        po_header_field(header, std::string(key).c_str()), &std::free);
+    if (!value) continue;
+    if (!origin) origin.emplace();
+    SetOriginField(*origin, key, value.get());
+  }
+  return origin;
+}
+
 // The header's charset, or an empty string when it names none.
 std::string Charset(po_file_t file) {
   const char* header = po_file_domain_header(file, nullptr);
@@ -181,13 +211,13 @@ void KeepSource(ReplacementList& entries, std::string_view msgid, msg::TextRepla
 }  // namespace
 
 void WritePo(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
-             std::ostream& out) {
+             std::ostream& out, const std::optional<ExportOrigin>& origin) {
   PoFile file(po_file_create());
   {
     PoIterator it(po_message_iterator(file.get(), nullptr));
     po_message_t header = po_message_create();
     po_message_set_msgid(header, "");
-    po_message_set_msgstr(header, Header(messageFile).c_str());
+    po_message_set_msgstr(header, (Header(messageFile) + OriginFields(origin)).c_str());
     po_message_insert(it.get(), header);
     for (const ExportedMessage& m : messages) {
       RefuseContextSeparator(m);
@@ -223,6 +253,7 @@ ReplacementList ReadPo(const std::string& path) {
   }
 
   ReplacementList entries;
+  entries.origin = OriginOf(file.get());
   PoIterator it(po_message_iterator(file.get(), nullptr));
   size_t place = 0;
   while (po_message_t m = po_next_message(it.get())) {

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "msgcore/edit/MsgEditor.h"
 #include "msgcore/platform/LargeBuffer.h"
+#include "msgtool/ExportOrigin.h"
 
 namespace msgtool {
 
@@ -33,6 +35,7 @@ class ReplacementList {
 
   std::vector<msg::TextReplacement> items;
   SkippedEntries skipped;
+  std::optional<ExportOrigin> origin;  // where the file records one
 
   // A copy of `text` that lives as long as the list.
   std::string_view Keep(std::string_view text);

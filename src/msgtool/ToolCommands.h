@@ -19,8 +19,9 @@ int Extract(const std::string& path, std::ostream& out);
 // Replaces texts with those of `inPath`, in the format `format` names, or else its
 // extension names (ExchangeFormat.h); typed characters are saved in `mode`. Entries
 // whose source is not the message's text now are refused, unless `force`.
+// A file that records another block than `path` holds is noted on `err` first.
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
-           std::ostream& out, msg::DisplayMode mode, bool force);
+           std::ostream& out, std::ostream& err, msg::DisplayMode mode, bool force);
 // Every message of `path` in `format` (or the format of `outPath`'s extension), to
 // `outPath` or, when it is empty, to `out`; the texts are shown in `mode`.
 int Export(const std::string& path, const std::string& format, const std::string& outPath,

@@ -160,7 +160,8 @@ const Command kCommands[] = {
      "FILE.bak",
      true, DeclareImport,
      [](const Arguments& a) {
-       return msgtool::Import(a.file, a.importIn, a.exchangeFormat, std::cout, a.mode(), a.force);
+       return msgtool::Import(a.file, a.importIn, a.exchangeFormat, std::cout, std::cerr, a.mode(),
+                              a.force);
      }},
     {"pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak", false,
      DeclarePack, [](const Arguments& a) { return msgtool::Pack(a.file, std::cout); }},

@@ -250,9 +250,15 @@ TEST_F(Exchange, CsvQuotesEveryTextAndImportsWhatSpreadsheetsWrite) {
 TEST_F(Exchange, ExportToStandardOutputAndFormatFromTheName) {
   auto json = RunTool("export " + ShellQuote(path_) + " --format json");
   ASSERT_EQ(json.exitCode, 0) << json.err;
-  // Dump's items, each with the text it was made from as its source.
+  // Dump's items, each with the text it was made from as its source, the first with
+  // the file it was made from.
   nlohmann::json dumped = nlohmann::json::parse(RunTool("dump " + ShellQuote(path_)).out);
   for (auto& item : dumped) item["source"] = item["text"];
+  dumped[0]["X-Msgtool-File"] = "game.msg";
+  dumped[0]["X-Msgtool-Messages"] = std::to_string(dumped.size());
+  dumped[0]["X-Msgtool-Block-FNV1a64"] =
+      nlohmann::json::parse(json.out)[0]["X-Msgtool-Block-FNV1a64"];
+  dumped[0]["X-Msgtool-Display"] = "table";
   EXPECT_EQ(nlohmann::json::parse(json.out), dumped);
   ASSERT_EQ(RunTool("export " + ShellQuote(path_) + " -o " + ShellQuote(In("x.CSV"))).exitCode, 0);
   EXPECT_EQ(Read(In("x.CSV")).substr(0, 3), "\xEF\xBB\xBF");

@@ -248,7 +248,7 @@ TEST(MsgToolImport, CommandLeavesTheFileUnlockedHoweverItEnds) {
     std::ostringstream out;
     bool refused = false;
     try {
-      msgtool::Import(path, json, "json", out, msg::DisplayMode::Table, false);
+      msgtool::Import(path, json, "json", out, out, msg::DisplayMode::Table, false);
     } catch (const MsgError&) {
       refused = true;
     }

@@ -51,8 +51,8 @@ std::string ShownOtherwiseInFull() {
 
 class SourceCheck : public ::testing::Test {
  protected:
-  void Make(const std::vector<std::string>& texts) {
-    path_ = dir_.File("game.msg");
+  void Make(const std::vector<std::string>& texts, const std::string& name = "game.msg") {
+    path_ = dir_.File(name);
     const Bytes block = msg::BuildMsgBlock(texts);
     const auto size = static_cast<uint32_t>(block.size());
     msgtest::WriteFile(path_, msgtest::BuildMsgFile(msgtest::TestDict(), size, size, block));
@@ -97,6 +97,12 @@ class SourceCheck : public ::testing::Test {
     return MsgError(ErrorKind::SourceMismatch, d);
   }
 
+  // The note that `in` records another block of game.msg than it holds.
+  std::string OtherBlock(const std::string& in) const {
+    return Printed(
+        MsgError(ErrorKind::FromOtherBlock, ErrorDetails().Path(In(in)).Text("game.msg")));
+  }
+
   msgtest::TempDir dir_;
   std::string path_;
 };
@@ -120,7 +126,7 @@ TEST_F(SourceCheck, OldPoAfterAnInsertedMessageIsRefusedThenForced) {
     wrong.push_back({0, static_cast<size_t>(id) + 1, id, "line " + std::to_string(id),
                      texts[static_cast<size_t>(id)], false});
   }
-  EXPECT_EQ(refused.err, Printed(Mismatch("old.po", wrong)));
+  EXPECT_EQ(refused.err, OtherBlock("old.po") + Printed(Mismatch("old.po", wrong)));
   EXPECT_EQ(msgtest::ReadFile(path_), before);
   EXPECT_FALSE(fs::exists(path_ + ".bak"));
 
@@ -147,7 +153,7 @@ TEST_F(SourceCheck, PoOfAnotherFileListsTheFirstEntriesAndCountsTheRest) {
     listed.push_back(
         {0, k + 1, static_cast<int64_t>(k), others[k], "line " + std::to_string(k), false});
   }
-  EXPECT_EQ(refused.err, Printed(Mismatch("other.po", listed, 5)));
+  EXPECT_EQ(refused.err, OtherBlock("other.po") + Printed(Mismatch("other.po", listed, 5)));
   EXPECT_EQ(msgtest::ReadFile(path_), before);
   ASSERT_EQ(Import("other.po", " --force").exitCode, 0);
   EXPECT_EQ(Messages()[0], "zh other 0");
@@ -223,6 +229,62 @@ TEST_F(SourceCheck, ExportInTheOtherModeNamesTheMode) {
   const auto right = Import("full.csv", " --full");
   ASSERT_EQ(right.exitCode, 0) << right.err;
   EXPECT_EQ(Messages(), (std::vector<std::string>{"A", "B"}));
+}
+
+// A PO of another file, with another name and count, most of whose sources differ:
+// refused as a whole, in one sentence; forced, it is applied all the same. The note
+// on the block comes first; a JSON export says as much as a PO.
+TEST_F(SourceCheck, FromAnotherFileIsRefusedAsAWhole) {
+  std::vector<std::string> others = {"x 0", "x 1", "x 2", "x 3", "line 4"};
+  for (const std::string format : {"po", "json"}) {
+    Make(others, "other.msg");
+    const std::string in = "other." + format;
+    if (format == "po") {
+      Write(in, TranslatedPo());
+    } else {
+      const auto exported = RunTool("export " + ShellQuote(path_) + " -o " + ShellQuote(In(in)));
+      ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    }
+    Make(Numbered(6));
+    const Bytes before = msgtest::ReadFile(path_);
+
+    const auto refused = Import(in);
+    EXPECT_EQ(refused.exitCode, 1) << format;
+    const std::string note =
+        Printed(MsgError(ErrorKind::FromOtherBlock, ErrorDetails().Path(In(in)).Text("other.msg")));
+    EXPECT_EQ(refused.err,
+              note + Printed(MsgError(
+                         ErrorKind::FromAnotherFile,
+                         ErrorDetails().Path(In(in)).Text("other.msg").Have(5).Need(6).Offset(4))))
+        << format;
+    EXPECT_EQ(msgtest::ReadFile(path_), before) << format;
+    // Changed texts, so that the forced import has something to write.
+    std::string text = Read(In(in));
+    for (size_t at = 0; (at = text.find("\"x ", at)) != std::string::npos;)
+      text.replace(at, 3, "\"y ");
+    Write(in, text);
+    ASSERT_EQ(Import(in, " --force").exitCode, 0) << format;
+    EXPECT_EQ(Messages()[0], format == "json" ? "y 0" : "zh x 0") << format;
+  }
+}
+
+// The PO header names the file, its count, its block's hash and the display mode; a
+// fresh export of the file itself imports with no note.
+TEST_F(SourceCheck, PoHeaderRecordsTheFileAndAFreshExportImportsSilently) {
+  Make(Numbered(3));
+  const std::string po = TranslatedPo();
+  for (const std::string field :
+       {"X-Msgtool-File: game.msg\\n", "X-Msgtool-Messages: 3\\n", "X-Msgtool-Display: table\\n"}) {
+    EXPECT_NE(po.find(field), std::string::npos) << field << po;
+  }
+  const size_t hash = po.find("X-Msgtool-Block-FNV1a64: ");
+  ASSERT_NE(hash, std::string::npos) << po;
+  EXPECT_EQ(po.substr(hash + 25 + 16, 3), "\\n\"") << po;
+  Write("fresh.po", po);
+  const auto run = Import("fresh.po");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Messages()[2], "zh line 2");
 }
 
 }  // namespace

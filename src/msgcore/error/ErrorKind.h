@@ -84,6 +84,10 @@ enum class ErrorKind : uint8_t {
                        // cannot be imported
   SourceMismatch,      // path (the import file), entries, more, have (1 when imported in full
                        // display): entries made from other texts than the messages hold now
+  FromAnotherFile,     // path (the import file), text (the file it records), have (that file's
+                       // messages), need (this file's), offset (entries whose source differs)
+  FromOtherBlock,      // path (the import file), text (the file it records): a note that the
+                       // block it was exported from is not this file's block now
 
   // msgtool pack.
   AlreadyCompressed,  // path: pack of a file whose data region is compressed

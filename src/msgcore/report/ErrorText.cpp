@@ -212,6 +212,14 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return EntryAt(d) + "（消息 " + N(d.number) + "）：" + inner + "，文件没有改动";
     case ErrorKind::SourceMismatch:
       return SourceMismatches(d);
+    case ErrorKind::FromAnotherFile:
+      return File(d) + " 是从另一个文件 " + d.text + "（" + N(d.have) +
+             " 条消息）导出的，不是这个文件（" + N(d.need) + " 条消息）的翻译：其中 " +
+             N(d.offset) +
+             " 条的原文与这里的消息不符，没有导入，文件没有改动；确认要导入时用 --force";
+    case ErrorKind::FromOtherBlock:
+      return "注意：" + File(d) + " 是从 " + d.text +
+             " 导出的，那时的消息块与现在的文件不同（哈希不符）；每一条都按原文核对";
     case ErrorKind::AlreadyCompressed:
       return File(d) + " 已经是压缩的，无需再压缩";
     case ErrorKind::PackMismatch:

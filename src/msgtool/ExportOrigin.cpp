@@ -1,0 +1,50 @@
+#include "msgtool/ExportOrigin.h"
+
+#include <charconv>
+
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
+#include "msgtool/ExportedMessages.h"
+#include "msgtool/PathName.h"
+
+namespace msgtool {
+
+std::string BlockHash(std::string_view block) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (const char c : block) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  std::string bytes(8, '\0');
+  for (size_t k = 0; k < 8; ++k) bytes[k] = static_cast<char>(hash >> (56 - 8 * k));
+  return Hex(bytes);
+}
+
+std::string_view DisplayName(msg::DisplayMode mode) {
+  return mode == msg::DisplayMode::Full ? "full" : "table";
+}
+
+ExportOrigin OriginOf(const std::string& path, msg::DisplayMode mode) {
+  const msg::ByteBuffer data = msg::ReadMessageBlock(path);
+  const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  return {Utf8Of(PathOf(path).filename()), block.MsgList.size(), BlockHash(bytes),
+          std::string(DisplayName(mode))};
+}
+
+bool SetOriginField(ExportOrigin& origin, std::string_view key, std::string_view value) {
+  if (key == kOriginFileKey) {
+    origin.file = value;
+  } else if (key == kOriginMessagesKey) {
+    std::from_chars(value.data(), value.data() + value.size(), origin.messages);
+  } else if (key == kOriginHashKey) {
+    origin.blockHash = value;
+  } else if (key == kOriginDisplayKey) {
+    origin.display = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace msgtool

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "msgcore/text/DisplayMode.h"
+
+// What an export file records of the message file it was made from, so that an import
+// can tell a translation of this file from one of another file or another version: the
+// PO header's X-Msgtool-* fields, the first JSON item's keys of the same names. CSV
+// records none: its source column tells the texts apart.
+namespace msgtool {
+
+struct ExportOrigin {
+  std::string file;       // the message file's name, without its folder
+  uint64_t messages = 0;  // how many messages it held
+  std::string blockHash;  // BlockHash of its message block
+  std::string display;    // "table" or "full"
+};
+
+// The names under which PO headers and JSON items record each field.
+inline constexpr std::string_view kOriginFileKey = "X-Msgtool-File";
+inline constexpr std::string_view kOriginMessagesKey = "X-Msgtool-Messages";
+inline constexpr std::string_view kOriginHashKey = "X-Msgtool-Block-FNV1a64";
+inline constexpr std::string_view kOriginDisplayKey = "X-Msgtool-Display";
+
+// The 64-bit FNV-1a hash of `block`, as 16 lowercase hex digits: the same on every
+// system, for the same bytes.
+std::string BlockHash(std::string_view block);
+
+// The origin of the message file at `path`, as export records it in `mode`. Throws
+// MsgError as the file's read and parse do.
+ExportOrigin OriginOf(const std::string& path, msg::DisplayMode mode);
+
+// The name of `mode` in an origin.
+std::string_view DisplayName(msg::DisplayMode mode);
+
+// Records `value` under `key` in `origin`, read from a file as text; other keys, and
+// a message count that is no number, are left aside. Returns whether `key` is one of
+// the origin's.
+bool SetOriginField(ExportOrigin& origin, std::string_view key, std::string_view value);
+
+}  // namespace msgtool
