@@ -22,6 +22,11 @@ int Extract(const std::string& path, std::ostream& out);
 // A file that records another block than `path` holds is noted on `err` first.
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
            std::ostream& out, std::ostream& err, msg::DisplayMode mode, bool force);
+// Every verdict that import would give on the texts of `inPath` for `path`, printed
+// on `out`, refusals and warnings alike, with a summary line; writes nothing. Returns
+// 1 when any entry would be refused, else 0.
+int Check(const std::string& path, const std::string& inPath, const std::string& format,
+          std::ostream& out, msg::DisplayMode mode);
 // Every message of `path` in `format` (or the format of `outPath`'s extension), to
 // `outPath` or, when it is empty, to `out`; the texts are shown in `mode`.
 int Export(const std::string& path, const std::string& format, const std::string& outPath,

@@ -130,6 +130,21 @@ void DeclareImport(CLI::App& importCmd, Arguments& a) {
       "overwritten.");
 }
 
+void DeclareCheck(CLI::App& check, Arguments& a) {
+  check.add_option("FILE", a.file, "Message file")->required();
+  check.add_option("IN", a.importIn, "Texts: .po, .csv or .json (as export writes them)")
+      ->required();
+  check.add_option("--format", a.exchangeFormat, "po, csv or json (default: IN's extension)")
+      ->check(CLI::IsMember({"po", "csv", "json"}));
+  check.add_flag("--full", a.full, "Full display, as import --full");
+  check.footer(
+      "Prints every verdict that import would give, one per line: entries it would refuse\n"
+      "(unknown or repeated ids, texts too long, U+0000, characters the game cannot\n"
+      "store, sources that differ from the messages now) and warnings (characters stored\n"
+      "as another character, control characters), then a summary. Exits 1 when import\n"
+      "would refuse. Reads FILE and IN only: writes nothing, leaves no backup.");
+}
+
 void DeclarePack(CLI::App& pack, Arguments& a) {
   pack.add_option("FILE", a.file, "Message file")->required();
   pack.footer(
@@ -162,6 +177,10 @@ const Command kCommands[] = {
      [](const Arguments& a) {
        return msgtool::Import(a.file, a.importIn, a.exchangeFormat, std::cout, std::cerr, a.mode(),
                               a.force);
+     }},
+    {"check", "Print every verdict import would give on IN, writing nothing", true, DeclareCheck,
+     [](const Arguments& a) {
+       return msgtool::Check(a.file, a.importIn, a.exchangeFormat, std::cout, a.mode());
      }},
     {"pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak", false,
      DeclarePack, [](const Arguments& a) { return msgtool::Pack(a.file, std::cout); }},

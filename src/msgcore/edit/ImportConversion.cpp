@@ -4,6 +4,7 @@
 
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/text/MemoLineBreaks.h"
+#include "msgcore/text/Utf8.h"
 
 namespace msg {
 namespace {
@@ -56,7 +57,7 @@ ImportConversion::ImportConversion(size_t count, std::string source, std::string
 bool ImportConversion::SourceHolds(const TextReplacement& r, std::string_view old) {
   shown_.Show(old, cache_);
   if (SameLines(r.source, shown_.Text())) return true;
-  if (sourceRefused_.size() == kListedSources) {
+  if (sourceRefused_.size() == kListedSources && !listAllSources_) {
     ++sourceRefusedMore_;
     return false;
   }
@@ -119,6 +120,83 @@ std::optional<std::string_view> ImportConversion::Take(
     return std::nullopt;
   }
   return std::string_view(game_);
+}
+
+std::vector<MsgError> ImportConversion::Verdicts(
+    const TextReplacement& r, const std::function<std::string_view(size_t)>& current) {
+  listAllSources_ = true;
+  const auto refused = [&](const MsgError& why) { return std::vector{Refusal(r, why)}; };
+  if (r.id < 0 || static_cast<size_t>(r.id) >= given_.size()) {
+    return refused(MsgError(ErrorKind::NoSuchMessage,
+                            ErrorDetails().Path(fileName_).Number(r.id).Have(given_.size())));
+  }
+  const auto id = static_cast<size_t>(r.id);
+  Given& earlier = given_[id];
+  if (earlier.given) {
+    return refused(MsgError(ErrorKind::DuplicateId,
+                            ErrorDetails().Line(earlier.line).Position(earlier.entry)));
+  }
+  earlier = {true, r.line, r.entry};
+  if (r.text.size() > kMaxImportTextBytes) {
+    return refused(MsgError(ErrorKind::TextTooLong,
+                            ErrorDetails().Have(r.text.size()).Need(kMaxImportTextBytes)));
+  }
+  if (const size_t zero = ZeroCharacterPosition(r.text); zero != 0) {
+    return refused(MsgError(ErrorKind::ZeroCharacter, ErrorDetails().Position(zero)));
+  }
+  const std::string_view old = current(id);
+  if (r.hasSource && checkSources_ && !SourceHolds(r, old)) return {};
+  try {
+    shown_.Show(old, cache_);
+    shown_.ToGame(ToMemoLineBreaksView(r.text, memo_), cache_, game_);
+  } catch (const MsgError& e) {
+    return refused(e);
+  }
+  std::vector<MsgError> warnings;
+  const ErrorDetails where =
+      ErrorDetails().Path(source_).Line(r.line).Position(r.entry).Number(r.id);
+  // What the game keeps, shown back: a character that shows as another was stored as
+  // that other one.
+  const ShownMessage stored = ShownMessage::FromGame(game_, mode_, cache_);
+  const std::string kept = ToLineFeeds(stored.MemoText());
+  const std::string given = ToLineFeeds(ToMemoLineBreaksView(r.text, memo_));
+  ErrorDetails lossy = where;
+  size_t i = 0, j = 0, position = 0;
+  while (i < given.size() && j < kept.size()) {
+    const size_t gi = i, kj = j;
+    const int32_t g = NextCodePoint(given, i);
+    const int32_t k = NextCodePoint(kept, j);
+    ++position;
+    if (g < 0 || k < 0) break;
+    if (g == k) continue;
+    if (lossy.characters.size() == 10) {
+      ++lossy.more;
+      continue;
+    }
+    lossy.characters.push_back({position, given.substr(gi, i - gi), static_cast<uint32_t>(g), true,
+                                kept.substr(kj, j - kj)});
+  }
+  if (!lossy.characters.empty()) warnings.emplace_back(ErrorKind::StoredAsOther, lossy);
+  position = 0;
+  for (size_t at = 0; at < given.size();) {
+    const int32_t c = NextCodePoint(given, at);
+    ++position;
+    if (c >= 0 && (c < 0x20 || c == 0x7F) && c != '\n' && c != '\t') {
+      ErrorDetails control = where;
+      control.characters.push_back({position, {}, static_cast<uint32_t>(c), false, {}});
+      warnings.emplace_back(ErrorKind::ControlCharacter, control);
+      break;
+    }
+  }
+  return warnings;
+}
+
+std::optional<MsgError> ImportConversion::SourceRefusal() const {
+  if (sourceRefused_.empty()) return std::nullopt;
+  ErrorDetails details = ErrorDetails().Path(source_).Have(mode_ == DisplayMode::Full ? 1 : 0);
+  details.entries = sourceRefused_;
+  details.more = sourceRefusedMore_;
+  return MsgError(ErrorKind::SourceMismatch, std::move(details));
 }
 
 void ImportConversion::ThrowRefusal() const {

@@ -62,6 +62,16 @@ class ImportConversion {
   // After the last replacement: throws the refusal they earn, if any.
   void ThrowRefusal() const;
 
+  // Every verdict on `r` alone, for a check that reports them all rather than the
+  // first: its refusal (ImportEntryRefused, as Take would make it), or else the
+  // warnings on what it would store (StoredAsOther, ControlCharacter). A source that
+  // differs is kept for SourceRefusal instead, unlisted up to no cap. Ids are counted
+  // as given, as Take counts them; Take and Verdict are not mixed on one object.
+  std::vector<MsgError> Verdicts(const TextReplacement& r,
+                                 const std::function<std::string_view(size_t)>& current);
+  // The SourceMismatch of every source Verdicts found differing, if any.
+  std::optional<MsgError> SourceRefusal() const;
+
  private:
   MsgError Refusal(const TextReplacement& r, const MsgError& why) const;
   // Whether `r`'s source is `old` as shown; counts and lists it when not.
@@ -81,6 +91,7 @@ class ImportConversion {
   std::optional<MsgError> textRefusal_;  // TextTooLong, ZeroCharacter
   std::optional<MsgError> conversionRefusal_;
   bool checkSources_;
+  bool listAllSources_ = false;
   std::vector<RefusedEntry> sourceRefused_;
   size_t sourceRefusedMore_ = 0;
   ConversionCache& cache_;

@@ -88,6 +88,10 @@ enum class ErrorKind : uint8_t {
                        // messages), need (this file's), offset (entries whose source differs)
   FromOtherBlock,      // path (the import file), text (the file it records): a note that the
                        // block it was exported from is not this file's block now
+  StoredAsOther,       // path, line or position (the entry), number (the id), characters (with
+                       // storedAs), more: a warning that characters are kept as others
+  ControlCharacter,    // path, line or position (the entry), number (the id), position (of the
+                       // character), codePoint: a warning of a control character in a text
 
   // msgtool pack.
   AlreadyCompressed,  // path: pack of a file whose data region is compressed

@@ -23,6 +23,7 @@ struct RefusedCharacter {
   std::string text;     // the character, UTF-8
   uint32_t codePoint = 0;
   bool hasGbkCode = false;
+  std::string storedAs = {};  // StoredAsOther: the character the game's code keeps instead
 };
 
 // One entry of an import whose source is not the message's text as it stands.

@@ -212,6 +212,20 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return EntryAt(d) + "（消息 " + N(d.number) + "）：" + inner + "，文件没有改动";
     case ErrorKind::SourceMismatch:
       return SourceMismatches(d);
+    case ErrorKind::StoredAsOther: {
+      std::string message = "注意：" + EntryAt(d) + "（消息 " + N(d.number) + "）";
+      for (size_t k = 0; k < d.characters.size(); ++k) {
+        const RefusedCharacter& c = d.characters[k];
+        message += (k ? "；" : "：") + std::string("第 ") + N(uint64_t{c.position}) + " 个字符" +
+                   Character(c.text, c.codePoint) + "会存为“" + c.storedAs + "”";
+      }
+      if (d.more != 0) message += "；另有 " + N(uint64_t{d.more}) + " 个字符";
+      return message;
+    }
+    case ErrorKind::ControlCharacter:
+      return "注意：" + EntryAt(d) + "（消息 " + N(d.number) + "）：第 " +
+             N(uint64_t{d.characters.front().position}) + " 个字符是控制字符 " +
+             CodePointName(d.characters.front().codePoint);
     case ErrorKind::FromAnotherFile:
       return File(d) + " 是从另一个文件 " + d.text + "（" + N(d.have) +
              " 条消息）导出的，不是这个文件（" + N(d.need) + " 条消息）的翻译：其中 " +

@@ -1,0 +1,86 @@
+// msgtool check prints every verdict that import would give, refusals and warnings
+// alike, all in one run, and writes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "msgcore/error/MsgError.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
+#include "support/MsgFixtures.h"
+#include "support/RunTool.h"
+
+using msg::ErrorDetails;
+using msg::ErrorKind;
+using msg::MsgError;
+using msgtest::Bytes;
+using msgtest::RunTool;
+using msgtest::ShellQuote;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Line(const MsgError& e) { return msg::ErrorSentence(e) + "\n"; }
+
+TEST(Check, EveryVerdictIsPrintedAndNothingWritten) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  const Bytes original = msgtest::StoredFile({"a", "b", "c", "d", "e", "f"});
+  msgtest::WriteFile(path, original);
+  const std::string in = dir.File("in.json");
+  const std::string json =
+      R"([{"id": 9, "text": "x"}, {"id": 0, "text": "a😀", "source": "a"},)"
+      R"( {"id": 1, "text": "B", "source": "old"}, {"id": 2, "text": "C", "source": "older"},)"
+      R"( {"id": 3, "text": "divisé"}, {"id": 4, "text": "\u0001x"},)"
+      R"( {"id": 5, "text": "f2", "source": "f"}])";
+  msgtest::WriteFile(in, Bytes(json.begin(), json.end()));
+  const auto run = RunTool("check " + ShellQuote(path) + " " + ShellQuote(in));
+  EXPECT_EQ(run.exitCode, 1);
+  const auto entry = [&](size_t place, int id) {
+    return ErrorDetails().Path(in).Position(place).Number(id);
+  };
+  ErrorDetails emoji;
+  emoji.characters.push_back({2, "😀", 0x1F600, false});
+  ErrorDetails accent = entry(5, 3);
+  accent.characters.push_back({6, "é", 0xE9, true, "e"});
+  ErrorDetails control = entry(6, 4);
+  control.characters.push_back({1, "", 1, false});
+  ErrorDetails sources = ErrorDetails().Path(in);
+  sources.entries = {{0, 3, 1, "old", "b", false}, {0, 4, 2, "older", "c", false}};
+  const std::string expected =
+      Line(MsgError(
+          ErrorKind::ImportEntryRefused, entry(1, 9),
+          MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(9).Have(6)))) +
+      Line(MsgError(ErrorKind::ImportEntryRefused, entry(2, 0),
+                    MsgError(ErrorKind::SaveRefused, emoji))) +
+      Line(MsgError(ErrorKind::StoredAsOther, accent)) +
+      Line(MsgError(ErrorKind::ControlCharacter, control)) +
+      Line(MsgError(ErrorKind::SourceMismatch, sources)) + "检查了 7 条：4 条不能导入，2 条警告；" +
+      path + " 没有改动\n";
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(msgtest::ReadFile(path), original);
+  EXPECT_FALSE(fs::exists(path + ".bak"));
+}
+
+// Nothing to refuse: the warnings alone, exit 0, and the file as it was.
+TEST(Check, WarningsAloneExitZero) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  const Bytes original = msgtest::StoredFile({"a", "b"});
+  msgtest::WriteFile(path, original);
+  const std::string in = dir.File("in.csv");
+  const std::string csv = "id,text,source\r\n0,café,a\r\n1,b,b\r\n";
+  msgtest::WriteFile(in, Bytes(csv.begin(), csv.end()));
+  const auto run = RunTool("check " + ShellQuote(path) + " " + ShellQuote(in));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  ErrorDetails accent = ErrorDetails().Path(in).Line(2).Position(1).Number(0);
+  accent.characters.push_back({4, "é", 0xE9, true, "e"});
+  EXPECT_EQ(run.out, Line(MsgError(ErrorKind::StoredAsOther, accent)) +
+                         "检查了 2 条：0 条不能导入，1 条警告；" + path + " 没有改动\n");
+  EXPECT_EQ(msgtest::ReadFile(path), original);
+}
+
+}  // namespace
