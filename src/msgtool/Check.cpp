@@ -1,5 +1,6 @@
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "msgcore/edit/ImportConversion.h"
@@ -12,23 +13,55 @@
 #include "msgtool/JsonFile.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
+#include "msgtool/Verdicts.h"
 
 namespace msgtool {
+namespace {
+
+// Whether refusal `r` comes before warning `w` in the order of the entries; the list
+// of sources that differ comes after them all.
+bool Before(const msg::MsgError& r, const msg::MsgError& w) {
+  if (r.kind() == msg::ErrorKind::SourceMismatch) return false;
+  const auto at = [](const msg::MsgError& e) {
+    return std::pair{e.details().line, e.details().position};
+  };
+  return at(r) < at(w);
+}
+
+}  // namespace
+
+ReplacementList ReadReplacements(const std::string& format, const std::string& inPath) {
+  switch (ChooseFormat(format, inPath)) {
+    case ExchangeFormat::Po:
+      return ReadPo(inPath);
+    case ExchangeFormat::Csv:
+      return ReadCsv(inPath);
+    case ExchangeFormat::Json:
+      break;
+  }
+  return ReadJsonReplacements(inPath);
+}
+
+Verdicts AllVerdicts(const msg::MsgBlockView& block, const std::string& path,
+                     const ReplacementList& replacements, const std::string& inPath,
+                     msg::DisplayMode mode, bool checkSources) {
+  msg::ConversionCache cache;
+  msg::ImportConversion conversion(block.MsgList.size(), inPath, path, mode, cache, checkSources);
+  const auto current = [&](size_t id) { return block.MsgList[id]; };
+  Verdicts all;
+  for (const msg::TextReplacement& r : replacements.items) {
+    for (msg::MsgError& verdict : conversion.Verdicts(r, current)) {
+      (verdict.kind() == msg::ErrorKind::ImportEntryRefused ? all.refusals : all.warnings)
+          .push_back(std::move(verdict));
+    }
+  }
+  if (auto sources = conversion.SourceRefusal()) all.refusals.push_back(std::move(*sources));
+  return all;
+}
 
 int Check(const std::string& path, const std::string& inPath, const std::string& format,
           std::ostream& out, msg::DisplayMode mode) {
-  ReplacementList replacements;
-  switch (ChooseFormat(format, inPath)) {
-    case ExchangeFormat::Json:
-      replacements = ReadJsonReplacements(inPath);
-      break;
-    case ExchangeFormat::Po:
-      replacements = ReadPo(inPath);
-      break;
-    case ExchangeFormat::Csv:
-      replacements = ReadCsv(inPath);
-      break;
-  }
+  const ReplacementList replacements = ReadReplacements(format, inPath);
   // Read only: a compressed file is unpacked in memory, as dump does.
   const msg::ByteBuffer data = msg::ReadMessageBlock(path);
   const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);
@@ -42,20 +75,21 @@ int Check(const std::string& path, const std::string& inPath, const std::string&
           << '\n';
     }
   }
-  msg::ConversionCache cache;
-  msg::ImportConversion conversion(block.MsgList.size(), inPath, path, mode, cache);
-  const auto current = [&](size_t id) { return block.MsgList[id]; };
-  size_t refused = 0, warned = 0;
-  for (const msg::TextReplacement& r : replacements.items) {
-    for (const msg::MsgError& verdict : conversion.Verdicts(r, current)) {
-      (verdict.kind() == msg::ErrorKind::ImportEntryRefused ? refused : warned) += 1;
-      out << verdict.what() << '\n';
+  const Verdicts all = AllVerdicts(block, path, replacements, inPath, mode, true);
+  // In the order of the entries, the sources that differ last, in one list.
+  size_t refused = 0;
+  for (const msg::MsgError& e : all.refusals) {
+    refused += e.kind() == msg::ErrorKind::SourceMismatch ? e.details().entries.size() : 1;
+  }
+  size_t k = 0;
+  for (const msg::MsgError& w : all.warnings) {
+    for (; k < all.refusals.size() && Before(all.refusals[k], w); ++k) {
+      out << all.refusals[k].what() << '\n';
     }
+    out << w.what() << '\n';
   }
-  if (const auto sources = conversion.SourceRefusal()) {
-    refused += sources->details().entries.size();
-    out << sources->what() << '\n';
-  }
+  for (; k < all.refusals.size(); ++k) out << all.refusals[k].what() << '\n';
+  const size_t warned = all.warnings.size();
   out << "检查了 " << replacements.items.size() << " 条：" << refused << " 条不能导入，" << warned
       << " 条警告；" << path << " 没有改动\n";
   return refused == 0 ? 0 : 1;

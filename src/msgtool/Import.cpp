@@ -9,6 +9,8 @@
 
 #include "msgcore/edit/MsgEditor.h"
 #include "msgcore/error/MsgError.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/ExportOrigin.h"
@@ -16,6 +18,7 @@
 #include "msgtool/PathName.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
+#include "msgtool/Verdicts.h"
 
 namespace msgtool {
 namespace {
@@ -51,6 +54,30 @@ void SayOtherBlock(const Origins& o, const std::string& inPath, std::ostream& er
                        msg::ErrorDetails().Path(inPath).Text(o.recorded->file))
              .what()
       << '\n';
+}
+
+// Before `refusal` of an entry is printed, the refusals of every other entry, as check
+// gives them: each problem is then told in one run. Only a regular file can be read
+// again; a fault in the second read leaves `refusal` to be said alone.
+void SayOtherRefusals(const msg::MsgError& refusal, const std::string& path,
+                      const std::string& inPath, const std::string& format, msg::DisplayMode mode,
+                      bool checkSources, std::ostream& err) {
+  const bool sources = refusal.kind() == msg::ErrorKind::SourceMismatch;
+  if (!sources && refusal.kind() != msg::ErrorKind::ImportEntryRefused) return;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(PathOf(inPath), ec)) return;
+  try {
+    const ReplacementList replacements = ReadReplacements(format, inPath);
+    const msg::ByteBuffer data = msg::ReadMessageBlock(path);
+    const Verdicts all = AllVerdicts(msg::ParseMsgBlockView(data, path), path, replacements, inPath,
+                                     mode, checkSources);
+    const std::string said = refusal.what();
+    for (const msg::MsgError& e : all.refusals) {
+      if ((sources && e.kind() == msg::ErrorKind::SourceMismatch) || e.what() == said) continue;
+      err << "msgtool: " << e.what() << '\n';
+    }
+  } catch (const msg::MsgError&) {
+  }
 }
 
 // A refusal of entries whose sources differ, as a refusal of the whole file where the
@@ -156,6 +183,7 @@ int Import(const std::string& path, const std::string& inPath, const std::string
                : ImportWhole(editor, path, inPath, chosen, mode, !force, origins);
   } catch (const msg::MsgError& e) {
     SayOtherBlock(origins, inPath, err);
+    SayOtherRefusals(e, path, inPath, format, mode, !force, err);
     Rethrow(e, origins, inPath);
   }
   SayOtherBlock(origins, inPath, err);

@@ -332,7 +332,11 @@ TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
     std::string file;
     std::string content;
     MsgError expected;
+    // Said first: the other entries' refusals.
+    std::vector<MsgError> before = {};
   };
+  ErrorDetails firstSource = ErrorDetails().Path(In("d.po"));
+  firstSource.entries = {{0, 1, 1, "a", "b", false}};
   const Case cases[] = {
       {"csv without header", "a.csv", "0,x\r\n",
        MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(In("a.csv")))},
@@ -359,10 +363,12 @@ TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
                 ErrorDetails().Path(In("b.po")).Position(2).Text("65536"))},
       {"po without msgctxt", "c.po", header + "msgid \"a\"\nmsgstr \"c\"\n",
        MsgError(ErrorKind::ImportIdInvalid, ErrorDetails().Path(In("c.po")).Position(1))},
-      {"po msgctxt given twice", "d.po",
+      {"po msgctxt given twice",
+       "d.po",
        header + "msgctxt \"1\"\nmsgid \"a\"\nmsgstr \"c\"\n\n#, fuzzy\nmsgctxt \"0\"\nmsgid "
                 "\"a\"\nmsgstr \"😀\"\n\nmsgctxt \"1\"\nmsgid \"b\"\nmsgstr \"d\"\n",
-       entry("d.po", 0, 3, 1, MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(1)))},
+       entry("d.po", 0, 3, 1, MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(1))),
+       {MsgError(ErrorKind::SourceMismatch, firstSource)}},
       {"po text refused", "e.po", header + "msgctxt \"1\"\nmsgid \"b\"\nmsgstr \"a😀\"\n",
        entry("e.po", 0, 1, 1, MsgError(ErrorKind::SaveRefused, emoji))},
   };
@@ -370,7 +376,9 @@ TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
     WriteText(In(c.file), c.content);
     auto run = Import(In(c.file));
     EXPECT_EQ(run.exitCode, 1) << c.name;
-    EXPECT_EQ(run.err, Printed(c.expected)) << c.name;
+    std::string said;
+    for (const MsgError& e : c.before) said += Printed(e);
+    EXPECT_EQ(run.err, said + Printed(c.expected)) << c.name;
     EXPECT_EQ(msgtest::ReadFile(path_), small) << c.name;
     EXPECT_FALSE(fs::exists(path_ + ".bak")) << c.name;
   }

@@ -267,7 +267,14 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   auto at = [&](size_t item) { return ErrorDetails().Path(json).Position(item); };
   ErrorDetails emoji;
   emoji.characters.push_back({1, "😀", 0x1F600, false});
-  const std::pair<const char*, MsgError> cases[] = {
+  // What is said: the other entries' refusals first, in the order of the entries, then
+  // the one refusal that stopped the import.
+  struct Case {
+    const char* body;
+    MsgError expected;
+    std::vector<MsgError> before = {};
+  };
+  const Case cases[] = {
       {R"([{"id": 5, "text": "x"}])",
        MsgError(ErrorKind::ImportEntryRefused, at(1).Number(5),
                 MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2)))},
@@ -278,10 +285,13 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
        MsgError(ErrorKind::ImportEntryRefused, at(2).Number(0),
                 MsgError(ErrorKind::SaveRefused, emoji))},
       // Refusals come in the order of their kinds, whatever the order of the entries:
-      // the file's own faults, then ids, then what the texts hold.
+      // the file's own faults, then ids, then what the texts hold. The others are said
+      // before it.
       {R"([{"id": 0, "text": "😀"}, {"id": 5, "text": "x"}])",
        MsgError(ErrorKind::ImportEntryRefused, at(2).Number(5),
-                MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2)))},
+                MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2))),
+       {MsgError(ErrorKind::ImportEntryRefused, at(1).Number(0),
+                 MsgError(ErrorKind::SaveRefused, emoji))}},
       {R"([{"id": 0, "text": "😀"}, {"id": 9, "text": "x"}, {"id": "1", "text": "x"}])",
        MsgError(ErrorKind::JsonItemMalformed, at(3))},
       {R"([{"id": "0", "text": "x"}])", MsgError(ErrorKind::JsonItemMalformed, at(1))},
@@ -289,11 +299,13 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
        MsgError(ErrorKind::JsonIdOutOfRange, at(1).Number(70000))},
       {R"({"id": 0})", MsgError(ErrorKind::JsonNotArray, ErrorDetails().Path(json))},
   };
-  for (const auto& [body, expected] : cases) {
+  for (const auto& [body, expected, before] : cases) {
     msgtest::WriteFile(json, Bytes(body, body + std::strlen(body)));
     auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
     EXPECT_EQ(run.exitCode, 1) << body;
-    EXPECT_EQ(run.err, Printed(expected)) << body;
+    std::string said;
+    for (const MsgError& e : before) said += Printed(e);
+    EXPECT_EQ(run.err, said + Printed(expected)) << body;
     EXPECT_EQ(msgtest::ReadFile(path), original) << body;
     EXPECT_FALSE(fs::exists(path + ".bak")) << body;
   }
