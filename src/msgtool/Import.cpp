@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "msgcore/edit/MsgEditor.h"
 #include "msgcore/error/MsgError.h"
@@ -27,6 +28,7 @@ struct Imported {
   size_t given = 0;
   size_t changed = 0;
   SkippedEntries skipped;
+  std::vector<msg::MsgError> warnings;  // characters the game keeps as others
 };
 
 // What an import file records of its origin, set aside with the file it goes into as
@@ -127,7 +129,7 @@ Imported ImportStreamed(msg::MsgEditor& editor, const std::string& path, const s
     return true;
   };
   try {
-    done.changed = editor.ImportFile(path, next, inPath, mode, checkSources);
+    done.changed = editor.ImportFile(path, next, inPath, mode, checkSources, &done.warnings);
   } catch (const msg::MsgError&) {
     // A fault of the import file comes first, as where it is read whole before the
     // message file is loaded: the rest is read, and its fault thrown, if it has one.
@@ -157,9 +159,10 @@ Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std:
   // The file is locked from the read to the rewrite, so that another import of ours
   // waits rather than write over this one's change. Every text is checked in memory
   // first; the file is written once, only when every text was accepted.
-  return {replacements.items.size(),
-          editor.ImportFile(path, replacements.items, inPath, mode, checkSources),
-          replacements.skipped};
+  Imported done{replacements.items.size(), 0, replacements.skipped, {}};
+  done.changed =
+      editor.ImportFile(path, replacements.items, inPath, mode, checkSources, &done.warnings);
+  return done;
 }
 
 // JSON can be read a piece at a time from a regular file; a pipe, and the other
@@ -187,6 +190,7 @@ int Import(const std::string& path, const std::string& inPath, const std::string
     Rethrow(e, origins, inPath);
   }
   SayOtherBlock(origins, inPath, err);
+  for (const msg::MsgError& w : done.warnings) err << "msgtool: " << w.what() << '\n';
   // Texts given back unchanged leave the file as it was, byte for byte: a write would
   // add the end marker that a file fresh from extract lacks. No backup either.
   if (done.changed == 0) {

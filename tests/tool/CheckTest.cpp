@@ -111,4 +111,25 @@ TEST(Check, ImportSaysEveryRefusalAtOnce) {
   EXPECT_EQ(msgtest::ReadFile(path), original);
 }
 
+// Import applies a text whose characters the game keeps as others, and warns of each
+// with its place: a text typed on after the message's own, and one typed anew.
+TEST(Check, ImportWarnsOfCharactersKeptAsOthers) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  msgtest::WriteFile(path, msgtest::StoredFile({"d", "abc"}));
+  const std::string in = dir.File("in.json");
+  const std::string json = R"([{"id": 0, "text": "divisé"}, {"id": 1, "text": "xé"}])";
+  msgtest::WriteFile(in, Bytes(json.begin(), json.end()));
+  const auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(in));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const auto warning = [&](size_t place, int id, size_t position) {
+    ErrorDetails d = ErrorDetails().Path(in).Position(place).Number(id);
+    d.characters.push_back({position, "é", 0xE9, true, "e"});
+    return msgtest::Printed(MsgError(ErrorKind::StoredAsOther, d));
+  };
+  EXPECT_EQ(run.err, warning(1, 0, 6) + warning(2, 1, 2));
+  const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
+  EXPECT_EQ(block.MsgList, (std::vector<std::string>{"divise", "xe"}));
+}
+
 }  // namespace

@@ -52,7 +52,8 @@ ImportConversion::ImportConversion(size_t count, std::string source, std::string
       mode_(mode),
       checkSources_(checkSources),
       cache_(cache),
-      shown_(mode) {}
+      shown_(mode),
+      stored_(mode) {}
 
 bool ImportConversion::SourceHolds(const TextReplacement& r, std::string_view old) {
   shown_.Show(old, cache_);
@@ -111,15 +112,56 @@ std::optional<std::string_view> ImportConversion::Take(
   try {
     const std::string_view old = current(id);
     if (const auto quick = ShownMessage::ToGameWithoutShowing(old, r.text, mode_, cache_, game_)) {
+      // Only the typed end of the text was converted: shown back, it ends the text
+      // unless a character was kept as another.
+      if (warnings_.size() < kListedWarnings && quick->size() > old.size() &&
+          quick->starts_with(old)) {
+        stored_.Show(quick->substr(old.size()), cache_);
+        if (!r.text.ends_with(stored_.Text())) KeepWarning(LossyWarning(r, *quick));
+      }
       return quick;
     }
     shown_.Show(old, cache_);
     shown_.ToGame(r.noControlBytes ? r.text : ToMemoLineBreaksView(r.text, memo_), cache_, game_);
+    if (warnings_.size() < kListedWarnings) KeepWarning(LossyWarning(r, game_));
   } catch (const MsgError& e) {
     conversionRefusal_ = Refusal(r, e);
     return std::nullopt;
   }
   return std::string_view(game_);
+}
+
+std::optional<MsgError> ImportConversion::LossyWarning(const TextReplacement& r,
+                                                       std::string_view game) {
+  // What the game keeps, shown back: a character that shows as another was stored as
+  // that other one.
+  stored_.Show(game, cache_);
+  if (SameLines(stored_.Text(), r.text)) return std::nullopt;
+  const std::string kept = ToLineFeeds(stored_.MemoText());
+  std::string memo;
+  const std::string given = ToLineFeeds(ToMemoLineBreaksView(r.text, memo));
+  ErrorDetails lossy = ErrorDetails().Path(source_).Line(r.line).Position(r.entry).Number(r.id);
+  size_t i = 0, j = 0, position = 0;
+  while (i < given.size() && j < kept.size()) {
+    const size_t gi = i, kj = j;
+    const int32_t g = NextCodePoint(given, i);
+    const int32_t k = NextCodePoint(kept, j);
+    ++position;
+    if (g < 0 || k < 0) break;
+    if (g == k) continue;
+    if (lossy.characters.size() == 10) {
+      ++lossy.more;
+      continue;
+    }
+    lossy.characters.push_back({position, given.substr(gi, i - gi), static_cast<uint32_t>(g), true,
+                                kept.substr(kj, j - kj)});
+  }
+  if (lossy.characters.empty()) return std::nullopt;
+  return MsgError(ErrorKind::StoredAsOther, std::move(lossy));
+}
+
+void ImportConversion::KeepWarning(std::optional<MsgError> warning) {
+  if (warning) warnings_.push_back(std::move(*warning));
 }
 
 std::vector<MsgError> ImportConversion::Verdicts(
@@ -155,33 +197,14 @@ std::vector<MsgError> ImportConversion::Verdicts(
   std::vector<MsgError> warnings;
   const ErrorDetails where =
       ErrorDetails().Path(source_).Line(r.line).Position(r.entry).Number(r.id);
-  // What the game keeps, shown back: a character that shows as another was stored as
-  // that other one.
-  const ShownMessage stored = ShownMessage::FromGame(game_, mode_, cache_);
-  const std::string kept = ToLineFeeds(stored.MemoText());
-  const std::string given = ToLineFeeds(ToMemoLineBreaksView(r.text, memo_));
-  ErrorDetails lossy = where;
-  size_t i = 0, j = 0, position = 0;
-  while (i < given.size() && j < kept.size()) {
-    const size_t gi = i, kj = j;
-    const int32_t g = NextCodePoint(given, i);
-    const int32_t k = NextCodePoint(kept, j);
+  if (auto lossy = LossyWarning(r, game_)) warnings.push_back(std::move(*lossy));
+  // A line break and a tab are a text's own; another control character is seldom
+  // meant, and shows as nothing.
+  size_t position = 0;
+  for (size_t at = 0; at < r.text.size();) {
+    const int32_t c = NextCodePoint(r.text, at);
     ++position;
-    if (g < 0 || k < 0) break;
-    if (g == k) continue;
-    if (lossy.characters.size() == 10) {
-      ++lossy.more;
-      continue;
-    }
-    lossy.characters.push_back({position, given.substr(gi, i - gi), static_cast<uint32_t>(g), true,
-                                kept.substr(kj, j - kj)});
-  }
-  if (!lossy.characters.empty()) warnings.emplace_back(ErrorKind::StoredAsOther, lossy);
-  position = 0;
-  for (size_t at = 0; at < given.size();) {
-    const int32_t c = NextCodePoint(given, at);
-    ++position;
-    if (c >= 0 && (c < 0x20 || c == 0x7F) && c != '\n' && c != '\t') {
+    if (c >= 0 && (c < 0x20 || c == 0x7F) && c != '\n' && c != '\r' && c != '\t') {
       ErrorDetails control = where;
       control.characters.push_back({position, {}, static_cast<uint32_t>(c), false, {}});
       warnings.emplace_back(ErrorKind::ControlCharacter, control);

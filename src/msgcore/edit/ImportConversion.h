@@ -71,9 +71,17 @@ class ImportConversion {
                                  const std::function<std::string_view(size_t)>& current);
   // The SourceMismatch of every source Verdicts found differing, if any.
   std::optional<MsgError> SourceRefusal() const;
+  // The texts Take converted that the game keeps with other characters (StoredAsOther),
+  // the first kListedWarnings of them, for the caller to warn of.
+  const std::vector<MsgError>& Warnings() const { return warnings_; }
+
+  static constexpr size_t kListedWarnings = 20;
 
  private:
   MsgError Refusal(const TextReplacement& r, const MsgError& why) const;
+  // The warning that `game`, converted from `r`'s text, shows other characters.
+  std::optional<MsgError> LossyWarning(const TextReplacement& r, std::string_view game);
+  void KeepWarning(std::optional<MsgError> warning);
   // Whether `r`'s source is `old` as shown; counts and lists it when not.
   bool SourceHolds(const TextReplacement& r, std::string_view old);
 
@@ -95,9 +103,11 @@ class ImportConversion {
   std::vector<RefusedEntry> sourceRefused_;
   size_t sourceRefusedMore_ = 0;
   ConversionCache& cache_;
-  ShownMessage shown_;  // one set of buffers for every message shown
-  std::string memo_;    // and for every text given
-  std::string game_;    // and for every game text made
+  std::vector<MsgError> warnings_;
+  ShownMessage shown_;   // one set of buffers for every message shown
+  ShownMessage stored_;  // and for every converted text shown back
+  std::string memo_;     // and for every text given
+  std::string game_;     // and for every game text made
 };
 
 }  // namespace msg

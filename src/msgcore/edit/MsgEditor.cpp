@@ -371,7 +371,8 @@ size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
 
 size_t MsgEditor::ImportFile(const std::string& path,
                              const std::vector<TextReplacement>& replacements,
-                             const std::string& source, DisplayMode mode, bool checkSources) {
+                             const std::string& source, DisplayMode mode, bool checkSources,
+                             std::vector<MsgError>* warnings) {
   size_t next = 0;
   return ImportFile(
       path,
@@ -380,11 +381,12 @@ size_t MsgEditor::ImportFile(const std::string& path,
         r = replacements[next++];
         return true;
       },
-      source, mode, checkSources);
+      source, mode, checkSources, warnings);
 }
 
 size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& next,
-                             const std::string& source, DisplayMode mode, bool checkSources) {
+                             const std::string& source, DisplayMode mode, bool checkSources,
+                             std::vector<MsgError>* warnings) {
   struct CloseAtEnd {
     MsgEditor& editor;
     ~CloseAtEnd() { editor.Close(); }
@@ -407,6 +409,7 @@ size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& nex
     block.Add(id, *game);
   }
   conversion.ThrowRefusal();
+  if (warnings != nullptr) *warnings = conversion.Warnings();
   if (changed == 0) return 0;
   block.Finish();
   CommandResult written = Rewrite(false, [&] { return block.Write(doc_); });

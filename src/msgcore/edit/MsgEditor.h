@@ -102,12 +102,15 @@ class MsgEditor {
   // new block is written from them and the new texts as pieces: no list of texts is
   // made, which is most of what ReplaceTexts costs a file of 65,535 messages. Returns
   // how many changed. With `checkSources`, entries whose source is not the message's
-  // text now are refused as ImportConversion says; without, they are applied.
+  // text now are refused as ImportConversion says; without, they are applied. Where
+  // `warnings` is given, it receives ImportConversion's warnings on the texts.
   size_t ImportFile(const std::string& path, const NextReplacement& next, const std::string& source,
-                    DisplayMode mode, bool checkSources = true);
+                    DisplayMode mode, bool checkSources = true,
+                    std::vector<MsgError>* warnings = nullptr);
   // The same for replacements given as a list.
   size_t ImportFile(const std::string& path, const std::vector<TextReplacement>& replacements,
-                    const std::string& source, DisplayMode mode, bool checkSources = true);
+                    const std::string& source, DisplayMode mode, bool checkSources = true,
+                    std::vector<MsgError>* warnings = nullptr);
 
   const MsgDocument& document() const { return doc_; }
   // True while edits kept by Save have not been written to the file.
