@@ -437,12 +437,12 @@ TEST_F(Exchange, SkippedEntriesAreCountedAndZeroBytesRefused) {
   EXPECT_EQ(msg::ParseMsgBlock(msg::ReadMessageBlock(path_), path_).MsgList, kept);
 
   const Bytes before = msgtest::ReadFile(path_);
-  WriteText(In("nul.po"), header + "msgctxt \"1\"\nmsgid \"b\"\nmsgstr \"kept" +
-                              std::string(1, '\0') + "LOST\"\n");
-  auto nul = Import(In("nul.po"));
+  WriteText(In("zero.po"), header + "msgctxt \"1\"\nmsgid \"b\"\nmsgstr \"kept" +
+                               std::string(1, '\0') + "LOST\"\n");
+  auto nul = Import(In("zero.po"));
   EXPECT_EQ(nul.exitCode, 1);
   EXPECT_EQ(nul.err,
-            Printed(MsgError(ErrorKind::PoZeroByte, ErrorDetails().Path(In("nul.po")).Line(6))));
+            Printed(MsgError(ErrorKind::PoZeroByte, ErrorDetails().Path(In("zero.po")).Line(6))));
   EXPECT_EQ(msgtest::ReadFile(path_), before);
 }
 
