@@ -4,6 +4,7 @@
 // untouched; --force applies it, and an entry without a source is applied as before.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -285,6 +286,31 @@ TEST_F(SourceCheck, PoHeaderRecordsTheFileAndAFreshExportImportsSilently) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Messages()[2], "zh line 2");
+}
+
+// gettext's msgcat rewrites the PO as gettext's tools do: its header fields and msgids
+// pass through, so the old PO is still refused, entry by entry.
+TEST_F(SourceCheck, PoRewrittenByMsgcatIsStillChecked) {
+#ifdef _WIN32
+  GTEST_SKIP() << "gettext's msgcat runs on Linux only";
+#else
+  std::vector<std::string> texts = Numbered(4);
+  Make(texts);
+  Write("old.po", TranslatedPo());
+  texts.insert(texts.begin() + 2, "inserted");
+  texts.pop_back();
+  Make(texts);
+  const std::string command =
+      "msgcat --no-wrap -o " + ShellQuote(In("cat.po")) + " " + ShellQuote(In("old.po")) + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const Bytes before = msgtest::ReadFile(path_);
+  const auto refused = Import("cat.po");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, OtherBlock("cat.po") +
+                             Printed(Mismatch("cat.po", {{0, 3, 2, "line 2", "inserted", false},
+                                                         {0, 4, 3, "line 3", "line 2", false}})));
+  EXPECT_EQ(msgtest::ReadFile(path_), before);
+#endif
 }
 
 }  // namespace
