@@ -106,9 +106,12 @@ std::string Header(const std::string& messageFile) {
 
 // The header's charset, or an empty string when it names none.
 std::string Charset(po_file_t file) {
-  const char* header = po_file_domain_header(file, nullptr);
-  if (header == nullptr) return {};
-  std::unique_ptr<char, decltype(&std::free)> type(po_header_field(header, "Content-Type"),
+  // Both strings are the caller's to free: the header is a copy of the entry's, though
+  // the library declares it const.
+  const std::unique_ptr<char, decltype(&std::free)> header(
+      const_cast<char*>(po_file_domain_header(file, nullptr)), &std::free);
+  if (!header) return {};
+  std::unique_ptr<char, decltype(&std::free)> type(po_header_field(header.get(), "Content-Type"),
                                                    &std::free);
   if (!type) return {};
   const std::string value = type.get();
