@@ -211,7 +211,7 @@ void TForm_Msg::Btn_ExtractClick() {
 void TForm_Msg::ListBox_MsgClick() {
   const int row = SelectedIndex();
   if (row == shownRow_ || row < 0) return;
-  if (!MayLeaveMemo()) {
+  if (!MayLeaveMemo() || !MayDropStrayText()) {
     const QSignalBlocker blocker(ListBox_Msg->selectionModel());
     if (shownRow_ >= 0) {
       ListBox_Msg->setCurrentIndex(numbers_->index(shownRow_));
@@ -231,9 +231,10 @@ void TForm_Msg::Btn_SaveClick() {
 
 void TForm_Msg::Btn_WriteClick() {
   // An edit not kept with Save would not be written, yet stay on screen as if it were.
+  const bool edited = shownRow_ >= 0 && MemoText() != keptMemo_;
   if (!MayLeaveMemo()) return;
-  if (shownRow_ >= 0 && MemoText() != keptMemo_) {
-    // Dropped: the memo shows the message as it is written.
+  if (edited) {
+    // Kept or dropped, the memo shows the message as it is written.
     const int row = shownRow_;
     Run([this, row] { ShowRow(row); });
   }
@@ -398,12 +399,17 @@ bool TForm_Msg::WriteFile() {
 
 bool TForm_Msg::MayLeaveMemo() {
   // Text typed while no message is shown belongs to none; only an edit of a shown
-  // message can be kept.
+  // message can be kept (MayDropStrayText asks about the other).
   if (shownRow_ < 0 || MemoText() == keptMemo_) return true;
   const Answer answer =
       AskAboutWork(this, QStringLiteral("消息 %1 的修改还没有保存。要保存吗？").arg(shownRow_),
                    QStringLiteral("保存"));
-  if (answer != Answer::Keep) return answer == Answer::Drop;
+  if (answer == Answer::Cancel) return false;
+  if (answer == Answer::Drop) {
+    // Dropped, though it stays on screen until a message replaces it: not asked about again.
+    keptMemo_ = MemoText();
+    return true;
+  }
   // The edit goes to the message it was made in, not to a newly selected one.
   bool saved = false;
   Run([this, &saved] { saved = SaveMemo(shownRow_); });
@@ -411,8 +417,23 @@ bool TForm_Msg::MayLeaveMemo() {
   return saved;
 }
 
+bool TForm_Msg::MayDropStrayText() {
+  if (shownRow_ >= 0 || MemoText() == keptMemo_) return true;
+  QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                  QStringLiteral("文本框里输入的文字不属于任何消息（没有选中消息），"
+                                 "继续会丢掉这些文字。要放弃它们吗？"),
+                  QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.button(QMessageBox::Discard)->setText(QStringLiteral("放弃"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  box.setDefaultButton(QMessageBox::Cancel);
+  if (box.exec() != QMessageBox::Discard) return false;
+  // The words stay on screen until a message replaces them, but are no longer asked about.
+  keptMemo_ = MemoText();
+  return true;
+}
+
 bool TForm_Msg::MayDropWork() {
-  if (!MayLeaveMemo()) return false;
+  if (!MayLeaveMemo() || !MayDropStrayText()) return false;
   if (!editor_.HasUnwrittenEdits()) return true;
   const Answer answer = AskAboutWork(this,
                                      QStringLiteral("保存的修改还没有写入文件 %1。要写入吗？")

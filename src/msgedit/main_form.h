@@ -107,6 +107,9 @@ class TForm_Msg : public QMainWindow {
   // dropped; false when the user cancels.
   bool MayDropWork();
   bool MayLeaveMemo();
+  // Asks before text typed while no message is shown would be replaced by one; false
+  // when the user cancels.
+  bool MayDropStrayText();
   void UpdateTitle();
   // Gives the client area the size that makes the outer size 432 × 444 with the
   // window manager's frame as it is now.
@@ -134,8 +137,10 @@ class TForm_Msg : public QMainWindow {
   int shownRow_ = -1;  // the row whose message the memo holds, as far as the list knows
   msg::ShownMessage shown_{
       msg::DisplayMode::Table};  // what the memo was filled from, while it stands for shownRow_
-  std::string keptMemo_;         // the memo's text as Show or Save left it
-  uint64_t listedVersion_ = 0;   // the document's list that the number list shows
+  // The memo's text as Show or Save left it, or as the user agreed to drop it: what
+  // differs from it was typed and not yet kept.
+  std::string keptMemo_;
+  uint64_t listedVersion_ = 0;  // the document's list that the number list shows
   bool placed_ = false;
   QMargins frame_;  // the frame the client area was last sized for
 

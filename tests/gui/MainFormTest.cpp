@@ -319,6 +319,56 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->editor().document().MsgList[1], std::string("one"));
   }
 
+  // Text that no shown message stands for, typed before any was chosen or left by an
+  // edit whose message went with an Extract, stays in the memo as it was (the memo is
+  // never cleared) and is asked about before a load, a close or a message replaces it.
+  void strayMemoTextIsAskedAboutBeforeItIsDropped() {
+    const std::string stored = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
+    form_->Memo_Msg->setFocus();
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("words"));
+    SeenBox cancelLoad;
+    AnswerBox(cancelLoad, QMessageBox::Cancel);
+    QTest::mouseClick(form_->Btn_Load, Qt::LeftButton);  // no dialog follows a cancel
+    QVERIFY(cancelLoad.shown);
+    QVERIFY(cancelLoad.text.contains(QStringLiteral("不属于任何消息")));
+    QVERIFY(form_->editor().document().FileName.empty());
+
+    SeenBox cancelClose;
+    AnswerBox(cancelClose, QMessageBox::Cancel);
+    QVERIFY(!form_->close());
+    QVERIFY(cancelClose.shown);
+
+    SeenBox dropForLoad;
+    AnswerBox(dropForLoad, QMessageBox::Discard);
+    LoadThroughDialog(stored);
+    QVERIFY(dropForLoad.shown);
+    QCOMPARE(Rows(), 2);
+    QCOMPARE(Memo(), QStringLiteral("words"));
+    ClickRow(0);  // dropped once: not asked again
+    QCOMPARE(Memo(), QStringLiteral("zero"));
+
+    // An edit of a message of the earlier list, whose message Extract takes away.
+    form_->OpenFile(Q(Make("p.msg", msgtest::CompressedFile({"alpha", "beta"}))));
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("X"));
+    SeenBox extracted;
+    AnswerBox(extracted);
+    QTest::mouseClick(form_->Btn_Extract, Qt::LeftButton);
+    QVERIFY(extracted.shown);
+    const QString edited = Memo();
+    QVERIFY(edited.contains(QLatin1Char('X')));
+    SeenBox cancel;
+    AnswerBox(cancel, QMessageBox::Cancel);
+    ClickRow(1);
+    QVERIFY(cancel.shown);
+    QCOMPARE(Memo(), edited);
+    QVERIFY(form_->ListBox_Msg->selectionModel()->selectedIndexes().isEmpty());
+    SeenBox drop;
+    AnswerBox(drop, QMessageBox::Discard);
+    ClickRow(1);
+    QVERIFY(drop.shown);
+    QCOMPARE(Memo(), QStringLiteral("beta"));
+  }
+
   // Full display from the menu: the shown message is shown again at once, typed
   // characters go by their Big5 code, an unsaved edit is asked about first, and the
   // choice outlives the window.
