@@ -241,6 +241,68 @@ TEST_F(EditorTest, ExtractRefusalsWriteNothing) {
   }
 }
 
+// ".bak" holds the file as it was loaded: the first Write of a load makes it and later
+// ones keep it, a Write that overwrites a file changed by someone else backs that up,
+// and a new load starts again.
+TEST_F(EditorTest, WriteBacksUpTheFileAsLoadedOnce) {
+  for (const bool extract : {false, true}) {
+    const std::string path = LoadStored({"zero", "one"}, extract);
+    const Bytes loaded = msgtest::ReadFile(path);
+    ASSERT_EQ(editor.ReplaceTexts({{0, "first"}}, {}, msg::DisplayMode::Table), 1u);
+    ASSERT_TRUE(editor.Write().Done()) << extract;
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), loaded) << extract;
+    ASSERT_EQ(editor.ReplaceTexts({{1, "second"}}, {}, msg::DisplayMode::Table), 1u);
+    ASSERT_TRUE(editor.Write().Done()) << extract;
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), loaded) << extract;
+    MsgDocument twice;
+    twice.LoadMsgFile(path);
+    EXPECT_EQ(twice.MsgList, (std::vector<std::string>{"first", "second"})) << extract;
+
+    const Bytes theirs = msgtest::StoredFile({"theirs", "too"});
+    msgtest::WriteFile(path, theirs);
+    ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}, {}, msg::DisplayMode::Table), 1u);
+    ASSERT_EQ(RefusalOf(editor.Write()), ErrorKind::FileChanged);
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), loaded) << extract;
+    ASSERT_TRUE(editor.Write(true).Done()) << extract;
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), theirs) << extract;
+
+    const Bytes written = msgtest::ReadFile(path);
+    Load(path);
+    ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}, {}, msg::DisplayMode::Table), 1u);
+    ASSERT_TRUE(editor.Write().Done()) << extract;
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), written) << extract;
+    fs::remove(path + ".bak");
+  }
+}
+
+// A Write that would put into the file the block it already holds writes nothing, makes
+// no backup and says so, also where saves changed a message and took it back.
+TEST_F(EditorTest, WriteOfNoChangeWritesNothing) {
+  for (const bool extract : {false, true}) {
+    const std::string path = LoadStored({"zero", "one"}, extract);
+    const Bytes before = msgtest::ReadFile(path);
+    const auto time = fs::last_write_time(path);
+    const CommandResult unchanged = editor.Write();
+    ASSERT_TRUE(unchanged.Done()) << extract;
+    EXPECT_NE(unchanged.report.find(path), std::string::npos) << unchanged.report;
+
+    Select(1);
+    memo = "uno";
+    ASSERT_TRUE(Save().Done());
+    memo = "one";
+    ASSERT_TRUE(Save().Done());
+    EXPECT_TRUE(editor.IsUnwritten(1));
+    const CommandResult takenBack = editor.Write();
+    ASSERT_TRUE(takenBack.Done()) << extract;
+    EXPECT_EQ(takenBack.report, unchanged.report);
+    EXPECT_FALSE(editor.HasUnwrittenEdits());
+    EXPECT_FALSE(editor.IsUnwritten(1));
+    EXPECT_EQ(msgtest::ReadFile(path), before) << extract;
+    EXPECT_EQ(fs::last_write_time(path), time) << extract;
+    EXPECT_FALSE(fs::exists(path + ".bak")) << extract;
+  }
+}
+
 TEST_F(EditorTest, SecondExtractAndExtractAfterWriteAreRefused) {
   const std::string path = Make("p", msgtest::CompressedFile({"x"}));
   Load(path);

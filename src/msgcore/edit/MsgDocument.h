@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ class MsgDocument {
   // be opened for update (nothing written). A WrittenUnconfirmed failure is thrown
   // with the document already holding what was written.
   bool WriteMsgBlock();
+  // The block that WriteMsgBlock makes of MsgList, and WriteMsgBlock for a block so made.
+  ByteBuffer ListBlock() const;
+  bool WriteMsgBlock(ByteBuffer&& block);
+  // True when `block` is byte for byte the data region that the file held when it was
+  // last loaded or rewritten, as Data holds it: writing it would change nothing.
+  bool FileHoldsBlock(std::span<const uint8_t> block) const;
   // The same for a block given as pieces, which may point into Data (made from the
   // texts of an Unlisted document and others). Data then no longer holds what the file
   // holds, so once the content is in place (WrittenUnconfirmed included) the document

@@ -163,6 +163,7 @@ class ImportedBlock {
 void MsgEditor::LoadFile(const std::string& path) {
   doc_.LoadMsgFile(path);  // throws, having changed nothing, when the file is refused
   held_.reset();
+  backedUp_ = false;
   unwritten_ = false;
   unwrittenMessages_.clear();
 }
@@ -175,6 +176,7 @@ void MsgEditor::LoadLocked(const std::string& path, MsgDocument::ListTexts list)
   auto lock = std::make_unique<FileLock>(path);
   doc_.LoadMsgFile(path, list);
   held_ = lock->held() ? std::move(lock) : nullptr;
+  backedUp_ = false;
   unwritten_ = false;
   unwrittenMessages_.clear();
 }
@@ -247,7 +249,8 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
   ByteBuffer previous = std::exchange(doc_.Unpacked, std::move(unpacked));
   // The file now holds the unpacked block: the editor follows it.
   const auto follow = [&] {
-    held_.reset();  // the lock was on the file that the rewrite replaced
+    held_.reset();      // the lock was on the file that the rewrite replaced
+    backedUp_ = false;  // the file as loaded is in ".old"; ".bak" is for the stored one
     unwritten_ = false;
     unwrittenMessages_.clear();
     if (then == AfterExtract::Close) {
@@ -301,14 +304,28 @@ CommandResult MsgEditor::Write(bool overwriteChanged) {
   if (!doc_.ListMatchesFile()) {
     return Refused(MsgError(ErrorKind::ListNotTheFiles, ErrorDetails().Path(doc_.FileName)));
   }
-  return Rewrite(overwriteChanged, [&] { return doc_.WriteMsgBlock(); });
+  ByteBuffer block = doc_.ListBlock();
+  if (doc_.FileHoldsBlock(block)) {
+    // Edits taken back by later saves leave nothing to write either.
+    unwritten_ = false;
+    unwrittenMessages_.clear();
+    return {std::nullopt, NothingToWriteText(doc_.FileName)};
+  }
+  // A second backup would replace the only copy of the file as it was loaded.
+  const bool backUp = !backedUp_ || overwriteChanged;
+  return Rewrite(
+      overwriteChanged, [&] { return doc_.WriteMsgBlock(std::move(block)); }, backUp);
 }
 
-CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool()>& write) {
+CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool()>& write,
+                                 bool backUp) {
   std::unique_ptr<FileLock> own;
   if (auto refusal = LockUnchanged(own, overwriteChanged)) return Refused(std::move(*refusal));
   std::optional<FileBackup> backup;
-  if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
+  if (backUp) {
+    if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
+    backedUp_ = true;
+  }
   try {
     if (!write()) {
       return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
@@ -338,6 +355,7 @@ void MsgEditor::MarkUnwritten(size_t index) {
 
 void MsgEditor::Close() {
   held_.reset();
+  backedUp_ = false;
   doc_.Clear();
   unwritten_ = false;
   unwrittenMessages_.clear();
@@ -445,6 +463,7 @@ CommandResult MsgEditor::Pack() {
   }
   CommandResult done{std::nullopt, PackDoneText(path, block.size(), packed.Stream.size())};
   held_.reset();  // the lock was on the file that the rewrite replaced
+  backedUp_ = false;
   doc_.LoadMsgFile(path);
   unwritten_ = false;
   unwrittenMessages_.clear();

@@ -68,8 +68,12 @@ class MsgEditor {
   // still stands for the message; otherwise every character counts as typed. A text
   // that cannot be stored is refused (SaveRefused, NotUtf8, DisplayTextTooLong).
   CommandResult Save(int index, std::string_view memo, const ShownMessage& shown);
-  // Write: every message into the file, after copying it to FileName + ".bak". With
-  // `overwriteChanged`, a file changed since the load is overwritten all the same.
+  // Write: every message into the file. The first Write after a load copies the file
+  // to FileName + ".bak" first; later ones keep that copy, the only one of the file as
+  // it was loaded. With `overwriteChanged`, a file changed since the load is
+  // overwritten all the same, after a backup of its own: it is not the file loaded.
+  // When the file already holds the block that Write would make, nothing is written
+  // (no backup either) and the report says so.
   CommandResult Write(bool overwriteChanged = false);
   // Pack: compresses a stored file's block into an LS11 stream and rewrites the file
   // compressed, after checking that the stream decodes to exactly the block and
@@ -125,9 +129,11 @@ class MsgEditor {
   // The lock for a rewrite of FileName (the one held since the load, or `own` taken
   // now) and the refusal when the file cannot be rewritten or has changed.
   std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged);
-  // Write's steps once its content is ready: the lock and the change check, the backup,
-  // then `write`, which rewrites the file and says whether it could be opened.
-  CommandResult Rewrite(bool overwriteChanged, const std::function<bool()>& write);
+  // Write's steps once its content is ready: the lock and the change check, the backup
+  // unless `backUp` is false, then `write`, which rewrites the file and says whether it
+  // could be opened.
+  CommandResult Rewrite(bool overwriteChanged, const std::function<bool()>& write,
+                        bool backUp = true);
 
   void MarkUnwritten(size_t index);
 
@@ -137,6 +143,8 @@ class MsgEditor {
   bool unwritten_ = false;
   std::vector<bool> unwrittenMessages_;  // by message number; empty when none is
   std::unique_ptr<FileLock> held_;       // from LoadFileLocked until the next rewrite
+  // True once a rewrite since the last load or Extract has made FileName + ".bak".
+  bool backedUp_ = false;
 };
 
 }  // namespace msg

@@ -200,6 +200,10 @@ std::string ExtractDoneText(const std::string& path) {
   return "成功解压" + path + "，原文件保存为" + path + ".old";
 }
 
+std::string NothingToWriteText(const std::string& path) {
+  return "没有要写入的修改：文件 " + path + " 中已是这些消息，没有改写。";
+}
+
 std::string PackDoneText(const std::string& path, uint64_t before, uint64_t after) {
   return "成功压缩" + path + "：数据区从 " + N(before) + " 字节变为 " + N(after) +
          " 字节，原文件保存为" + path + ".bak";

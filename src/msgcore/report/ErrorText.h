@@ -20,6 +20,9 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& details, const MsgErro
 // What a successful Extract tells the user.
 std::string ExtractDoneText(const std::string& path);
 
+// What a Write that found nothing to change tells the user.
+std::string NothingToWriteText(const std::string& path);
+
 // What a successful pack tells the user: the data region's bytes before and after.
 std::string PackDoneText(const std::string& path, uint64_t before, uint64_t after);
 
