@@ -45,6 +45,9 @@ QSettings WindowSettings() {
 // in pixels at 96 dots per inch; Qt scales them on screens with more.
 constexpr QRect kWindowFrame(294, 131, 432, 444);
 
+// How long the title says that a command succeeded, in milliseconds.
+constexpr int kNoteTime = 4000;
+
 // The number list's rows are 13 pixels high, whatever the font.
 class FixedRowDelegate : public QStyledItemDelegate {
  public:
@@ -393,8 +396,14 @@ bool TForm_Msg::WriteFile() {
         return false;
     }
   }
-  ShowResult(result);
-  return result.Done();
+  if (!result.Done()) {
+    ShowResult(result);
+    return false;
+  }
+  // A success is said in the title for a moment: a box to close after every Write would
+  // be one more thing to do.
+  Note(result.report.empty() ? QStringLiteral("已写入") : QStringLiteral("没有要写入的修改"));
+  return true;
 }
 
 bool TForm_Msg::MayLeaveMemo() {
@@ -446,13 +455,28 @@ bool TForm_Msg::MayDropWork() {
   return written;
 }
 
+void TForm_Msg::Note(const QString& note) {
+  note_ = note;
+  if (noteTimer_ == nullptr) {
+    noteTimer_ = new QTimer(this);
+    noteTimer_->setSingleShot(true);
+    connect(noteTimer_, &QTimer::timeout, this, [this] {
+      note_.clear();
+      UpdateTitle();
+    });
+  }
+  noteTimer_->start(kNoteTime);
+  UpdateTitle();
+}
+
 void TForm_Msg::UpdateTitle() {
   const std::string& name = editor_.document().FileName;
+  const QString note = note_.isEmpty() ? QString() : note_ + QStringLiteral(" - ");
   if (name.empty()) {
-    setWindowTitle(kCaption);
+    setWindowTitle(note + kCaption);
   } else {
     setWindowTitle(QFileInfo(QFile::decodeName(name.c_str())).fileName() +
-                   QStringLiteral("[*] - ") + kCaption);
+                   QStringLiteral("[*] - ") + note + kCaption);
   }
   setWindowModified(editor_.HasUnwrittenEdits());
   // The number list's bold marks stand for the same edits, message by message.

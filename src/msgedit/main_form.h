@@ -15,6 +15,7 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class FindDialog;
 class MessageListModel;
 
@@ -111,6 +112,8 @@ class TForm_Msg : public QMainWindow {
   // when the user cancels.
   bool MayDropStrayText();
   void UpdateTitle();
+  // Says `note` in the title for a few seconds.
+  void Note(const QString& note);
   // Gives the client area the size that makes the outer size 432 × 444 with the
   // window manager's frame as it is now.
   void FitToFrame();
@@ -149,6 +152,8 @@ class TForm_Msg : public QMainWindow {
   MessageListModel* numbers_ = nullptr;  // ListBox_Msg's rows
   msg::MessageSearch search_{editor_.document()};
   FindDialog* findDialog_ = nullptr;  // made on first use, kept for its text
+  QString note_;                      // said in the title until noteTimer_ runs out
+  QTimer* noteTimer_ = nullptr;
 };
 
 // The program's one main window, set when start-up creates it.

@@ -464,6 +464,38 @@ class MainFormTest : public QObject {
     QCOMPARE(doc.MsgList, (std::vector<std::string>{"Azero"}));
   }
 
+  // ".bak" keeps the file as it was opened however often it is written, a Write with
+  // nothing to change leaves the file alone, and both say so in the title, not in a box.
+  void writesKeepTheBackupOfTheOpenedFile() {
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
+    const Bytes original = msgtest::ReadFile(path);
+    form_->OpenFile(Q(path));
+    for (const int row : {0, 1}) {
+      ClickRow(row);
+      QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+      QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+      QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+      QVERIFY2(form_->windowTitle().contains(QStringLiteral("已写入")),
+               qPrintable(form_->windowTitle()));
+      QCOMPARE(msgtest::ReadFile(path + ".bak"), original);
+    }
+    const Bytes twice = msgtest::ReadFile(path);
+    msg::MsgDocument doc;
+    doc.LoadMsgFile(path);
+    QCOMPARE(doc.MsgList, (std::vector<std::string>{"Azero", "Aone"}));
+
+    const auto time = std::filesystem::last_write_time(path);
+    std::filesystem::remove(path + ".bak");
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QVERIFY2(form_->windowTitle().contains(QStringLiteral("没有要写入的修改")),
+             qPrintable(form_->windowTitle()));
+    QCOMPARE(std::filesystem::last_write_time(path), time);
+    QCOMPARE(msgtest::ReadFile(path), twice);
+    QVERIFY(!std::filesystem::exists(path + ".bak"));
+    QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(), QStringLiteral("s.msg[*] - Msg文件编辑器"),
+                              6000);
+  }
+
   // A file that something else rewrote after the load is never overwritten without a
   // word: Write asks, and cancel, overwrite and reload each do what they say.
   void changedFileAsksBeforeWriting() {
