@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "msgcore/error/MsgError.h"
+#include "msgcore/report/SystemErrorText.h"
 #include "msgcore/text/Jislib.h"
 #include "msgcore/text/MemoLineBreaks.h"
 #include "support/MsgFixtures.h"
@@ -361,6 +362,43 @@ TEST_F(EditorTest, RemovedFileCannotBeWritten) {
   EXPECT_EQ(r.refusal->details().path, path);
   EXPECT_FALSE(fs::exists(path));
   EXPECT_FALSE(fs::exists(path + ".bak"));
+}
+
+// A Write that cannot open the file names the system's reason, and Write as keeps the
+// edits in a new file, which the editor holds from then on; the old one stays as it was.
+TEST_F(EditorTest, WriteAsKeepsTheEditsWhereWriteCannot) {
+  const std::string path = Make("s", msgtest::StoredFile({"zero", "one"}));
+  Load(path);
+  ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}, {}, msg::DisplayMode::Table), 1u);
+  fs::remove(path);
+  const CommandResult r = editor.Write();
+  ASSERT_EQ(RefusalOf(r), ErrorKind::CannotWrite);
+  EXPECT_EQ(r.refusal->details().systemError, ENOENT);
+  EXPECT_EQ(std::string(r.refusal->what()),
+            "无法写入文件" + path + "：" + msg::SystemErrorText(ENOENT));
+
+  const std::string other = dir.File("elsewhere.msg");
+  ASSERT_TRUE(editor.WriteAs(other).Done());
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(other + ".bak"));
+  EXPECT_EQ(editor.document().FileName, other);
+  EXPECT_EQ(editor.document().state(), MsgDocument::State::Stored);
+  EXPECT_FALSE(editor.HasUnwrittenEdits());
+  MsgDocument written;
+  written.LoadMsgFile(other);
+  EXPECT_EQ(written.MsgList, (std::vector<std::string>{"zero", "mine"}));
+  EXPECT_EQ(msgtest::ReadFile(other), msgtest::StoredFile({"zero", "mine"}));
+  ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}, {}, msg::DisplayMode::Table), 1u);
+  ASSERT_TRUE(editor.Write().Done());  // the new file is the one written now
+  EXPECT_EQ(msgtest::ReadFile(other + ".bak"), msgtest::StoredFile({"zero", "mine"}));
+
+  const Bytes afterWrite = msgtest::ReadFile(other);
+  MsgEditor none;
+  EXPECT_EQ(RefusalOf(none.WriteAs(other)), ErrorKind::CannotWrite);
+  none.LoadFile(Make("p", msgtest::CompressedFile({"x"})));
+  EXPECT_EQ(RefusalOf(none.WriteAs(other)), ErrorKind::ListNotTheFiles);
+  EXPECT_EQ(msgtest::ReadFile(other), afterWrite);
+  EXPECT_EQ(RefusalOf(editor.WriteAs("")), ErrorKind::NoFileChosen);
 }
 
 TEST_F(EditorTest, IndexOutsideTheListIsAListIndexError) {

@@ -90,6 +90,11 @@ bool MsgDocument::WriteMsgBlock(ByteBuffer&& block) {
   return true;
 }
 
+void MsgDocument::WriteMsgFileAs(const std::string& path) {
+  WriteStoredFileAs(path, fileHeader_, ListBlock());
+  LoadMsgFile(path);
+}
+
 bool MsgDocument::WriteBlock(const MsgBlockPieces& block) {
   try {
     if (!WriteStoredBlock(FileName, block.pieces, block.size)) return false;

@@ -82,6 +82,11 @@ class MsgDocument {
   // The same for a block already streamed into its rewrite of the file: commits it.
   void CommitBlock(StoredBlockStream& stream);
 
+  // Writes MsgList as a stored file at `path`, made or replaced whole, with the header
+  // of the file last loaded or rewritten; the document then holds that file, as a load
+  // of it would (the list version moves on). Throws as WriteStoredFileAs and the load.
+  void WriteMsgFileAs(const std::string& path);
+
   // Rewrites the file as a stored one holding Unpacked. False when the file cannot be
   // opened for update (nothing written). Changes no public field.
   bool WriteBackUnpacked();

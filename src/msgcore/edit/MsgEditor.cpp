@@ -204,8 +204,12 @@ std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
 // Extract and Write need a file that can be rewritten; the same words as the
 // rewrite's own refusal, before any backup is made.
 std::optional<MsgError> MsgEditor::RefuseWithoutFile() const {
-  if (CanOpenForUpdate(doc_.FileName)) return std::nullopt;
-  return MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName));
+  int err = 0;
+  if (CanOpenForUpdate(doc_.FileName, &err)) return std::nullopt;
+  ErrorDetails details = ErrorDetails().Path(doc_.FileName);
+  // With no file there is no reason to give, only the missing name.
+  if (!doc_.FileName.empty()) details.System(err);
+  return MsgError(ErrorKind::CannotWrite, details);
 }
 
 std::optional<MsgError> MsgEditor::BackUp(const std::string& suffix,
@@ -315,6 +319,23 @@ CommandResult MsgEditor::Write(bool overwriteChanged) {
   const bool backUp = !backedUp_ || overwriteChanged;
   return Rewrite(
       overwriteChanged, [&] { return doc_.WriteMsgBlock(std::move(block)); }, backUp);
+}
+
+CommandResult MsgEditor::WriteAs(const std::string& path) {
+  if (path.empty()) return Refused(MsgError(ErrorKind::NoFileChosen));
+  if (path == doc_.FileName) return Write();
+  if (doc_.state() == MsgDocument::State::Empty) {
+    return Refused(MsgError(ErrorKind::CannotWrite));  // as Write: no file, no messages
+  }
+  if (!doc_.ListMatchesFile()) {
+    return Refused(MsgError(ErrorKind::ListNotTheFiles, ErrorDetails().Path(doc_.FileName)));
+  }
+  doc_.WriteMsgFileAs(path);
+  held_.reset();  // the lock is on the file left behind
+  backedUp_ = false;
+  unwritten_ = false;
+  unwrittenMessages_.clear();
+  return {};
 }
 
 CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool()>& write,

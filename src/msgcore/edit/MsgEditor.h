@@ -75,6 +75,12 @@ class MsgEditor {
   // When the file already holds the block that Write would make, nothing is written
   // (no backup either) and the report says so.
   CommandResult Write(bool overwriteChanged = false);
+  // Write as: every message into a new file at `path` (or one replaced whole), with the
+  // loaded file's header; the editor then holds that file, as after a load of it, and
+  // the loaded file stays as it is. Where `path` is the loaded file, a Write. Refused
+  // as Write is with no file or while the list is not the file's; throws as
+  // WriteStoredFileAs.
+  CommandResult WriteAs(const std::string& path);
   // Pack: compresses a stored file's block into an LS11 stream and rewrites the file
   // compressed, after checking that the stream decodes to exactly the block and
   // copying the file to FileName + ".bak"; the report gives both sizes. The document

@@ -12,7 +12,7 @@ enum class ErrorKind : uint8_t {
   CannotRead,          // path, systemError: opening, inspecting or reading failed
   NotRegularFile,      // path: a device, pipe or socket where a file was expected
   FileShrank,          // path, offset: the file ended there while it was being read
-  CannotWrite,         // path: no file to rewrite, or it cannot be opened for update
+  CannotWrite,         // path (systemError where known): no file, or not open for update
   WriteFailed,         // path, systemError: a write, flush or close of the new content failed
   CannotCreateTemp,    // path, systemError: no temporary file beside the file for its rewrite
   CannotKeepOwner,     // path, systemError: the new content cannot take the old owner and group

@@ -62,7 +62,8 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::FileShrank:
       return File(d) + " 在读取时变短了：在偏移 " + N(d.offset) + " 处提前结束";
     case ErrorKind::CannotWrite:
-      return "无法写入文件" + d.path;
+      // The path follows the words directly, as the original message has it.
+      return "无法写入文件" + d.path + (d.systemError != 0 ? "：" + Reason(d) : std::string());
     case ErrorKind::WriteFailed:
       return "写入文件 " + d.path + " 失败：" + Reason(d);
     case ErrorKind::CannotCreateTemp:
