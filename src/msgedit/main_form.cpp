@@ -165,6 +165,10 @@ void TForm_Msg::BuildMenu() {
   N3 = N1->addAction(QStringLiteral("解压(&E)"));
   N4 = N1->addSeparator();
   N5 = N1->addAction(QStringLiteral("退出(&X)"));
+  // Beyond the design, after its own items so that none moves.
+  N13 = N1->addSeparator();
+  N14 = N1->addAction(QStringLiteral("另存为(&A)..."));
+  N14->setToolTip(QStringLiteral("把所有消息写入另一个文件，此后编辑那个文件"));
   N8 = MainMenu1->addAction(QStringLiteral("保存修改(&S)"));
   A1 = MainMenu1->addAction(QStringLiteral("帮助(&H)"));
   // Beyond the design, after its own so that nothing moves: finding, then viewing.
@@ -178,8 +182,9 @@ void TForm_Msg::BuildMenu() {
   FullDisplay1->setChecked(full);
   displayMode_ = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
   search_.SetMode(displayMode_);
-  const std::pair<QAction*, const char*> names[] = {{N2, "N2"}, {N3, "N3"}, {N4, "N4"}, {N5, "N5"},
-                                                    {N6, "N6"}, {N7, "N7"}, {N8, "N8"}, {A1, "A1"}};
+  const std::pair<QAction*, const char*> names[] = {
+      {N2, "N2"}, {N3, "N3"}, {N4, "N4"}, {N5, "N5"},   {N6, "N6"},
+      {N7, "N7"}, {N8, "N8"}, {A1, "A1"}, {N13, "N13"}, {N14, "N14"}};
   for (const auto& [action, name] : names) action->setObjectName(QString::fromLatin1(name));
 
   connect(N2, &QAction::triggered, this, &TForm_Msg::N2Click);
@@ -187,6 +192,7 @@ void TForm_Msg::BuildMenu() {
   connect(N5, &QAction::triggered, this, &TForm_Msg::N5Click);
   connect(N6, &QAction::triggered, this, &TForm_Msg::N6Click);
   connect(N8, &QAction::triggered, this, &TForm_Msg::N8Click);
+  connect(N14, &QAction::triggered, this, &TForm_Msg::N14Click);
   connect(FullDisplay1, &QAction::triggered, this, &TForm_Msg::FullDisplay1Click);
 }
 
@@ -382,7 +388,14 @@ ChangedAnswer AskAboutChangedFile(QWidget* parent, const QString& file) {
 }  // namespace
 
 bool TForm_Msg::WriteFile() {
-  msg::CommandResult result = editor_.Write();
+  msg::CommandResult result;
+  try {
+    result = editor_.Write();
+  } catch (const msg::MsgError& e) {
+    // Written, only not confirmed on disk: another file would not help.
+    if (e.kind() == msg::ErrorKind::WrittenUnconfirmed) throw;
+    return OfferWriteAs(e.what(), QMessageBox::Critical);
+  }
   if (result.refusal && result.refusal->kind() == msg::ErrorKind::FileChanged) {
     const std::string path = editor_.document().FileName;
     switch (AskAboutChangedFile(this, FromUtf8(path))) {
@@ -397,6 +410,10 @@ bool TForm_Msg::WriteFile() {
     }
   }
   if (!result.Done()) {
+    const msg::ErrorKind kind = result.refusal->kind();
+    if (kind == msg::ErrorKind::CannotWrite || kind == msg::ErrorKind::BackupFailed) {
+      return OfferWriteAs(result.refusal->what(), QMessageBox::NoIcon);
+    }
     ShowResult(result);
     return false;
   }
@@ -404,6 +421,59 @@ bool TForm_Msg::WriteFile() {
   // be one more thing to do.
   Note(result.report.empty() ? QStringLiteral("已写入") : QStringLiteral("没有要写入的修改"));
   return true;
+}
+
+bool TForm_Msg::OfferWriteAs(const std::string& failure, QMessageBox::Icon icon) {
+  // With no messages of a file there is nothing to keep elsewhere.
+  if (!editor_.document().ListMatchesFile()) {
+    ShowMessage(failure);
+    return false;
+  }
+  // No parent, as ShowMessage: centred on the screen.
+  QMessageBox box(icon, QApplication::applicationName(), FromUtf8(failure), QMessageBox::Ok);
+  box.setObjectName(QStringLiteral("WriteFailedBox"));
+  QPushButton* writeAs = box.addButton(QStringLiteral("另存为(&A)..."), QMessageBox::AcceptRole);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  box.setInformativeText(QStringLiteral("修改还在这里：可以另存为别的文件，以免丢失。"));
+  box.setDefaultButton(writeAs);
+  box.exec();
+  return box.clickedButton() == writeAs && WriteFileAs();
+}
+
+bool TForm_Msg::WriteFileAs() {
+  const msg::MsgDocument& doc = editor_.document();
+  QFileDialog dialog(this, QStringLiteral("另存为"));
+  dialog.setObjectName(QStringLiteral("SaveAsDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!doc.FileName.empty()) dialog.selectFile(QFile::decodeName(doc.FileName.c_str()));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const std::string path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  const int row = shownRow_;
+  bool done = false;
+  Run([&] {
+    const msg::CommandResult result = editor_.WriteAs(path);
+    ShowResult(result);
+    done = result.Done();
+  });
+  if (!done) return false;
+  SyncWithDocument();
+  // The same messages, now of the new file: the one shown stays shown.
+  if (row >= 0) GoToMessage(row);
+  Note(QStringLiteral("已另存为 %1").arg(QFileInfo(dialog.selectedFiles().first()).fileName()));
+  return true;
+}
+
+void TForm_Msg::N14Click() {
+  const bool edited = shownRow_ >= 0 && MemoText() != keptMemo_;
+  if (!MayLeaveMemo()) return;
+  if (edited) {
+    const int row = shownRow_;
+    Run([this, row] { ShowRow(row); });
+  }
+  WriteFileAs();
+  UpdateTitle();
 }
 
 bool TForm_Msg::MayLeaveMemo() {

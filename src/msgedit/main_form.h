@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <functional>
 #include <string>
 
@@ -61,6 +62,9 @@ class TForm_Msg : public QMainWindow {
   QAction* N10;
   QAction* N11;
   QAction* N12;
+  // Beyond the design, at the end of the file menu: a separator and Write as.
+  QAction* N13;
+  QAction* N14;
 
   // Opens a file named on the command line or dropped on the window, asking first
   // about work that is not yet kept or written.
@@ -86,6 +90,9 @@ class TForm_Msg : public QMainWindow {
   void N10Click();
   void N11Click();
   void N12Click();
+  // Write as: asks about an unsaved memo edit as Write does, then writes every message
+  // into a file the user names, which the window edits from then on.
+  void N14Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -123,6 +130,10 @@ class TForm_Msg : public QMainWindow {
   void ShowRow(int row);
   bool SaveMemo(int row);
   bool WriteFile();
+  // Shows why a Write failed and offers to write the messages elsewhere; true when
+  // they were.
+  bool OfferWriteAs(const std::string& failure, QMessageBox::Icon icon);
+  bool WriteFileAs();
   void ShowResult(const msg::CommandResult& result);
   // The buttons and the number list as the document now stands.
   void SyncWithDocument();

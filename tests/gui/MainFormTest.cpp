@@ -13,6 +13,7 @@
 
 #include "gui/ModalAnswer.h"
 #include "msgcore/edit/MsgDocument.h"
+#include "msgcore/report/SystemErrorText.h"
 #include "msgcore/text/Jislib.h"
 #include "msgedit/main_form.h"
 #include "support/MsgFixtures.h"
@@ -147,8 +148,11 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->FullDisplay1->text(), QStringLiteral("完整显示(&F)"));
     QVERIFY(form_->FullDisplay1->isCheckable() && !form_->FullDisplay1->isChecked());
     const QList<QAction*> file = form_->N1->actions();
-    QCOMPARE(file,
-             (QList<QAction*>{form_->N2, form_->N6, form_->N7, form_->N3, form_->N4, form_->N5}));
+    // The design's items first, as they were; what was added since comes after them.
+    QCOMPARE(file, (QList<QAction*>{form_->N2, form_->N6, form_->N7, form_->N3, form_->N4,
+                                    form_->N5, form_->N13, form_->N14}));
+    QVERIFY(form_->N13->isSeparator());
+    QCOMPARE(form_->N14->text(), QStringLiteral("另存为(&A)..."));
     QCOMPARE(form_->N2->text(), QStringLiteral("读取(&R)"));
     QCOMPARE(form_->N6->text(), QStringLiteral("写入(&W)"));
     QCOMPARE(form_->N3->text(), QStringLiteral("解压(&E)"));
@@ -494,6 +498,57 @@ class MainFormTest : public QObject {
     QVERIFY(!std::filesystem::exists(path + ".bak"));
     QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(), QStringLiteral("s.msg[*] - Msg文件编辑器"),
                               6000);
+  }
+
+  // Write as, from the menu or from the box of a Write that failed (also while
+  // closing): the messages go to a file the user names, which the window edits from
+  // then on; the failure names the system's reason.
+  void writeAsKeepsTheEditsElsewhere() {
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
+    const Bytes original = msgtest::ReadFile(path);
+    form_->OpenFile(Q(path));
+    ClickRow(1);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+    const std::string copy = dir_->File("copy.msg");
+    SeenBox saveMemo;
+    AnswerBox(saveMemo, QMessageBox::Save);
+    AnswerOpenDialog(Q(copy));
+    form_->N14->trigger();
+    QVERIFY(saveMemo.shown);
+    QCOMPARE(msgtest::ReadFile(path), original);
+    QCOMPARE(form_->editor().document().FileName, copy);
+    QCOMPARE(form_->windowTitle(),
+             QStringLiteral("copy.msg[*] - 已另存为 copy.msg - Msg文件编辑器"));
+    QVERIFY(!form_->isWindowModified());
+    QCOMPARE(form_->ListBox_Msg->currentIndex().row(), 1);
+    QCOMPARE(Memo(), QStringLiteral("Aone"));
+
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("B"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    std::filesystem::remove(copy);
+    SeenBox failed;
+    AnswerBox(failed, QMessageBox::Ok);
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QCOMPARE(failed.text, Q("无法写入文件" + copy + "：" + msg::SystemErrorText(ENOENT)));
+    QCOMPARE(failed.buttons, 2);
+    QVERIFY(form_->isWindowModified());
+
+    const std::string rescued = dir_->File("rescued.msg");
+    SeenBox write;
+    AnswerBox(write, QMessageBox::Save);
+    msgtest::WhenModal([](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      for (QAbstractButton* b : box != nullptr ? box->buttons() : QList<QAbstractButton*>()) {
+        if (b->text() == QStringLiteral("另存为(&A)...")) b->click();
+      }
+      if (w->isVisible()) w->close();
+    });
+    AnswerOpenDialog(Q(rescued));
+    QVERIFY(form_->close());
+    QVERIFY(write.shown);
+    msg::MsgDocument doc;
+    doc.LoadMsgFile(rescued);
+    QCOMPARE(doc.MsgList, (std::vector<std::string>{"zero", "BAone"}));
   }
 
   // A file that something else rewrote after the load is never overwritten without a
