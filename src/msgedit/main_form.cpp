@@ -71,16 +71,29 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The one local file that a drag carries, or an empty string.
-QString DraggedFile(const QMimeData* mime) {
-  const QList<QUrl> urls = mime->urls();
-  if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
-  return urls.first().toLocalFile();
+// The local files that a drag carries.
+QStringList DraggedFiles(const QMimeData* mime) {
+  QStringList files;
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  }
+  return files;
 }
 
-bool CarriesFiles(const QMimeData* mime) {
-  const QList<QUrl> urls = mime->urls();
-  return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+// Takes a drag of files as a copy, or else as a link: a source that honours a move
+// would delete the file once it is dropped. False, and refused, when it offers neither.
+bool AcceptWithoutMove(QDropEvent* event) {
+  const Qt::DropActions possible = event->possibleActions();
+  if (possible.testFlag(Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+  } else if (possible.testFlag(Qt::LinkAction)) {
+    event->setDropAction(Qt::LinkAction);
+  } else {
+    event->ignore();
+    return false;
+  }
+  event->accept();
+  return true;
 }
 
 }  // namespace
@@ -643,15 +656,26 @@ void TForm_Msg::FitToFrame() {
 }
 
 void TForm_Msg::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DraggedFiles(event->mimeData()).isEmpty()) AcceptWithoutMove(event);
+}
+
+void TForm_Msg::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DraggedFiles(event->mimeData()).isEmpty()) AcceptWithoutMove(event);
 }
 
 void TForm_Msg::dropEvent(QDropEvent* event) {
-  const QString path = DraggedFile(event->mimeData());
-  if (path.isEmpty()) return;
-  event->acceptProposedAction();
+  const QStringList files = DraggedFiles(event->mimeData());
+  if (files.isEmpty() || !AcceptWithoutMove(event)) return;
   // Open after the drop has finished, so that the questions and messages are not
   // shown inside the drag.
+  if (files.size() > 1) {
+    const QString text =
+        QStringLiteral("一次只能打开一个文件，拖入的却有 %1 个。请只拖入一个 Msg 文件。")
+            .arg(files.size());
+    QTimer::singleShot(0, this, [this, text] { ShowMessage(text.toStdString()); });
+    return;
+  }
+  const QString path = files.first();
   QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
 }
 
@@ -661,13 +685,11 @@ bool TForm_Msg::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Memo_Msg->viewport() &&
       (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
     auto* drag = static_cast<QDropEvent*>(event);
-    if (CarriesFiles(drag->mimeData())) {
+    if (!DraggedFiles(drag->mimeData()).isEmpty()) {
       if (type == QEvent::Drop) {
         dropEvent(drag);
-      } else if (DraggedFile(drag->mimeData()).isEmpty()) {
-        drag->ignore();
       } else {
-        drag->acceptProposedAction();
+        AcceptWithoutMove(drag);
       }
       return true;
     }

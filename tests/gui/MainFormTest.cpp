@@ -606,6 +606,57 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->windowTitle(), QStringLiteral("dropped.msg[*] - Msg文件编辑器"));
   }
 
+  // A drop is taken as a copy (or a link), never as a move, which a source may honour by
+  // deleting the file; several files are refused with a word, on the window and on
+  // the memo alike.
+  void dropsNeverMoveAndOpenOneFile() {
+    const std::string path = Make("dropped.msg", msgtest::StoredFile({"a", "b"}));
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(Q(path))});
+    struct Case {
+      Qt::DropActions offered;
+      bool accepted;
+      Qt::DropAction taken;
+    };
+    const Case cases[] = {
+        {Qt::CopyAction | Qt::MoveAction, true, Qt::CopyAction},
+        {Qt::MoveAction | Qt::LinkAction, true, Qt::LinkAction},
+        {Qt::MoveAction, false, Qt::IgnoreAction},
+    };
+    for (const bool onMemo : {false, true}) {
+      for (const Case& c : cases) {
+        ShowNewForm();
+        QWidget* target = onMemo ? form_->Memo_Msg->viewport() : form_.get();
+        // Shift asks for a move where the source allows one.
+        QDragEnterEvent enter(QPoint(10, 10), c.offered, &one, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &enter);
+        QCOMPARE(enter.isAccepted(), c.accepted);
+        if (c.accepted) QCOMPARE(enter.dropAction(), c.taken);
+        QDropEvent drop(QPointF(10, 10), c.offered, &one, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(drop.isAccepted(), c.accepted);
+        if (c.accepted) QCOMPARE(drop.dropAction(), c.taken);
+        QTRY_COMPARE(Rows(), c.accepted ? 2 : 0);
+      }
+
+      QMimeData two;
+      two.setUrls({QUrl::fromLocalFile(Q(path)), QUrl::fromLocalFile(Q(dir_->File("other.msg")))});
+      ShowNewForm();
+      QWidget* target = onMemo ? form_->Memo_Msg->viewport() : form_.get();
+      QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &enter);
+      QVERIFY(enter.isAccepted());
+      SeenBox onlyOne;
+      AnswerBox(onlyOne);
+      QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &drop);
+      QTRY_VERIFY(onlyOne.shown);
+      QVERIFY2(onlyOne.text.contains(QStringLiteral("只能打开一个文件")), qPrintable(onlyOne.text));
+      QCOMPARE(Rows(), 0);
+      QVERIFY(Memo().isEmpty());
+    }
+  }
+
   void writeAsksAboutAnUnkeptMemoEdit() {
     const std::string path = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
     const Bytes original = msgtest::ReadFile(path);
