@@ -140,6 +140,7 @@ void TForm_Msg::BuildControls() {
   Memo_Msg->setTabChangesFocus(true);
   // The memo takes dropped text; a dropped file goes to the window (eventFilter).
   Memo_Msg->viewport()->installEventFilter(this);
+  connect(Memo_Msg, &QPlainTextEdit::textChanged, this, &TForm_Msg::UpdateCaption);
 
   Btn_Load = MakeButton(client, "Btn_Load", QStringLiteral("读取Msg"), {76, 368, 65, 25}, true);
   Btn_Write = MakeButton(client, "Btn_Write", QStringLiteral("写入Msg"), {283, 368, 65, 25}, false);
@@ -247,7 +248,10 @@ void TForm_Msg::ListBox_MsgClick() {
 }
 
 void TForm_Msg::Btn_SaveClick() {
-  Run([this] { SaveMemo(SelectedIndex()); });
+  const int row = SelectedIndex();
+  bool saved = false;
+  Run([this, row, &saved] { saved = SaveMemo(row); });
+  if (saved) Note(QStringLiteral("已保存消息 %1").arg(row));
   UpdateTitle();
 }
 
@@ -314,6 +318,7 @@ void TForm_Msg::ShowRow(int row) {
   shownRow_ = row;
   SetMemoText(shown_.MemoText());
   keptMemo_ = MemoText();
+  UpdateCaption();
 }
 
 bool TForm_Msg::SaveMemo(int row) {
@@ -343,6 +348,10 @@ void TForm_Msg::SyncWithDocument() {
   Btn_Extract->setEnabled(state == State::Compressed || state == State::Extracted);
   Btn_Save->setEnabled(state != State::Empty);
   Btn_Write->setEnabled(state != State::Empty);
+  // A compressed file lists nothing until it is extracted; the list says why.
+  ListBox_Msg->setToolTip(state == State::Compressed
+                              ? QStringLiteral("文件已压缩：按“解压”之后，它的消息才会列在这里")
+                              : QString());
   if (doc.ListVersion() == listedVersion_) return;
   listedVersion_ = doc.ListVersion();
   const QSignalBlocker blocker(ListBox_Msg->selectionModel());
@@ -553,17 +562,26 @@ void TForm_Msg::Note(const QString& note) {
 }
 
 void TForm_Msg::UpdateTitle() {
-  const std::string& name = editor_.document().FileName;
-  const QString note = note_.isEmpty() ? QString() : note_ + QStringLiteral(" - ");
-  if (name.empty()) {
-    setWindowTitle(note + kCaption);
-  } else {
-    setWindowTitle(QFileInfo(QFile::decodeName(name.c_str())).fileName() +
-                   QStringLiteral("[*] - ") + note + kCaption);
-  }
-  setWindowModified(editor_.HasUnwrittenEdits());
+  UpdateCaption();
   // The number list's bold marks stand for the same edits, message by message.
   numbers_->MarksChanged();
+}
+
+void TForm_Msg::UpdateCaption() {
+  const std::string& name = editor_.document().FileName;
+  QString title;
+  if (!name.empty()) {
+    title = QFileInfo(QFile::decodeName(name.c_str())).fileName() + QStringLiteral("[*] - ");
+  }
+  if (shownRow_ >= 0) {
+    // The '*' of the file stands for saved edits not yet written; this for the memo's.
+    title += QStringLiteral("消息 %1/%2").arg(shownRow_).arg(numbers_->rowCount()) +
+             (MemoText() != keptMemo_ ? QStringLiteral("（修改未保存）") : QString()) +
+             QStringLiteral(" - ");
+  }
+  if (!note_.isEmpty()) title += note_ + QStringLiteral(" - ");
+  setWindowTitle(title + kCaption);
+  setWindowModified(editor_.HasUnwrittenEdits());
 }
 
 // ---- running commands

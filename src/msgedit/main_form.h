@@ -119,7 +119,10 @@ class TForm_Msg : public QMainWindow {
   // Asks before text typed while no message is shown would be replaced by one; false
   // when the user cancels.
   bool MayDropStrayText();
+  // The title (the file, the shown message's number, the count, whether the memo holds
+  // an unsaved edit, a note), then the number list's marks.
   void UpdateTitle();
+  void UpdateCaption();
   // Says `note` in the title for a few seconds.
   void Note(const QString& note);
   // Gives the client area the size that makes the outer size 432 × 444 with the

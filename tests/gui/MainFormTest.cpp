@@ -468,6 +468,34 @@ class MainFormTest : public QObject {
     QCOMPARE(doc.MsgList, (std::vector<std::string>{"Azero"}));
   }
 
+  // The title says which message the memo holds, of how many, whether it holds an edit
+  // not yet saved, and that a Save was done; the list says why a compressed file lists
+  // nothing.
+  void titleSaysWhatTheWindowHolds() {
+    const std::string path = Make("p.msg", msgtest::CompressedFile({"zero", "one", "two"}));
+    form_->OpenFile(Q(path));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - Msg文件编辑器"));
+    QVERIFY(form_->ListBox_Msg->toolTip().contains(QStringLiteral("解压")));
+    SeenBox extracted;
+    AnswerBox(extracted);
+    QTest::mouseClick(form_->Btn_Extract, Qt::LeftButton);
+    QVERIFY(form_->ListBox_Msg->toolTip().isEmpty());
+
+    ClickRow(2);
+    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 消息 2/3 - Msg文件编辑器"));
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+    QCOMPARE(form_->windowTitle(),
+             QStringLiteral("p.msg[*] - 消息 2/3（修改未保存） - Msg文件编辑器"));
+    QTest::keyClick(form_->Memo_Msg, Qt::Key_Backspace);  // typed back: as shown again
+    QCOMPARE(Memo(), QStringLiteral("two"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 消息 2/3 - Msg文件编辑器"));
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("B"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    QCOMPARE(form_->windowTitle(),
+             QStringLiteral("p.msg[*] - 消息 2/3 - 已保存消息 2 - Msg文件编辑器"));
+    QVERIFY(form_->isWindowModified());
+  }
+
   // ".bak" keeps the file as it was opened however often it is written, a Write with
   // nothing to change leaves the file alone, and both say so in the title, not in a box.
   void writesKeepTheBackupOfTheOpenedFile() {
@@ -496,8 +524,8 @@ class MainFormTest : public QObject {
     QCOMPARE(std::filesystem::last_write_time(path), time);
     QCOMPARE(msgtest::ReadFile(path), twice);
     QVERIFY(!std::filesystem::exists(path + ".bak"));
-    QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(), QStringLiteral("s.msg[*] - Msg文件编辑器"),
-                              6000);
+    QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(),
+                              QStringLiteral("s.msg[*] - 消息 1/2 - Msg文件编辑器"), 6000);
   }
 
   // Write as, from the menu or from the box of a Write that failed (also while
@@ -518,7 +546,7 @@ class MainFormTest : public QObject {
     QCOMPARE(msgtest::ReadFile(path), original);
     QCOMPARE(form_->editor().document().FileName, copy);
     QCOMPARE(form_->windowTitle(),
-             QStringLiteral("copy.msg[*] - 已另存为 copy.msg - Msg文件编辑器"));
+             QStringLiteral("copy.msg[*] - 消息 1/2 - 已另存为 copy.msg - Msg文件编辑器"));
     QVERIFY(!form_->isWindowModified());
     QCOMPARE(form_->ListBox_Msg->currentIndex().row(), 1);
     QCOMPARE(Memo(), QStringLiteral("Aone"));
