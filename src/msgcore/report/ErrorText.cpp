@@ -14,6 +14,11 @@ std::string N(uint64_t n) { return std::to_string(n); }
 std::string N(int64_t n) { return std::to_string(n); }
 
 std::string File(const ErrorDetails& d) { return "文件 " + d.path; }
+
+// A header that promises this many times the file's own size is no message file's.
+constexpr uint64_t kNotAFileRatio = 1000;
+
+constexpr const char* kUnchanged = "文件没有改动";
 std::string Message(const ErrorDetails& d) { return "第 " + N(d.number) + " 条消息："; }
 std::string Reason(const ErrorDetails& d) { return SystemErrorText(d.systemError); }
 std::string Item(const ErrorDetails& d) {
@@ -84,11 +89,21 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::CannotReplace:
       return "无法替换文件 " + d.path + "：" + Reason(d);
     case ErrorKind::BackupFailed:
-      return "无法建立备份文件 " + d.path + "，文件没有改动：" + inner;
+      // The cause may say already that nothing changed: said once.
+      if (inner.find(kUnchanged) != std::string::npos) {
+        return "无法建立备份文件 " + d.path + "：" + inner;
+      }
+      return "无法建立备份文件 " + d.path + "，" + kUnchanged + "：" + inner;
     case ErrorKind::HeaderCut:
-      return File(d) + " 不完整：文件头需要 " + N(uint64_t{kHeaderSize}) + " 字节，文件只有 " +
-             N(d.have) + " 字节";
+      return File(d) + " 不是消息文件：消息文件至少有 " + N(uint64_t{kHeaderSize}) +
+             " 字节的文件头，这个文件只有 " + N(d.have) + " 字节";
     case ErrorKind::RegionCut:
+      // A cut message file still holds a fair part of what its header promises; a text
+      // or any other file read as a header promises absurd sizes.
+      if (d.need / kNotAFileRatio > d.have) {
+        return File(d) + " 不像消息文件：按消息文件的格式，它的文件头声明 " + N(d.need) +
+               " 字节的数据，整个文件却只有 " + N(d.have) + " 字节（是文本或别的文件吗？）";
+      }
       return File(d) + " 不完整：文件头声明 " + N(kHeaderSize + d.need) + " 字节（" +
              N(uint64_t{kHeaderSize}) + " + " + N(d.need) + "），文件只有 " + N(d.have) + " 字节";
     case ErrorKind::RegionTooLarge:
@@ -199,6 +214,19 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
 
 std::string ExtractDoneText(const std::string& path) {
   return "成功解压" + path + "，原文件保存为" + path + ".old";
+}
+
+std::string WhatToDoText(const MsgError& error) {
+  switch (error.kind()) {
+    case ErrorKind::ListIndexOutOfBounds:
+      if (error.details().number < 0) return "没有选中消息：请先在左边的列表中选择一条消息。";
+      return {};
+    case ErrorKind::CannotWrite:
+      if (error.details().path.empty()) return "还没有读取文件：请先用“读取Msg”打开一个消息文件。";
+      return {};
+    default:
+      return {};
+  }
 }
 
 std::string NothingToWriteText(const std::string& path) {
