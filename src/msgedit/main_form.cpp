@@ -24,6 +24,7 @@
 #include <exception>
 
 #include "msgcore/error/MsgError.h"
+#include "msgcore/report/ErrorText.h"
 #include "msgcore/text/MemoLineBreaks.h"
 #include "msgedit/AppIcon.h"
 #include "msgedit/FindDialog.h"
@@ -335,7 +336,7 @@ bool TForm_Msg::SaveMemo(int row) {
 
 void TForm_Msg::ShowResult(const msg::CommandResult& result) {
   if (result.refusal) {
-    ShowMessage(result.refusal->what());
+    ShowMessage(result.refusal->what(), msg::WhatToDoText(*result.refusal));
   } else if (!result.report.empty()) {
     ShowMessage(result.report);
   }
@@ -416,7 +417,7 @@ bool TForm_Msg::WriteFile() {
   } catch (const msg::MsgError& e) {
     // Written, only not confirmed on disk: another file would not help.
     if (e.kind() == msg::ErrorKind::WrittenUnconfirmed) throw;
-    return OfferWriteAs(e.what(), QMessageBox::Critical);
+    return OfferWriteAs(e, QMessageBox::Critical);
   }
   if (result.refusal && result.refusal->kind() == msg::ErrorKind::FileChanged) {
     const std::string path = editor_.document().FileName;
@@ -434,7 +435,7 @@ bool TForm_Msg::WriteFile() {
   if (!result.Done()) {
     const msg::ErrorKind kind = result.refusal->kind();
     if (kind == msg::ErrorKind::CannotWrite || kind == msg::ErrorKind::BackupFailed) {
-      return OfferWriteAs(result.refusal->what(), QMessageBox::NoIcon);
+      return OfferWriteAs(*result.refusal, QMessageBox::NoIcon);
     }
     ShowResult(result);
     return false;
@@ -445,14 +446,14 @@ bool TForm_Msg::WriteFile() {
   return true;
 }
 
-bool TForm_Msg::OfferWriteAs(const std::string& failure, QMessageBox::Icon icon) {
+bool TForm_Msg::OfferWriteAs(const msg::MsgError& failure, QMessageBox::Icon icon) {
   // With no messages of a file there is nothing to keep elsewhere.
   if (!editor_.document().ListMatchesFile()) {
-    ShowMessage(failure);
+    ShowMessage(failure.what(), msg::WhatToDoText(failure));
     return false;
   }
   // No parent, as ShowMessage: centred on the screen.
-  QMessageBox box(icon, QApplication::applicationName(), FromUtf8(failure), QMessageBox::Ok);
+  QMessageBox box(icon, QApplication::applicationName(), FromUtf8(failure.what()), QMessageBox::Ok);
   box.setObjectName(QStringLiteral("WriteFailedBox"));
   QPushButton* writeAs = box.addButton(QStringLiteral("另存为(&A)..."), QMessageBox::AcceptRole);
   box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
@@ -590,6 +591,8 @@ bool TForm_Msg::Run(const std::function<void()>& command) {
   try {
     command();
     return true;
+  } catch (const msg::MsgError& e) {
+    ShowException(e.what(), msg::WhatToDoText(e));
   } catch (const std::exception& e) {
     ShowException(e.what());
   } catch (...) {
@@ -598,9 +601,11 @@ bool TForm_Msg::Run(const std::function<void()>& command) {
   return false;
 }
 
-void TForm_Msg::ShowException(const std::string& message) {
+void TForm_Msg::ShowException(const std::string& message, const std::string& whatToDo) {
   QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
                   FromUtf8(msg::ExceptionDisplayText(message)), QMessageBox::Ok, this);
+  // Under the display's own words, which stay as they are.
+  box.setInformativeText(FromUtf8(whatToDo));
   box.exec();
 }
 
@@ -637,10 +642,11 @@ bool TForm_Msg::ChooseFileToOpen(std::string& path) {
   return true;
 }
 
-void TForm_Msg::ShowMessage(const std::string& text) {
+void TForm_Msg::ShowMessage(const std::string& text, const std::string& whatToDo) {
   // No parent: a box of its own is centred on the screen, not on the window.
   QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), FromUtf8(text),
                   QMessageBox::Ok);
+  box.setInformativeText(FromUtf8(whatToDo));
   box.exec();
 }
 

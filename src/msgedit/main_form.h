@@ -111,7 +111,8 @@ class TForm_Msg : public QMainWindow {
   void FormClose();
   // Runs a command; an exception that escapes it is shown, and the editor goes on.
   bool Run(const std::function<void()>& command);
-  void ShowException(const std::string& message);
+  // The exception display, with `whatToDo` under its words where there is any.
+  void ShowException(const std::string& message, const std::string& whatToDo = {});
   // Asks about an unkept memo edit and unwritten kept edits before they would be
   // dropped; false when the user cancels.
   bool MayDropWork();
@@ -136,7 +137,7 @@ class TForm_Msg : public QMainWindow {
   bool WriteFile();
   // Shows why a Write failed and offers to write the messages elsewhere; true when
   // they were.
-  bool OfferWriteAs(const std::string& failure, QMessageBox::Icon icon);
+  bool OfferWriteAs(const msg::MsgError& failure, QMessageBox::Icon icon);
   bool WriteFileAs();
   void ShowResult(const msg::CommandResult& result);
   // The buttons and the number list as the document now stands.
@@ -147,7 +148,7 @@ class TForm_Msg : public QMainWindow {
   std::string MemoText() const;
   void SetMemoText(const std::string& text);
   bool ChooseFileToOpen(std::string& path);
-  void ShowMessage(const std::string& text);
+  void ShowMessage(const std::string& text, const std::string& whatToDo = {});
   // Selects message `row` as a click would, and marks `found` in its memo.
   void GoToMessage(int row, const QString& found = QString());
 

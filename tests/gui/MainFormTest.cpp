@@ -186,6 +186,28 @@ class MainFormTest : public QObject {
     QVERIFY(form_->isVisible());
   }
 
+  // The design's words stay as they are, with a line under them that says what to do;
+  // a file that is no message file is called that.
+  void errorsSayWhatToDo() {
+    SeenBox write, save;
+    AnswerBox(write);
+    form_->N6->trigger();
+    QCOMPARE(write.text, QStringLiteral("无法写入文件"));
+    QVERIFY2(write.informative.contains(QStringLiteral("读取Msg")), qPrintable(write.informative));
+    AnswerBox(save);
+    form_->N8->trigger();
+    QCOMPARE(save.text, QStringLiteral("List index out of bounds (-1)"));
+    QVERIFY2(save.informative.contains(QStringLiteral("选择一条消息")),
+             qPrintable(save.informative));
+
+    const std::string text = Make("notes.txt", Bytes{'n', 'o', 't', 'e', 's', '\n'});
+    SeenBox load;
+    AnswerBox(load);
+    form_->OpenFile(Q(text));
+    QVERIFY2(load.text.contains(QStringLiteral("不是消息文件")), qPrintable(load.text));
+    QVERIFY(load.informative.isEmpty());
+  }
+
   void menuMnemonicsReachTheirCommands() {
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
