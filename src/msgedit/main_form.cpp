@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -153,6 +154,12 @@ void TForm_Msg::BuildControls() {
   QWidget* order[] = {Btn_Extract, Btn_Exit, ListBox_Msg, Memo_Msg,   Btn_Load,
                       Btn_Write,   Btn_Save, Btn_Add,     Btn_Delete, Btn_Help};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  // Enter presses the focused button, as Space does.
+  for (QPushButton* button :
+       {Btn_Extract, Btn_Exit, Btn_Load, Btn_Write, Btn_Save, Btn_Add, Btn_Delete, Btn_Help}) {
+    button->installEventFilter(this);
+  }
+  ListBox_Msg->installEventFilter(this);
 
   OpenDialog = new QFileDialog(this);
   OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
@@ -389,14 +396,15 @@ enum class ChangedAnswer { Reload, Overwrite, Cancel };
 
 // Asks what to do about a file that something else rewrote since it was loaded.
 ChangedAnswer AskAboutChangedFile(QWidget* parent, const QString& file) {
+  // The text names the choices in the order the box shows its buttons.
   QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
                   QStringLiteral("文件 %1 在读取之后被改动过。\n"
-                                 "重新读取它（放弃这里的修改），还是用这里的消息覆盖它？")
+                                 "用这里的消息覆盖它，还是重新读取它（放弃这里的修改）？")
                       .arg(file),
                   QMessageBox::Open | QMessageBox::Save | QMessageBox::Cancel, parent);
-  box.button(QMessageBox::Open)->setText(QStringLiteral("重新读取"));
-  box.button(QMessageBox::Save)->setText(QStringLiteral("覆盖"));
-  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  box.button(QMessageBox::Open)->setText(QStringLiteral("重新读取(&R)"));
+  box.button(QMessageBox::Save)->setText(QStringLiteral("覆盖(&O)"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消(&C)"));
   box.setDefaultButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Open:
@@ -656,6 +664,9 @@ void TForm_Msg::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (placed_) return;
   placed_ = true;
+  // The list first, so that a key pressed at once reaches no button (Space would close
+  // the window through 退出, the first enabled control in the tab order).
+  ListBox_Msg->setFocus();
   QTimer::singleShot(0, this, [this] {
     move(kWindowFrame.topLeft());
     FitToFrame();
@@ -704,8 +715,27 @@ void TForm_Msg::dropEvent(QDropEvent* event) {
 }
 
 bool TForm_Msg::eventFilter(QObject* watched, QEvent* event) {
-  // The memo would paste a dropped file's name into the message text.
   const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button != nullptr && enter &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+      if (button->isEnabled()) button->animateClick();
+      return true;
+    }
+    // The view makes its first row current, unselected, when it takes the focus, so that
+    // the first Down would select the second: with nothing selected, the first move
+    // of the keys selects the first message.
+    if (watched == ListBox_Msg && SelectedIndex() < 0 && numbers_->rowCount() > 0 &&
+        (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home || key == Qt::Key_PageUp ||
+         key == Qt::Key_PageDown)) {
+      ListBox_Msg->setCurrentIndex(numbers_->index(0));
+      return true;
+    }
+  }
+  // The memo would paste a dropped file's name into the message text.
   if (watched == Memo_Msg->viewport() &&
       (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
     auto* drag = static_cast<QDropEvent*>(event);

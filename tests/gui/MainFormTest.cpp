@@ -294,6 +294,58 @@ class MainFormTest : public QObject {
     QCOMPARE(Memo(), QStringLiteral("one"));
   }
 
+  // The keyboard: the list has the focus at start (Space there closes nothing), the
+  // first Down in a list with nothing selected shows message 0, Enter presses the
+  // focused button, and the changed-file question names its buttons in their order.
+  void keyboardGoesWhereItShould() {
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QCOMPARE(QApplication::focusWidget(), form_->ListBox_Msg);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(form_->isVisible());
+
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
+    form_->OpenFile(Q(path));
+    form_->Btn_Exit->setFocus();
+    QTest::keyClick(form_->Btn_Exit, Qt::Key_Tab);  // tabbed in, as the view knows
+    QCOMPARE(QApplication::focusWidget(), form_->ListBox_Msg);
+    QTest::keyClick(form_->ListBox_Msg, Qt::Key_Down);
+    QCOMPARE(Memo(), QStringLiteral("zero"));
+    QTest::keyClick(form_->ListBox_Msg, Qt::Key_Down);
+    QCOMPARE(Memo(), QStringLiteral("one"));
+
+    bool dialogShown = false;
+    AnswerOpenDialog(QString(), &dialogShown);
+    form_->Btn_Load->setFocus();
+    QTest::keyClick(form_->Btn_Load, Qt::Key_Return);
+    QTRY_VERIFY(dialogShown);
+
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    msgtest::WriteFile(path, msgtest::StoredFile({"theirs"}));
+    QStringList shown;
+    QString question;
+    msgtest::WhenModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box == nullptr) {
+        w->close();
+        return;
+      }
+      question = box->text();
+      QList<QAbstractButton*> buttons = box->buttons();
+      std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+        return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+      });
+      for (QAbstractButton* b : buttons) shown.append(b->text());
+      box->button(QMessageBox::Cancel)->click();
+    });
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QCOMPARE(shown, (QStringList{QStringLiteral("覆盖(&O)"), QStringLiteral("重新读取(&R)"),
+                                 QStringLiteral("取消(&C)")}));
+    QVERIFY(question.indexOf(QStringLiteral("覆盖")) <
+            question.indexOf(QStringLiteral("重新读取")));
+  }
+
   void failedLoadIsShownAndTheEditorGoesOn() {
     const std::string good = Make("s.msg", msgtest::StoredFile({"a"}));
     LoadThroughDialog(good);
