@@ -39,6 +39,9 @@ const QString kCaption = QStringLiteral("Msg文件编辑器");
 
 // Where the window remembers its choices between runs (the user's own settings).
 const QString kFullDisplayKey = QStringLiteral("display/full");
+const QString kOpenFolderKey = QStringLiteral("open/folder");  // the folder opened from last
+const QString kRecentKey = QStringLiteral("open/recent");      // full paths, newest first
+constexpr int kRecentCount = 8;
 QSettings WindowSettings() {
   return QSettings(QStringLiteral("msgedit"), QStringLiteral("msgedit"));
 }
@@ -166,6 +169,11 @@ void TForm_Msg::BuildControls() {
   OpenDialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
   OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
   OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+  // Every file is listed, as before; the second filter narrows the list to message files.
+  OpenDialog->setNameFilters(
+      {QStringLiteral("所有文件 (*)"), QStringLiteral("Msg 文件 (*.msg *.MSG)")});
+  const QString folder = WindowSettings().value(kOpenFolderKey).toString();
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) OpenDialog->setDirectory(folder);
 
   connect(Btn_Load, &QPushButton::clicked, this, &TForm_Msg::Btn_LoadClick);
   connect(Btn_Extract, &QPushButton::clicked, this, &TForm_Msg::Btn_ExtractClick);
@@ -191,6 +199,9 @@ void TForm_Msg::BuildMenu() {
   N13 = N1->addSeparator();
   N14 = N1->addAction(QStringLiteral("另存为(&A)..."));
   N14->setToolTip(QStringLiteral("把所有消息写入另一个文件，此后编辑那个文件"));
+  N15 = N1->addMenu(QStringLiteral("最近打开的文件(&J)"));
+  N15->setObjectName(QStringLiteral("N15"));
+  FillRecentMenu();
   N8 = MainMenu1->addAction(QStringLiteral("保存修改(&S)"));
   A1 = MainMenu1->addAction(QStringLiteral("帮助(&H)"));
   // Beyond the design, after its own so that nothing moves: finding, then viewing.
@@ -319,6 +330,40 @@ void TForm_Msg::LoadFile(const std::string& path) {
   editor_.LoadFile(path);  // throws, having changed nothing, when the file is refused
   shown_ = msg::ShownMessage(displayMode_);
   SyncWithDocument();
+  RememberOpened(QFile::decodeName(path.c_str()));
+}
+
+void TForm_Msg::RememberOpened(const QString& path) {
+  const QString full = QFileInfo(path).absoluteFilePath();
+  QSettings settings = WindowSettings();
+  settings.setValue(kOpenFolderKey, QFileInfo(full).absolutePath());
+  QStringList recent = settings.value(kRecentKey).toStringList();
+  recent.removeAll(full);
+  recent.prepend(full);
+  while (recent.size() > kRecentCount) recent.removeLast();
+  settings.setValue(kRecentKey, recent);
+  FillRecentMenu();
+}
+
+void TForm_Msg::FillRecentMenu() {
+  N15->clear();
+  const QStringList recent = WindowSettings().value(kRecentKey).toStringList();
+  for (qsizetype k = 0; k < recent.size(); ++k) {
+    const QString path = recent[k];
+    QAction* item =
+        N15->addAction(QStringLiteral("&%1 %2").arg(k + 1).arg(QFileInfo(path).fileName()));
+    item->setToolTip(path);
+    connect(item, &QAction::triggered, this, [this, path] { OpenFile(path); });
+  }
+  if (recent.isEmpty()) {
+    N15->addAction(QStringLiteral("（没有）"))->setEnabled(false);
+    return;
+  }
+  N15->addSeparator();
+  connect(N15->addAction(QStringLiteral("清除列表(&C)")), &QAction::triggered, this, [this] {
+    WindowSettings().remove(kRecentKey);
+    FillRecentMenu();
+  });
 }
 
 void TForm_Msg::ShowRow(int row) {

@@ -65,6 +65,8 @@ class TForm_Msg : public QMainWindow {
   // Beyond the design, at the end of the file menu: a separator and Write as.
   QAction* N13;
   QAction* N14;
+  // The files opened last, newest first, remembered between runs.
+  QMenu* N15;
 
   // Opens a file named on the command line or dropped on the window, asking first
   // about work that is not yet kept or written.
@@ -132,6 +134,10 @@ class TForm_Msg : public QMainWindow {
 
   // The commands with the window's arguments; each shows its own refusal.
   void LoadFile(const std::string& path);
+  // Puts a file just loaded at the head of the recent files and makes its folder the
+  // open dialog's next time.
+  void RememberOpened(const QString& path);
+  void FillRecentMenu();
   void ShowRow(int row);
   bool SaveMemo(int row);
   bool WriteFile();

@@ -150,7 +150,7 @@ class MainFormTest : public QObject {
     const QList<QAction*> file = form_->N1->actions();
     // The design's items first, as they were; what was added since comes after them.
     QCOMPARE(file, (QList<QAction*>{form_->N2, form_->N6, form_->N7, form_->N3, form_->N4,
-                                    form_->N5, form_->N13, form_->N14}));
+                                    form_->N5, form_->N13, form_->N14, form_->N15->menuAction()}));
     QVERIFY(form_->N13->isSeparator());
     QCOMPARE(form_->N14->text(), QStringLiteral("另存为(&A)..."));
     QCOMPARE(form_->N2->text(), QStringLiteral("读取(&R)"));
@@ -358,6 +358,37 @@ class MainFormTest : public QObject {
     QVERIFY(error.text.endsWith(QLatin1Char('.')));  // the display adds a full stop
     QCOMPARE(form_->editor().document().FileName, good);
     QCOMPARE(Rows(), 1);
+  }
+
+  // The open dialog lists every file at first and offers message files alone; it
+  // opens in the folder of the file opened last, and 最近打开的文件 reopens the files
+  // opened last, newest first, also in the next run.
+  void openDialogAndRecentFilesRemember() {
+    QCOMPARE(
+        form_->OpenDialog->nameFilters(),
+        (QStringList{QStringLiteral("所有文件 (*)"), QStringLiteral("Msg 文件 (*.msg *.MSG)")}));
+    QCOMPARE(form_->OpenDialog->selectedNameFilter(), QStringLiteral("所有文件 (*)"));
+    QCOMPARE(form_->N15->actions().size(), 1);
+    QVERIFY(!form_->N15->actions().first()->isEnabled());  // none yet
+
+    std::filesystem::create_directory(dir_->File("sub"));
+    const std::string first = Make("first.msg", msgtest::StoredFile({"one"}));
+    const std::string second = Make("sub/second.MSG", msgtest::StoredFile({"a", "b"}));
+    LoadThroughDialog(first);
+    LoadThroughDialog(second);
+    ShowNewForm();
+    QCOMPARE(QFileInfo(form_->OpenDialog->directory().absolutePath()).canonicalFilePath(),
+             QFileInfo(Q(dir_->File("sub"))).canonicalFilePath());
+    const QList<QAction*> recent = form_->N15->actions();
+    QCOMPARE(recent.size(), 4);  // two files, a separator, the command that clears them
+    QCOMPARE(recent[0]->text(), QStringLiteral("&1 second.MSG"));
+    QCOMPARE(recent[1]->text(), QStringLiteral("&2 first.msg"));
+    recent[1]->trigger();
+    QCOMPARE(form_->editor().document().FileName,
+             QFileInfo(Q(first)).absoluteFilePath().toStdString());
+    QCOMPARE(form_->N15->actions()[0]->text(), QStringLiteral("&1 first.msg"));
+    form_->N15->actions().last()->trigger();
+    QCOMPARE(form_->N15->actions().size(), 1);
   }
 
   void cancelledDialogChangesNothing() {
