@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -146,6 +147,12 @@ void TForm_Msg::BuildControls() {
   // The memo takes dropped text; a dropped file goes to the window (eventFilter).
   Memo_Msg->viewport()->installEventFilter(this);
   connect(Memo_Msg, &QPlainTextEdit::textChanged, this, &TForm_Msg::UpdateCaption);
+  // The memo shows no scroll bar, but its hidden one still moves when text below comes
+  // into view; queued, so that the memo has placed its text by then.
+  connect(Memo_Msg->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TForm_Msg::UpdateCaption,
+          Qt::QueuedConnection);
+  connect(Memo_Msg->verticalScrollBar(), &QScrollBar::valueChanged, this, &TForm_Msg::UpdateCaption,
+          Qt::QueuedConnection);
 
   Btn_Load = MakeButton(client, "Btn_Load", QStringLiteral("读取Msg"), {76, 368, 65, 25}, true);
   Btn_Write = MakeButton(client, "Btn_Write", QStringLiteral("写入Msg"), {283, 368, 65, 25}, false);
@@ -633,6 +640,12 @@ void TForm_Msg::UpdateCaption() {
              (MemoText() != keptMemo_ ? QStringLiteral("（修改未保存）") : QString()) +
              QStringLiteral(" - ");
   }
+  QTextCursor end(Memo_Msg->document());
+  end.movePosition(QTextCursor::End);
+  const bool more = Memo_Msg->cursorRect(end).bottom() > Memo_Msg->viewport()->height();
+  if (more) title += QStringLiteral("下面还有文字 - ");
+  Memo_Msg->setToolTip(more ? QStringLiteral("文字比文本框长：用滚轮或方向键查看下面的部分")
+                            : QString());
   if (!note_.isEmpty()) title += note_ + QStringLiteral(" - ");
   setWindowTitle(title + kCaption);
   setWindowModified(editor_.HasUnwrittenEdits());

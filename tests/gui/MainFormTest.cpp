@@ -601,6 +601,24 @@ class MainFormTest : public QObject {
     QVERIFY(form_->isWindowModified());
   }
 
+  // A message longer than the memo, which has no scroll bars, says in the title and
+  // in the memo's tooltip that more lies below, until the end is in view.
+  void longMessageSaysItGoesOn() {
+    std::string lines;
+    for (int k = 0; k < 60; ++k) lines += "line " + std::to_string(k) + "\n";
+    form_->OpenFile(Q(Make("s.msg", msgtest::StoredFile({"short", lines}))));
+    const QString more = QStringLiteral("下面还有文字");
+    ClickRow(0);
+    QVERIFY(!form_->windowTitle().contains(more));
+    ClickRow(1);
+    QTRY_VERIFY2(form_->windowTitle().contains(more), qPrintable(form_->windowTitle()));
+    QVERIFY(!form_->Memo_Msg->toolTip().isEmpty());
+    form_->Memo_Msg->setFocus();
+    QTest::keyClick(form_->Memo_Msg, Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY2(!form_->windowTitle().contains(more), qPrintable(form_->windowTitle()));
+    QVERIFY(form_->Memo_Msg->toolTip().isEmpty());
+  }
+
   // ".bak" keeps the file as it was opened however often it is written, a Write with
   // nothing to change leaves the file alone, and both say so in the title, not in a box.
   void writesKeepTheBackupOfTheOpenedFile() {
