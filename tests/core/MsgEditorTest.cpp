@@ -304,6 +304,51 @@ TEST_F(EditorTest, WriteOfNoChangeWritesNothing) {
   }
 }
 
+// Undo save takes back one Save of a message at a time, Revert all of them; the mark
+// goes once the message holds the file's text again, and a Write or a load forgets them.
+TEST_F(EditorTest, UndoSaveAndRevertTakeBackSaves) {
+  const std::string path = Make("s", msgtest::StoredFile({"zero", "one"}));
+  Load(path);
+  const auto saveAs = [&](const std::string& text) {
+    memo = text;
+    ASSERT_TRUE(Save().Done());
+  };
+  Select(1);
+  saveAs("uno");
+  saveAs("uno");  // no change: nothing to take back
+  saveAs("eins");
+  EXPECT_FALSE(editor.CanUndoSave(0));
+  EXPECT_FALSE(editor.UndoSave(0));
+  ASSERT_TRUE(editor.UndoSave(1));
+  EXPECT_EQ(List()[1], "uno");
+  EXPECT_TRUE(editor.IsUnwritten(1));
+  ASSERT_TRUE(editor.UndoSave(1));
+  EXPECT_EQ(List()[1], "one");
+  EXPECT_FALSE(editor.IsUnwritten(1));
+  EXPECT_FALSE(editor.HasUnwrittenEdits());
+  EXPECT_FALSE(editor.UndoSave(1));
+
+  saveAs("x");
+  saveAs("one");  // saved back to the file's text
+  ASSERT_TRUE(editor.UndoSave(1));
+  EXPECT_EQ(List()[1], "x");
+  EXPECT_TRUE(editor.IsUnwritten(1));
+  saveAs("y");
+  Select(0);
+  saveAs("cero");
+  ASSERT_TRUE(editor.Revert(1));
+  EXPECT_EQ(List()[1], "one");
+  EXPECT_FALSE(editor.IsUnwritten(1));
+  EXPECT_TRUE(editor.HasUnwrittenEdits());  // message 0 still
+  EXPECT_FALSE(editor.Revert(1));
+
+  ASSERT_TRUE(editor.Write().Done());
+  EXPECT_FALSE(editor.CanUndoSave(0));
+  EXPECT_FALSE(editor.UndoSave(0));
+  EXPECT_EQ(List()[0], "cero");
+  EXPECT_THROW(editor.UndoSave(2), msg::MsgError);
+}
+
 TEST_F(EditorTest, SecondExtractAndExtractAfterWriteAreRefused) {
   const std::string path = Make("p", msgtest::CompressedFile({"x"}));
   Load(path);

@@ -1,5 +1,6 @@
 #include "msgcore/edit/MsgEditor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -166,6 +167,7 @@ void MsgEditor::LoadFile(const std::string& path) {
   backedUp_ = false;
   unwritten_ = false;
   unwrittenMessages_.clear();
+  saved_.clear();
 }
 
 void MsgEditor::LoadFileLocked(const std::string& path) {
@@ -179,6 +181,7 @@ void MsgEditor::LoadLocked(const std::string& path, MsgDocument::ListTexts list)
   backedUp_ = false;
   unwritten_ = false;
   unwrittenMessages_.clear();
+  saved_.clear();
 }
 
 std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
@@ -257,6 +260,7 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
     backedUp_ = false;  // the file as loaded is in ".old"; ".bak" is for the stored one
     unwritten_ = false;
     unwrittenMessages_.clear();
+    saved_.clear();
     if (then == AfterExtract::Close) {
       Close();
     } else {
@@ -298,9 +302,47 @@ CommandResult MsgEditor::Save(int index, std::string_view memo, const ShownMessa
   if (game != entry) {
     unwritten_ = true;
     MarkUnwritten(static_cast<size_t>(index));
+    saved_[static_cast<size_t>(index)].push_back(entry);
   }
   entry = std::move(game);
   return {};
+}
+
+bool MsgEditor::CanUndoSave(int index) const {
+  return index >= 0 && saved_.contains(static_cast<size_t>(index));
+}
+
+bool MsgEditor::UndoSave(int index) {
+  std::string& entry = Entry(doc_.MsgList, index);
+  const auto it = saved_.find(static_cast<size_t>(index));
+  if (it == saved_.end()) return false;
+  entry = std::move(it->second.back());
+  it->second.pop_back();
+  if (it->second.empty()) {
+    saved_.erase(it);
+    Unmark(static_cast<size_t>(index));
+  } else if (entry == it->second.front()) {
+    Unmark(static_cast<size_t>(index));  // saved away and back: the file's text again
+  } else {
+    MarkUnwritten(static_cast<size_t>(index));
+  }
+  return true;
+}
+
+bool MsgEditor::Revert(int index) {
+  std::string& entry = Entry(doc_.MsgList, index);
+  const auto it = saved_.find(static_cast<size_t>(index));
+  if (it == saved_.end()) return false;
+  entry = std::move(it->second.front());
+  saved_.erase(it);
+  Unmark(static_cast<size_t>(index));
+  return true;
+}
+
+void MsgEditor::Unmark(size_t index) {
+  if (index < unwrittenMessages_.size()) unwrittenMessages_[index] = false;
+  unwritten_ = std::find(unwrittenMessages_.begin(), unwrittenMessages_.end(), true) !=
+               unwrittenMessages_.end();
 }
 
 CommandResult MsgEditor::Write(bool overwriteChanged) {
@@ -313,6 +355,7 @@ CommandResult MsgEditor::Write(bool overwriteChanged) {
     // Edits taken back by later saves leave nothing to write either.
     unwritten_ = false;
     unwrittenMessages_.clear();
+    saved_.clear();
     return {std::nullopt, NothingToWriteText(doc_.FileName)};
   }
   // A second backup would replace the only copy of the file as it was loaded.
@@ -335,6 +378,7 @@ CommandResult MsgEditor::WriteAs(const std::string& path) {
   backedUp_ = false;
   unwritten_ = false;
   unwrittenMessages_.clear();
+  saved_.clear();
   return {};
 }
 
@@ -361,6 +405,7 @@ CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool
   held_.reset();  // the lock was on the file that the rewrite replaced
   unwritten_ = false;
   unwrittenMessages_.clear();
+  saved_.clear();
   return {};
 }
 
@@ -380,6 +425,7 @@ void MsgEditor::Close() {
   doc_.Clear();
   unwritten_ = false;
   unwrittenMessages_.clear();
+  saved_.clear();
 }
 
 size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
@@ -488,6 +534,7 @@ CommandResult MsgEditor::Pack() {
   doc_.LoadMsgFile(path);
   unwritten_ = false;
   unwrittenMessages_.clear();
+  saved_.clear();
   return done;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "msgcore/codec/Ls11.h"
@@ -68,6 +69,15 @@ class MsgEditor {
   // still stands for the message; otherwise every character counts as typed. A text
   // that cannot be stored is refused (SaveRefused, NotUtf8, DisplayTextTooLong).
   CommandResult Save(int index, std::string_view memo, const ShownMessage& shown);
+  // Undo save: message `index` back to what it held before its last Save that changed
+  // it, unmarked once it holds the file's text again; false, changing nothing, when no
+  // such Save is left since the load or the last Write. Revert: message `index` back
+  // to the file's text, forgetting its Saves; false when none changed it. An index
+  // outside the list throws ListIndexOutOfBounds. Edits made by ReplaceTexts are not
+  // taken back.
+  bool CanUndoSave(int index) const;
+  bool UndoSave(int index);
+  bool Revert(int index);
   // Write: every message into the file. The first Write after a load copies the file
   // to FileName + ".bak" first; later ones keep that copy, the only one of the file as
   // it was loaded. With `overwriteChanged`, a file changed since the load is
@@ -142,6 +152,8 @@ class MsgEditor {
                         bool backUp = true);
 
   void MarkUnwritten(size_t index);
+  // Clears message `index`'s mark, and HasUnwrittenEdits() with the last one.
+  void Unmark(size_t index);
 
   MsgDocument doc_;
   TLs11Decoder Decoder;
@@ -149,6 +161,9 @@ class MsgEditor {
   bool unwritten_ = false;
   std::vector<bool> unwrittenMessages_;  // by message number; empty when none is
   std::unique_ptr<FileLock> held_;       // from LoadFileLocked until the next rewrite
+  // By message number, the texts that each Save replaced since the load or the last
+  // Write, oldest (the file's) first; a message that no Save changed has none.
+  std::unordered_map<size_t, std::vector<std::string>> saved_;
   // True once a rewrite since the last load or Extract has made FileName + ".bak".
   bool backedUp_ = false;
 };
