@@ -624,6 +624,9 @@ void TForm_Msg::Note(const QString& note) {
 
 void TForm_Msg::UpdateTitle() {
   UpdateCaption();
+  const bool saved = shownRow_ >= 0 && editor_.CanUndoSave(shownRow_);
+  N17->setEnabled(saved);
+  N18->setEnabled(saved);
   // The number list's bold marks stand for the same edits, message by message.
   numbers_->MarksChanged();
 }
@@ -826,6 +829,19 @@ void TForm_Msg::BuildFindMenu() {
   connect(N10, &QAction::triggered, this, &TForm_Msg::N10Click);
   connect(N11, &QAction::triggered, this, &TForm_Msg::N11Click);
   connect(N12, &QAction::triggered, this, &TForm_Msg::N12Click);
+  // Taking saves back, after finding, for the message the memo shows.
+  N16 = N9->addSeparator();
+  N17 = N9->addAction(QStringLiteral("撤销保存(&U)"));
+  N18 = N9->addAction(QStringLiteral("还原此消息(&O)"));
+  N16->setObjectName(QStringLiteral("N16"));
+  N17->setObjectName(QStringLiteral("N17"));
+  N18->setObjectName(QStringLiteral("N18"));
+  N17->setToolTip(QStringLiteral("取消这条消息最近一次“保存修改”"));
+  N18->setToolTip(QStringLiteral("让这条消息回到文件中的文字"));
+  N17->setEnabled(false);
+  N18->setEnabled(false);
+  connect(N17, &QAction::triggered, this, &TForm_Msg::N17Click);
+  connect(N18, &QAction::triggered, this, &TForm_Msg::N18Click);
 }
 
 // Find: lists the messages that hold a text and goes to the one chosen.
@@ -874,6 +890,26 @@ void TForm_Msg::N12Click() {
   dialog.setCancelButtonText(QStringLiteral("取消"));
   if (dialog.exec() != QDialog::Accepted) return;
   GoToMessage(dialog.intValue());
+}
+
+void TForm_Msg::N17Click() { TakeBackSaves(false); }
+void TForm_Msg::N18Click() { TakeBackSaves(true); }
+
+void TForm_Msg::TakeBackSaves(bool all) {
+  const int row = shownRow_;
+  if (row < 0 || !editor_.CanUndoSave(row)) return;
+  // The memo shows the message as it then stands, in place of an unsaved edit.
+  if (!MayLeaveMemo()) return;
+  bool done = false;
+  Run([&] {
+    done = all ? editor_.Revert(row) : editor_.UndoSave(row);
+    if (done) ShowRow(row);
+  });
+  if (done) {
+    Note(all ? QStringLiteral("已还原消息 %1").arg(row)
+             : QStringLiteral("已撤销消息 %1 的保存").arg(row));
+  }
+  UpdateTitle();
 }
 
 void TForm_Msg::GoToMessage(int row, const QString& found) {

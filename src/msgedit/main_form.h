@@ -67,6 +67,11 @@ class TForm_Msg : public QMainWindow {
   QAction* N14;
   // The files opened last, newest first, remembered between runs.
   QMenu* N15;
+  // At the end of the find menu: a separator, undo save and revert, for the message
+  // the memo shows, enabled while it holds saves to take back.
+  QAction* N16;
+  QAction* N17;
+  QAction* N18;
 
   // Opens a file named on the command line or dropped on the window, asking first
   // about work that is not yet kept or written.
@@ -95,6 +100,8 @@ class TForm_Msg : public QMainWindow {
   // Write as: asks about an unsaved memo edit as Write does, then writes every message
   // into a file the user names, which the window edits from then on.
   void N14Click();
+  void N17Click();
+  void N18Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -157,6 +164,9 @@ class TForm_Msg : public QMainWindow {
   void ShowMessage(const std::string& text, const std::string& whatToDo = {});
   // Selects message `row` as a click would, and marks `found` in its memo.
   void GoToMessage(int row, const QString& found = QString());
+  // Takes back the shown message's last Save, or all of them, and shows it as it then
+  // stands, asking first about an unsaved memo edit.
+  void TakeBackSaves(bool all);
 
   msg::MsgEditor editor_;
   int shownRow_ = -1;  // the row whose message the memo holds, as far as the list knows

@@ -619,6 +619,35 @@ class MainFormTest : public QObject {
     QVERIFY(form_->Memo_Msg->toolTip().isEmpty());
   }
 
+  // 撤销保存 takes back the shown message's last Save, 还原此消息 all of them; the
+  // number is bold until the message holds the file's text again.
+  void undoSaveAndRevertFromTheMenu() {
+    form_->OpenFile(Q(Make("s.msg", msgtest::StoredFile({"zero", "one"}))));
+    ClickRow(1);
+    QVERIFY(!form_->N17->isEnabled() && !form_->N18->isEnabled());
+    for (const QString& typed : {QStringLiteral("A"), QStringLiteral("B")}) {
+      QTest::keyClicks(form_->Memo_Msg, typed);
+      QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    }
+    QCOMPARE(form_->editor().document().MsgList[1], std::string("ABone"));
+    QVERIFY(form_->N17->isEnabled());
+    form_->N17->trigger();
+    QCOMPARE(Memo(), QStringLiteral("Aone"));
+    QVERIFY(form_->editor().IsUnwritten(1));
+    QVERIFY(form_->windowTitle().contains(QStringLiteral("已撤销消息 1 的保存")));
+
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("C"));  // unsaved: asked about first
+    SeenBox drop;
+    AnswerBox(drop, QMessageBox::Discard);
+    form_->N18->trigger();
+    QVERIFY(drop.shown);
+    QCOMPARE(Memo(), QStringLiteral("one"));
+    QCOMPARE(form_->editor().document().MsgList[1], std::string("one"));
+    QVERIFY(!form_->editor().IsUnwritten(1));
+    QVERIFY(!form_->isWindowModified());
+    QVERIFY(!form_->N17->isEnabled() && !form_->N18->isEnabled());
+  }
+
   // ".bak" keeps the file as it was opened however often it is written, a Write with
   // nothing to change leaves the file alone, and both say so in the title, not in a box.
   void writesKeepTheBackupOfTheOpenedFile() {
