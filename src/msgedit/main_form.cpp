@@ -637,18 +637,18 @@ void TForm_Msg::UpdateCaption() {
   if (!name.empty()) {
     title = QFileInfo(QFile::decodeName(name.c_str())).fileName() + QStringLiteral("[*] - ");
   }
-  if (shownRow_ >= 0) {
-    // The '*' of the file stands for saved edits not yet written; this for the memo's.
-    title += QStringLiteral("消息 %1/%2").arg(shownRow_).arg(numbers_->rowCount()) +
-             (MemoText() != keptMemo_ ? QStringLiteral("（修改未保存）") : QString()) +
-             QStringLiteral(" - ");
-  }
   QTextCursor end(Memo_Msg->document());
   end.movePosition(QTextCursor::End);
   const bool more = Memo_Msg->cursorRect(end).bottom() > Memo_Msg->viewport()->height();
-  if (more) title += QStringLiteral("下面还有文字 - ");
   Memo_Msg->setToolTip(more ? QStringLiteral("文字比文本框长：用滚轮或方向键查看下面的部分")
                             : QString());
+  if (shownRow_ >= 0) {
+    // Short, for a title 432 pixels wide. The '*' of the file stands for saved edits
+    // not yet written; "未保存" for the memo's.
+    title += QStringLiteral("消息 %1/%2").arg(shownRow_).arg(numbers_->rowCount()) +
+             (MemoText() != keptMemo_ ? QStringLiteral("（未保存）") : QString()) +
+             (more ? QStringLiteral(" 未完") : QString()) + QStringLiteral(" - ");
+  }
   if (!note_.isEmpty()) title += note_ + QStringLiteral(" - ");
   setWindowTitle(title + kCaption);
   setWindowModified(editor_.HasUnwrittenEdits());

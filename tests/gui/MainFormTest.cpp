@@ -589,8 +589,7 @@ class MainFormTest : public QObject {
     ClickRow(2);
     QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 消息 2/3 - Msg文件编辑器"));
     QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
-    QCOMPARE(form_->windowTitle(),
-             QStringLiteral("p.msg[*] - 消息 2/3（修改未保存） - Msg文件编辑器"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 消息 2/3（未保存） - Msg文件编辑器"));
     QTest::keyClick(form_->Memo_Msg, Qt::Key_Backspace);  // typed back: as shown again
     QCOMPARE(Memo(), QStringLiteral("two"));
     QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 消息 2/3 - Msg文件编辑器"));
@@ -607,7 +606,7 @@ class MainFormTest : public QObject {
     std::string lines;
     for (int k = 0; k < 60; ++k) lines += "line " + std::to_string(k) + "\n";
     form_->OpenFile(Q(Make("s.msg", msgtest::StoredFile({"short", lines}))));
-    const QString more = QStringLiteral("下面还有文字");
+    const QString more = QStringLiteral("未完");
     ClickRow(0);
     QVERIFY(!form_->windowTitle().contains(more));
     ClickRow(1);
