@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "gui/ModalAnswer.h"
+#include "gui/PrivateSettings.h"
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/text/Jislib.h"
 #include "msgedit/FindDialog.h"
@@ -108,6 +109,7 @@ class FindDialogTest : public QObject {
 
  private:
   std::unique_ptr<msgtest::TempDir> dir_;
+  std::unique_ptr<msgtest::PrivateSettings> settings_;
   std::unique_ptr<TForm_Msg> form_;
 
   std::string Load(const std::vector<std::string>& texts) {
@@ -159,7 +161,10 @@ class FindDialogTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { msg::TJisTable tables; }
+  void initTestCase() {
+    settings_ = std::make_unique<msgtest::PrivateSettings>();
+    msg::TJisTable tables;
+  }
 
   void init() {
     dir_ = std::make_unique<msgtest::TempDir>();
