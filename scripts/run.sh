@@ -11,11 +11,9 @@ bash scripts/install-deps.sh --for run
 [ -f build/run/build.ninja ] || cmake --preset run >/dev/null
 cmake --build --preset run -j "$(nproc)" --target msgedit make_sample >/dev/null
 
-sample=build/sample/sample.msg
-if [ ! -f "$sample" ]; then
-  mkdir -p build/sample
-  build/run/tools/make_sample "$sample"
-fi
+# Stored, so that the window lists its messages at once; 解压 is for compressed files.
+sample=build/run/sample.msg
+[ -f "$sample" ] || build/run/tools/make_sample "$sample" --stored
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "msgedit needs a display (DISPLAY or WAYLAND_DISPLAY is not set)." >&2
