@@ -38,6 +38,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # the code-table generator's inputs
   python3 unicode-data opencc libopencc1.1 icu-devtools
+  # the reading mode: OpenCC's library and headers (libopencc-data comes with them)
+  libopencc-dev
   # running the window and looking at it; Qt's own texts in Chinese
   xvfb xauth fonts-wqy-microhei qt6-translations-l10n
   # the window under a real window manager: openbox, and tools to measure and photograph it

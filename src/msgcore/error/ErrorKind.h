@@ -58,6 +58,8 @@ enum class ErrorKind : uint8_t {
   DisplayTextTooLong,  // have: the text takes over 65,535 bytes in the display code
   CodeTableMissing,    // the compiled-in code table is empty
   CodeTableShort,      // have, need: the code table is shorter than its layout
+  ReadingUnavailable,  // this build has no reading mode, or the caller gave no conversion for it
+  ReadingDataMissing,  // path (the OpenCC configuration), text (OpenCC's words): it did not load
 
   // msgtool import.
   JsonUnreadable,      // path: the replacements file cannot be opened

@@ -161,6 +161,10 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return "找不到代码表 SRC1：程序里没有编入代码表，无法启动";
     case ErrorKind::CodeTableShort:
       return "代码表 SRC1 只有 " + N(d.have) + " 字节，应有 " + N(d.need) + " 字节，无法启动";
+    case ErrorKind::ReadingUnavailable:
+      return "阅读模式不可用：这个版本没有编入 OpenCC 的繁简转换";
+    case ErrorKind::ReadingDataMissing:
+      return "无法载入 OpenCC 的繁简转换 " + d.path + "：" + d.text;
     case ErrorKind::JsonUnreadable:
       return "无法读取文件 " + d.path;
     case ErrorKind::JsonInvalid:
