@@ -84,6 +84,8 @@ TEST_F(ReadingModeTest, ShowsTheGamesTextSimplifiedByPhrase) {
            // Line breaks as the memo shows them; what Big5 has no character for shows as
            // the table shows it: FF FE as U+FFFD, a lead byte cut off at the end too.
            Case{"a\n" + Big5("來") + "\xFF\xFE\r\n\xA4", "a\r\n来\uFFFD\r\n\uFFFD"},
+           // An extension code (C6 A1) shows as the table reads it.
+           Case{"\xC6\xA1", "①"},
        }) {
     const ShownMessage shown = Show(c.game);
     EXPECT_EQ(shown.MemoText(), c.memo);
@@ -110,6 +112,10 @@ TEST_F(ReadingModeTest, UntouchedCharactersKeepTheirBytesBesideTypedOnes) {
   EXPECT_EQ(shown.ToGame(shown.MemoText(), *cache), game);
   EXPECT_EQ(shown.ToGame("头发发明，了解了", *cache), Big5("頭髮發明，瞭解了"));
   EXPECT_EQ(shown.ToGame("头发，了解了吗", *cache), Big5("頭髮，瞭解了嗎"));
+  // A typed line break takes the message's own form, LF here.
+  const ShownMessage lines = Show("a\n" + Big5("髮"));
+  ASSERT_EQ(lines.MemoText(), "a\r\n发");
+  EXPECT_EQ(lines.ToGame("a\r\n发\r\n发展", *cache), "a\n" + Big5("髮") + "\n" + Big5("發展"));
 }
 
 TEST_F(ReadingModeTest, RefusesWhatBig5CannotHoldNamingItsPlace) {

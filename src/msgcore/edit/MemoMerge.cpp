@@ -162,7 +162,7 @@ void ShownMessage::MergeInto(Merge& m, std::string& game) const {
 size_t ShownMessage::SaveReading(Merge& m, size_t j, std::string& game) const {
   const std::vector<CodePoint>& now = m.b.now;
   const bool nextTyped = j + 1 < now.size() && m.b.untouchedAt[j + 1] < 0;
-  if (breaksAreLf_ && nextTyped && now[j].value == '\r' && now[j + 1].value == '\n') {
+  if (IsTypedLfBreak(now, j, nextTyped, breaksAreLf_)) {
     game += '\n';
     m.displayBytes += 1;
     return 2;
@@ -205,9 +205,12 @@ void ShownMessage::TypedRunToTraditional(Merge& m, size_t j) const {
   const size_t runBegin = m.headBytes + now[j].begin;
   const size_t runEnd = m.headBytes + now[end - 1].end;
   size_t from = runBegin;
+  const auto continues = [&](size_t at) {
+    return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
   for (size_t n = 0; n < kContext && from > 0; ++n) {
-    do --from;
-    while (from > 0 && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80);
+    --from;
+    while (from > 0 && continues(from)) --from;
   }
   std::vector<char32_t>& points = b.points;
   points.clear();
