@@ -18,12 +18,17 @@ run_packages=(
   build-essential cmake ninja-build ccache pkg-config
   nlohmann-json3-dev libcli11-dev libgettextpo-dev libcsv-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # the reading mode: OpenCC's library and headers (libopencc-data comes with them)
+  libopencc-dev
   fonts-wqy-microhei qt6-translations-l10n
 )
 
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev clang-format
+  # llvm-symbolizer: the sanitizers name the functions of a report with it, and the
+  # leak suppressions (tests/lsan.supp) match those names
+  llvm
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   libicu-dev zlib1g-dev libdeflate-dev
@@ -38,8 +43,6 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # the code-table generator's inputs
   python3 unicode-data opencc libopencc1.1 icu-devtools
-  # the reading mode: OpenCC's library and headers (libopencc-data comes with them)
-  libopencc-dev
   # running the window and looking at it; Qt's own texts in Chinese
   xvfb xauth fonts-wqy-microhei qt6-translations-l10n
   # the window under a real window manager: openbox, and tools to measure and photograph it
