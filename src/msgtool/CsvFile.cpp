@@ -89,6 +89,19 @@ std::vector<Row> ParseRows(const std::string& path, std::string_view text) {
   return std::move(reading.rows);
 }
 
+// The rows of the file at `path`, a byte-order mark before them skipped.
+std::vector<Row> ReadRows(const std::string& path) {
+  std::string content;
+  {
+    msg::ReadOnlyFile file(path);
+    const std::vector<uint8_t> bytes = file.ReadAll();
+    content.assign(bytes.begin(), bytes.end());
+  }
+  std::string_view text = content;
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return ParseRows(path, text);
+}
+
 }  // namespace
 
 void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out) {
@@ -103,16 +116,7 @@ void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out) {
 }
 
 ReplacementList ReadCsv(const std::string& path) {
-  std::string content;
-  {
-    msg::ReadOnlyFile file(path);
-    const std::vector<uint8_t> bytes = file.ReadAll();
-    content.assign(bytes.begin(), bytes.end());
-  }
-  std::string_view text = content;
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-
-  const std::vector<Row> rows = ParseRows(path, text);
+  const std::vector<Row> rows = ReadRows(path);
   const auto& first = rows.empty() ? std::vector<std::string>{} : rows.front().fields;
   const bool header = (first.size() == 2 || first.size() == 3) && first[0] == "id" &&
                       first[1] == "text" && (first.size() == 2 || first[2] == "source");
@@ -134,6 +138,44 @@ ReplacementList ReadCsv(const std::string& path) {
     entries.items.push_back({*id, entries.Keep(row.fields[1]), row.line, k});
   }
   return entries;
+}
+
+std::vector<CsvRow> ReadCsvRows(const std::string& path) {
+  const std::vector<Row> rows = ReadRows(path);
+  if (rows.empty() || rows.front().fields.size() < 2 || rows.front().fields[0] != "id" ||
+      rows.front().fields[1] != "text") {
+    throw MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(path));
+  }
+  if (rows.front().fields != std::vector<std::string>{"id", "text", "source"}) {
+    throw MsgError(ErrorKind::UpdateNeedsSource, ErrorDetails().Path(path));
+  }
+  std::vector<CsvRow> read;
+  read.reserve(rows.size() - 1);
+  for (size_t k = 1; k < rows.size(); ++k) {
+    const Row& row = rows[k];
+    if (row.fields.size() != 3) {
+      throw MsgError(ErrorKind::CsvRowMalformed,
+                     ErrorDetails().Path(path).Line(row.line).Have(row.fields.size()));
+    }
+    const std::optional<int> id = ParseMessageNumber(row.fields[0]);
+    if (!id) {
+      throw MsgError(ErrorKind::ImportIdInvalid,
+                     ErrorDetails().Path(path).Line(row.line).Text(row.fields[0]));
+    }
+    read.push_back({*id, row.fields[1], row.fields[2]});
+  }
+  return read;
+}
+
+void WriteCsvRows(const std::vector<CsvRow>& rows, std::ostream& out) {
+  out << kByteOrderMark << "id,text,source\r\n";
+  for (const CsvRow& row : rows) {
+    out << row.id << ',';
+    WriteQuoted(row.text, out);
+    out << ',';
+    WriteQuoted(row.source, out);
+    out << "\r\n";
+  }
 }
 
 }  // namespace msgtool

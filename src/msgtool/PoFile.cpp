@@ -147,39 +147,30 @@ std::string WrittenByLibrary(po_file_t file) {
       [&](const char* name) { return WriteOrNull(file, name) != nullptr && !gProblem.seen; });
 }
 
-}  // namespace
-
-void WritePo(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
-             std::ostream& out) {
-  PoFile file(po_file_create());
-  {
-    PoIterator it(po_message_iterator(file.get(), nullptr));
-    po_message_t header = po_message_create();
-    po_message_set_msgid(header, "");
-    po_message_set_msgstr(header, Header(messageFile).c_str());
-    po_message_insert(it.get(), header);
-    for (const ExportedMessage& m : messages) {
-      RefuseContextSeparator(m);
-      const std::string id = std::to_string(m.id);
-      po_message_t entry = po_message_create();
-      po_message_set_msgctxt(entry, id.c_str());
-      po_message_set_msgid(entry, m.text.c_str());
-      po_message_set_msgstr(entry, "");
-      // A reference of its own for each entry: tools that drop msgctxt (po2csv,
-      // csv2po) match entries by reference.
-      po_message_add_filepos(entry, id.c_str(), static_cast<size_t>(-1));
-      if (m.lossy) po_message_set_extracted_comments(entry, ("hex: " + Hex(m.game) + "\n").c_str());
-      po_message_insert(it.get(), entry);
-    }
-  }
-
-  // The library writes to a named file only: a temporary one, read back.
-  gProblem = {};
-  const std::string bytes = WrittenByLibrary(file.get());
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+po_message_t HeaderEntry(const std::string& text) {
+  po_message_t header = po_message_create();
+  po_message_set_msgid(header, "");
+  po_message_set_msgstr(header, text.c_str());
+  return header;
 }
 
-ReplacementList ReadPo(const std::string& path) {
+// The entry export writes for `m`, its msgstr empty.
+po_message_t ExportEntry(const ExportedMessage& m) {
+  RefuseContextSeparator(m);
+  const std::string id = std::to_string(m.id);
+  po_message_t entry = po_message_create();
+  po_message_set_msgctxt(entry, id.c_str());
+  po_message_set_msgid(entry, m.text.c_str());
+  po_message_set_msgstr(entry, "");
+  // A reference of its own for each entry: tools that drop msgctxt (po2csv,
+  // csv2po) match entries by reference.
+  po_message_add_filepos(entry, id.c_str(), static_cast<size_t>(-1));
+  if (m.lossy) po_message_set_extracted_comments(entry, ("hex: " + Hex(m.game) + "\n").c_str());
+  return entry;
+}
+
+// The PO file at `path` as the library reads it, refused unless it is UTF-8.
+PoFile OpenPo(const std::string& path) {
   // The library gives no reason for a file it cannot open: the core's read does.
   { msg::ReadOnlyFile readable(path); }
   gProblem = {};
@@ -191,20 +182,66 @@ ReplacementList ReadPo(const std::string& path) {
   if (const std::string charset = Charset(file.get()); !IsUtf8(charset)) {
     throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(charset));
   }
+  return file;
+}
 
+// The number an entry is for: its msgctxt as export writes it. `written` is what was
+// read.
+std::optional<int> EntryNumber(po_message_t m, std::string& written) {
+  const char* context = po_message_msgctxt(m);
+  written = context != nullptr ? context : "";
+  return ParseMessageNumber(written);
+}
+
+bool IsHeader(po_message_t m) {
+  return po_message_msgctxt(m) == nullptr && *po_message_msgid(m) == '\0';
+}
+
+// `fresh` with the fields a translator fills in taken from `old`.
+std::string KeptFields(std::string fresh, const std::string& old) {
+  for (const char* field :
+       {"Last-Translator", "Language-Team", "Language", "PO-Revision-Date", "Plural-Forms"}) {
+    std::unique_ptr<char, decltype(&std::free)> value(po_header_field(old.c_str(), field),
+                                                      &std::free);
+    if (!value) continue;
+    std::unique_ptr<char, decltype(&std::free)> set(
+        po_header_set_field(fresh.c_str(), field, value.get()), &std::free);
+    fresh = set.get();
+  }
+  return fresh;
+}
+
+}  // namespace
+
+void WritePo(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
+             std::ostream& out) {
+  PoFile file(po_file_create());
+  {
+    PoIterator it(po_message_iterator(file.get(), nullptr));
+    po_message_insert(it.get(), HeaderEntry(Header(messageFile)));
+    for (const ExportedMessage& m : messages) po_message_insert(it.get(), ExportEntry(m));
+  }
+
+  // The library writes to a named file only: a temporary one, read back.
+  gProblem = {};
+  const std::string bytes = WrittenByLibrary(file.get());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+ReplacementList ReadPo(const std::string& path) {
+  const PoFile file = OpenPo(path);
   ReplacementList entries;
   PoIterator it(po_message_iterator(file.get(), nullptr));
   size_t place = 0;
+  std::string written;
   while (po_message_t m = po_next_message(it.get())) {
-    const char* context = po_message_msgctxt(m);
-    if (context == nullptr && *po_message_msgid(m) == '\0') continue;  // the header
+    if (IsHeader(m)) continue;
     ++place;
     if (po_message_is_obsolete(m) || po_message_is_fuzzy(m)) continue;
     if (po_message_msgid_plural(m) != nullptr) continue;  // no message of ours has plurals
     const std::string_view text = po_message_msgstr(m);
     if (text.empty()) continue;
-    const std::string written = context != nullptr ? context : "";
-    const std::optional<int> id = ParseMessageNumber(written);
+    const std::optional<int> id = EntryNumber(m, written);
     if (!id) {
       throw MsgError(ErrorKind::ImportIdInvalid,
                      ErrorDetails().Path(path).Position(place).Text(written));
@@ -212,6 +249,67 @@ ReplacementList ReadPo(const std::string& path) {
     entries.items.push_back({*id, entries.Keep(text), 0, place});
   }
   return entries;
+}
+
+PoCatalog ReadPoCatalog(const std::string& path) {
+  const PoFile file = OpenPo(path);
+  PoCatalog catalog;
+  PoIterator it(po_message_iterator(file.get(), nullptr));
+  size_t place = 0;
+  std::string written;
+  while (po_message_t m = po_next_message(it.get())) {
+    if (IsHeader(m)) {
+      if (!po_message_is_obsolete(m)) catalog.header = po_message_msgstr(m);
+      continue;
+    }
+    ++place;
+    if (po_message_msgid_plural(m) != nullptr) continue;
+    const std::optional<int> id = EntryNumber(m, written);
+    if (!id) {
+      throw MsgError(ErrorKind::ImportIdInvalid,
+                     ErrorDetails().Path(path).Position(place).Text(written));
+    }
+    const char* previous = po_message_prev_msgid(m);
+    catalog.entries.push_back({*id, po_message_msgid(m), po_message_msgstr(m),
+                               previous != nullptr ? previous : "", po_message_is_fuzzy(m) != 0,
+                               po_message_is_obsolete(m) != 0});
+  }
+  return catalog;
+}
+
+void WritePoUpdate(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
+                   const std::vector<PoFill>& filled, const std::vector<PoEntry>& obsolete,
+                   const std::string& oldHeader, std::ostream& out) {
+  PoFile file(po_file_create());
+  {
+    PoIterator it(po_message_iterator(file.get(), nullptr));
+    po_message_insert(it.get(), HeaderEntry(KeptFields(Header(messageFile), oldHeader)));
+    for (size_t k = 0; k < messages.size(); ++k) {
+      po_message_t entry = ExportEntry(messages[k]);
+      const PoFill& fill = filled[k];
+      if (!fill.translation.empty()) {
+        po_message_set_msgstr(entry, fill.translation.c_str());
+        po_message_set_fuzzy(entry, fill.fuzzy);
+        if (!fill.previousSource.empty()) {
+          po_message_set_prev_msgid(entry, fill.previousSource.c_str());
+        }
+      }
+      po_message_insert(it.get(), entry);
+    }
+    for (const PoEntry& gone : obsolete) {
+      const std::string id = std::to_string(gone.number);
+      po_message_t entry = po_message_create();
+      po_message_set_msgctxt(entry, id.c_str());
+      po_message_set_msgid(entry, gone.source.c_str());
+      po_message_set_msgstr(entry, gone.translation.c_str());
+      po_message_set_fuzzy(entry, gone.fuzzy);
+      po_message_set_obsolete(entry, 1);
+      po_message_insert(it.get(), entry);
+    }
+  }
+  gProblem = {};
+  const std::string bytes = WrittenByLibrary(file.get());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace msgtool

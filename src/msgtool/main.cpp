@@ -28,7 +28,8 @@ struct Arguments {
   std::string exchangeFormat;   // export's and import's --format
   std::string exportOut;
   std::string importIn;
-  bool full = false;  // DisplayMode::Full for dump, convert, export and import
+  std::string oldTranslation;  // update's OLD
+  bool full = false;           // DisplayMode::Full for dump, convert, export and import
 
   msg::DisplayMode mode() const { return full ? msg::DisplayMode::Full : msg::DisplayMode::Table; }
 };
@@ -124,6 +125,24 @@ void DeclareImport(CLI::App& importCmd, Arguments& a) {
       "overwritten.");
 }
 
+void DeclareUpdate(CLI::App& update, Arguments& a) {
+  update.add_option("OLD", a.oldTranslation, "Translation of an older FILE: .po or .csv")
+      ->required();
+  update.add_option("FILE", a.file, "Message file")->required();
+  update.add_option("--format", a.exchangeFormat, "po or csv (default: OLD's extension)")
+      ->check(CLI::IsMember({"po", "csv"}));
+  update.add_option("-o,--output", a.exportOut, "Write to OUT instead of standard output");
+  update.add_flag("--full", a.full, "Full display, as export --full");
+  update.footer(
+      "Writes what export writes for FILE, with each translation of OLD carried to the\n"
+      "message of the same text (the nearest number among repeated texts). A message\n"
+      "whose text changed a little gets its old translation marked fuzzy, the old text\n"
+      "as its previous msgid (in CSV: as its source, which import then refuses until it\n"
+      "is reviewed). Translations of texts no longer in FILE stay as obsolete entries\n"
+      "(PO only). Prints the counts: kept, moved, fuzzy, new, obsolete. Reads OLD and\n"
+      "FILE only: writes nothing but OUT, leaves no backup.");
+}
+
 void DeclarePack(CLI::App& pack, Arguments& a) {
   pack.add_option("FILE", a.file, "Message file")->required();
   pack.footer(
@@ -155,6 +174,12 @@ const Command kCommands[] = {
      true, DeclareImport,
      [](const Arguments& a) {
        return msgtool::Import(a.file, a.importIn, a.exchangeFormat, std::cout, a.mode());
+     }},
+    {"update", "Carry a PO or CSV translation over to a new version of the file", true,
+     DeclareUpdate,
+     [](const Arguments& a) {
+       return msgtool::Update(a.oldTranslation, a.file, a.exchangeFormat, a.exportOut, std::cout,
+                              std::cerr, a.mode());
      }},
     {"pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak", false,
      DeclarePack, [](const Arguments& a) { return msgtool::Pack(a.file, std::cout); }},

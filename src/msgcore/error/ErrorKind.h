@@ -83,6 +83,10 @@ enum class ErrorKind : uint8_t {
   ImportEntryRefused,  // path, line or position (the entry), number (the id), cause: the entry
                        // cannot be imported
 
+  // msgtool update.
+  UpdateNeedsSource,  // path: a translation without the texts it was made from (JSON, or a
+                      // CSV without its source column) cannot be updated
+
   // msgtool pack.
   AlreadyCompressed,  // path: pack of a file whose data region is compressed
   PackMismatch,       // path: the new stream does not decode to exactly the block

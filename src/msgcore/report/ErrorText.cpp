@@ -206,6 +206,10 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return EntryAt(d) + "已经给出了这条消息";
     case ErrorKind::ImportEntryRefused:
       return EntryAt(d) + "（消息 " + N(d.number) + "）：" + inner + "，文件没有改动";
+    case ErrorKind::UpdateNeedsSource:
+      return File(d) +
+             " 没有记下译文的原文（JSON，或没有 source 列的 CSV），无法更新：请用 "
+             "export 导出的 PO 或 CSV";
     case ErrorKind::AlreadyCompressed:
       return File(d) + " 已经是压缩的，无需再压缩";
     case ErrorKind::PackMismatch:
