@@ -9,6 +9,7 @@
 #include "msgcore/error/MsgError.h"
 #include "msgcore/platform/ReadOnlyFile.h"
 #include "msgtool/ExchangeFormat.h"
+#include "msgtool/ExchangeText.h"
 
 namespace msgtool {
 namespace {
@@ -71,9 +72,10 @@ std::vector<Row> ParseRows(const std::string& path, std::string_view text) {
   csv_set_space_func(&parser, NoSpace);
 
   Reading reading;
+  const std::string_view whole = text;
   auto fail = [&](size_t line) {
     throw MsgError(ErrorKind::CsvInvalid,
-                   ErrorDetails().Path(path).Line(line).Text(csv_strerror(csv_error(&parser))));
+                   ErrorDetails().Path(path).Line(line).Text(ShownLine(whole, line)));
   };
   // Fed a line at a time, so that the callbacks know the line they are on.
   while (!text.empty()) {
@@ -89,6 +91,27 @@ std::vector<Row> ParseRows(const std::string& path, std::string_view text) {
   return std::move(reading.rows);
 }
 
+// What a spreadsheet's other ways of saving give: UTF-16 (Excel's "Unicode text"), the
+// system's code page (GBK on a Chinese Windows) or another separator than the comma
+// (the list separator of many locales).
+void RefuseSpreadsheetForms(const std::string& path, std::string_view content,
+                            std::string_view text) {
+  if (const std::string utf16 = Utf16Form(content); !utf16.empty()) {
+    throw MsgError(ErrorKind::CsvNotUtf8, ErrorDetails().Path(path).Line(1).Text(utf16));
+  }
+  if (const size_t line = FirstLineNotUtf8(text); line != 0) {
+    throw MsgError(ErrorKind::CsvNotUtf8, ErrorDetails().Path(path).Line(line));
+  }
+  const std::string_view header = text.substr(0, text.find('\n'));
+  if (header.find(',') != std::string_view::npos) return;
+  for (const char separator : {';', '\t', '|'}) {
+    if (header.find(separator) != std::string_view::npos) {
+      throw MsgError(ErrorKind::CsvSeparator,
+                     ErrorDetails().Path(path).Line(1).Text(std::string(1, separator)));
+    }
+  }
+}
+
 // The rows of the file at `path`, a byte-order mark before them skipped.
 std::vector<Row> ReadRows(const std::string& path) {
   std::string content;
@@ -99,6 +122,7 @@ std::vector<Row> ReadRows(const std::string& path) {
   }
   std::string_view text = content;
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  RefuseSpreadsheetForms(path, content, text);
   return ParseRows(path, text);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "msgcore/error/MsgError.h"
 #include "msgcore/platform/ReadOnlyFile.h"
 #include "msgtool/ExchangeFormat.h"
+#include "msgtool/ExchangeText.h"
 #include "msgtool/PathName.h"
 #include "msgtool/ToolPlatform.h"
 
@@ -169,15 +171,40 @@ po_message_t ExportEntry(const ExportedMessage& m) {
   return entry;
 }
 
-// The PO file at `path` as the library reads it, refused unless it is UTF-8.
+// The PO file at `path` as the library reads it, refused unless it is UTF-8. The
+// library takes no byte-order mark (Notepad writes one): a file with one is read from
+// a copy without it, whose lines are the same.
 PoFile OpenPo(const std::string& path) {
   // The library gives no reason for a file it cannot open: the core's read does.
-  { msg::ReadOnlyFile readable(path); }
+  std::string content;
+  {
+    msg::ReadOnlyFile readable(path);
+    const std::vector<uint8_t> bytes = readable.ReadAll();
+    content.assign(bytes.begin(), bytes.end());
+  }
+  if (const std::string utf16 = Utf16Form(content); !utf16.empty()) {
+    throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(utf16));
+  }
   gProblem = {};
-  PoFile file(ReadOrNull(CLibraryPath(path).c_str()));
+  PoFile file;
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (content.starts_with(kByteOrderMark)) {
+    content.erase(0, kByteOrderMark.size());
+    WrittenToNamedFile([&](const char* name) {
+      std::FILE* copy = std::fopen(name, "wb");
+      if (copy == nullptr) return false;
+      const bool written = std::fwrite(content.data(), 1, content.size(), copy) == content.size();
+      if (std::fclose(copy) != 0 || !written) return false;
+      file.reset(ReadOrNull(name));
+      return true;
+    });
+  } else {
+    file.reset(ReadOrNull(CLibraryPath(path).c_str()));
+  }
   if (!file || gProblem.seen) {
-    throw MsgError(ErrorKind::PoInvalid,
-                   ErrorDetails().Path(path).Line(gProblem.line).Text(gProblem.text));
+    throw MsgError(
+        ErrorKind::PoInvalid,
+        ErrorDetails().Path(path).Line(gProblem.line).Text(ShownLine(content, gProblem.line)));
   }
   if (const std::string charset = Charset(file.get()); !IsUtf8(charset)) {
     throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(charset));
@@ -185,12 +212,20 @@ PoFile OpenPo(const std::string& path) {
   return file;
 }
 
-// The number an entry is for: its msgctxt as export writes it. `written` is what was
-// read.
+// The number an entry is for: its msgctxt as export writes it; an entry whose msgctxt
+// a converter dropped (po2csv and csv2po, some editors) keeps its one "#: N"
+// reference. `written` is what was read.
 std::optional<int> EntryNumber(po_message_t m, std::string& written) {
-  const char* context = po_message_msgctxt(m);
-  written = context != nullptr ? context : "";
-  return ParseMessageNumber(written);
+  if (const char* context = po_message_msgctxt(m)) {
+    written = context;
+    return ParseMessageNumber(written);
+  }
+  written.clear();
+  po_filepos_t only = po_message_filepos(m, 0);
+  if (only == nullptr || po_message_filepos(m, 1) != nullptr) return std::nullopt;
+  const std::optional<int> number = ParseMessageNumber(po_filepos_file(only));
+  if (number) written = po_filepos_file(only);
+  return number;
 }
 
 bool IsHeader(po_message_t m) {

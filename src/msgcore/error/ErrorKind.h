@@ -62,17 +62,21 @@ enum class ErrorKind : uint8_t {
   ReadingDataMissing,  // path (the OpenCC configuration), text (OpenCC's words): it did not load
 
   // msgtool import.
-  JsonUnreadable,      // path: the replacements file cannot be opened
-  JsonInvalid,         // path, offset (the byte, from 1, where the parser stopped): not JSON
-  JsonNotArray,        // path: JSON, but not an array
-  JsonItemMalformed,   // path, position (the item, from 1): no integer "id" and string "text"
-  JsonIdOutOfRange,    // path, position (the item), number (the id): no message can have the id
-  FormatUnknown,       // path: neither --format nor the file's extension names po, csv or json
-  ExportOverSource,    // path: an export's output names the message file it reads
-  PoInvalid,           // path, line, text (libgettextpo's words): the file is no valid PO
-  PoCannotHold,        // number, position: a text holding U+0004, PO's context separator
-  PoNotUtf8,           // path, text (the header's charset): a PO file not in UTF-8
-  CsvInvalid,          // path, line, text (libcsv's words): the file is no valid CSV
+  JsonUnreadable,     // path: the replacements file cannot be opened
+  JsonInvalid,        // path, offset (the byte, from 1, where the parser stopped): not JSON
+  JsonNotArray,       // path: JSON, but not an array
+  JsonItemMalformed,  // path, position (the item, from 1): no integer "id" and string "text"
+  JsonIdOutOfRange,   // path, position (the item), number (the id): no message can have the id
+  FormatUnknown,      // path: neither --format nor the file's extension names po, csv or json
+  ExportOverSource,   // path: an export's output names the message file it reads
+  PoInvalid,          // path, line, text (that line, shortened): the file is no valid PO
+  PoCannotHold,       // number, position: a text holding U+0004, PO's context separator
+  PoNotUtf8,          // path, text (the header's charset, or "UTF-16LE" or "UTF-16BE" for a
+                      // file saved so): a PO file not in UTF-8
+  CsvInvalid,         // path, line, text (that line, shortened): a quote out of place
+  CsvNotUtf8,         // path, line, text ("UTF-16LE" or "UTF-16BE", or empty for another
+                      // code): the bytes there are not UTF-8
+  CsvSeparator,  // path, line (1), text (the separator): the columns are not separated by commas
   CsvHeaderMissing,    // path: the first row is not id,text or id,text,source
   CsvRowMalformed,     // path, line, have (fields): a row without 2 or 3 fields
   ImportIdInvalid,     // path, line or position (the entry), text (as written): no message number

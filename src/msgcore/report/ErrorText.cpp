@@ -32,6 +32,11 @@ std::string EntryAt(const ErrorDetails& d) {
   return file + (d.path.empty() ? "" : "的") + "第 " + N(uint64_t{d.position}) + " 项";
 }
 
+// A line of the file as it stands, where a refusal shows it.
+std::string TheLine(const ErrorDetails& d) {
+  return d.text.empty() ? std::string() : "。这一行是：“" + d.text + "”";
+}
+
 std::string Character(const std::string& text, uint32_t codePoint) {
   return "“" + text + "”（" + CodePointName(codePoint) + "）";
 }
@@ -182,14 +187,29 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::ExportOverSource:
       return "不能导出到消息文件 " + d.path + " 本身：请用 -o 指定另一个文件";
     case ErrorKind::PoInvalid:
-      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行不是有效的 PO：" + d.text;
+      return File(d) + " 第 " + N(uint64_t{d.line}) +
+             " 行不是有效的 PO：请检查这一行和上一行的引号（文字里的引号写成 \\\"）、关键字"
+             "（msgctxt、msgid、msgstr）和重复的条目" +
+             TheLine(d);
     case ErrorKind::PoCannotHold:
       return Message(d) + "第 " + N(uint64_t{d.position}) +
              " 个字符是 U+0004，PO 文件用它分隔 msgctxt，无法保存：请导出为 csv 或 json";
     case ErrorKind::PoNotUtf8:
-      return File(d) + " 的字符集是 " + d.text + "：只能导入 UTF-8 的 PO 文件";
+      return File(d) + " 的字符集是 " + d.text + "：只能导入 UTF-8 的 PO 文件，请以 UTF-8 保存";
     case ErrorKind::CsvInvalid:
-      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行不是有效的 CSV：" + d.text;
+      return File(d) + " 第 " + N(uint64_t{d.line}) +
+             " 行不是有效的 CSV：引号不配对（格里的引号要写成两个 "
+             "\"\"，以引号开头的格要以引号结束）" +
+             TheLine(d);
+    case ErrorKind::CsvNotUtf8:
+      return File(d) +
+             (d.text.empty() ? " 第 " + N(uint64_t{d.line}) + " 行不是 UTF-8（可能是 GBK）"
+                             : " 是 " + d.text + " 编码的") +
+             "：请在电子表格中另存为 CSV UTF-8（逗号分隔）";
+    case ErrorKind::CsvSeparator:
+      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行的列是用“" +
+             (d.text == "\t" ? std::string("制表符") : d.text) +
+             "”分隔的：请在电子表格中另存为 CSV UTF-8（逗号分隔）";
     case ErrorKind::CsvHeaderMissing:
       return File(d) + " 的第一行应当是列名 id,text 或 id,text,source";
     case ErrorKind::CsvRowMalformed:
