@@ -10,6 +10,7 @@
 #include "msgcore/platform/ReadOnlyFile.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/ExchangeText.h"
+#include "msgtool/SpreadsheetCell.h"
 
 namespace msgtool {
 namespace {
@@ -20,7 +21,8 @@ using msg::MsgError;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-void WriteQuoted(const std::string& field, std::ostream& out) {
+void WriteQuoted(const std::string& text, std::ostream& out) {
+  const std::string field = MarkedCell(text);
   std::string quoted(csv_write(nullptr, 0, field.data(), field.size()), '\0');
   csv_write(quoted.data(), quoted.size(), field.data(), field.size());
   out << quoted;
@@ -45,7 +47,7 @@ struct Reading {
 void FieldEnd(void* data, size_t size, void* context) {
   auto& reading = *static_cast<Reading*>(context);
   std::string field;
-  if (data != nullptr) field.assign(static_cast<const char*>(data), size);
+  if (data != nullptr) field = UnmarkedCell({static_cast<const char*>(data), size});
   reading.breaksInRow += static_cast<size_t>(std::count(field.begin(), field.end(), '\n'));
   reading.current.fields.push_back(std::move(field));
 }
