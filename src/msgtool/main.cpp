@@ -98,8 +98,9 @@ void DeclareExport(CLI::App& exportCmd, Arguments& a) {
       "PO: one entry per message, msgctxt its number, msgid its text, msgstr empty; a\n"
       "'#.' comment gives the game's bytes in hex when the text shows '?\?' or U+FFFD.\n"
       "CSV: UTF-8 with a byte-order mark, columns id,text,source (source repeats the\n"
-      "text, for review). JSON: as dump prints it. Reads FILE only: writes nothing but\n"
-      "OUT, leaves no backup.");
+      "text, for review); a cell that a spreadsheet would read as a number, a date or a\n"
+      "formula is written as =\"text\", which import reads back as the text. JSON: as\n"
+      "dump prints it. Reads FILE only: writes nothing but OUT, leaves no backup.");
 }
 
 void DeclareImport(CLI::App& importCmd, Arguments& a) {
