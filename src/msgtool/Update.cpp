@@ -42,8 +42,8 @@ struct Matched {
 };
 
 // A near text shares at least this share of its characters with the new one:
-// 2 * LCS / (|a| + |b|) over code points, as difflib's ratio and gettext's fuzzy
-// matching measure it, with the threshold both use.
+// 2 * LCS / (|a| + |b|) over code points, the measure and threshold of gettext's fuzzy
+// matching (difflib's ratio approximates it).
 constexpr double kNearRatio = 0.6;
 // A near text is looked for this many numbers around where its neighbours put it: an
 // edited message stays among the messages it was among.
@@ -83,8 +83,8 @@ double Similarity(const std::u32string& a, const std::u32string& b) {
 // Where each message's translation comes from. Same texts first: a text found once on
 // each side is paired; a text found as often on both sides is paired in order (the
 // messages keep their order however far they moved); otherwise each message takes the
-// nearest number. Then a message left over takes the nearest near text around the
-// number its matched neighbours give it.
+// nearest number. Then a message left over takes the most similar near text among
+// those numbered around where its matched neighbours put it.
 std::vector<Matched> Match(const std::vector<ExportedMessage>& messages,
                            const std::vector<Carried>& carried, std::vector<bool>& used) {
   std::vector<Matched> matched(messages.size());
