@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
+#include "gui/PrivateSettings.h"
 #include "msgcore/edit/MsgEditor.h"
 #include "msgcore/text/Jislib.h"
 #include "msgedit/main_form.h"
@@ -64,6 +65,7 @@ BENCHMARK(BM_OpenAndShowLast)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  const msgtest::PrivateSettings settings;  // the window remembers every file it opens
   msg::TJisTable tables;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

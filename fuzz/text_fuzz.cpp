@@ -1,11 +1,13 @@
 // Text path fuzz target: game text to shown text to saved text. Untouched text comes
 // back byte for byte; text typed after it leaves its bytes in place; and
 // whatever the memo holds, valid UTF-8 or not, Save gives a game text or refuses with
-// MsgError; the quick way to a game text that skips showing agrees with it. The input: two bytes of
+// MsgError; the quick way to a game text that skips showing agrees with it. The same round
+// trip in the reading mode, where the build has it. The input: two bytes of
 // game-text length L (little-endian), L bytes of game text, and the rest as text the user typed.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 #include "msgcore/error/MsgError.h"
 #include "msgcore/text/Jislib.h"
 #include "msgcore/text/MemoLineBreaks.h"
+#include "msgcore/text/ReadingConversion.h"
 
 namespace {
 
@@ -25,18 +28,47 @@ namespace {
 // Kept from input to input, as an editor keeps it from message to message.
 msg::ConversionCache cache;
 
-std::optional<std::string> Save(const msg::ShownMessage& shown, const std::string& memo) {
+// The reading mode's, where the build has it.
+std::unique_ptr<msg::ReadingConversion> reading;
+std::unique_ptr<msg::ConversionCache> readingCache;
+
+std::optional<std::string> Save(const msg::ShownMessage& shown, const std::string& memo,
+                                msg::ConversionCache& with = cache) {
   try {
-    return shown.ToGame(memo, cache);
+    return shown.ToGame(memo, with);
   } catch (const msg::MsgError&) {
     return std::nullopt;
   }
+}
+
+// Show then Save in the reading mode: untouched text is kept byte for byte, and so is
+// the message before text typed after it.
+void ReadingRoundTrip(std::string_view game, const std::string& typed) {
+  const msg::ShownMessage shown =
+      msg::ShownMessage::FromGame(game, msg::DisplayMode::Reading, *readingCache);
+  if (msg::ToMemoLineBreaks(shown.Text()) != shown.MemoText()) {
+    Fail("reading: the text with its own line breaks does not show as the memo");
+  }
+  const std::optional<std::string> untouched = Save(shown, shown.MemoText(), *readingCache);
+  if (!untouched) Fail("reading: untouched text refused");
+  if (*untouched != shown.GameText()) Fail("reading: untouched text changed");
+  if (const auto after = Save(shown, shown.MemoText() + typed, *readingCache)) {
+    if (after->compare(0, untouched->size(), *untouched) != 0) {
+      Fail("reading: text typed after the message changed it");
+    }
+  }
+  Save(shown, typed + shown.MemoText(), *readingCache);
+  Save(shown, typed, *readingCache);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static const msg::TJisTable tables;
+  if (msg::ReadingConversion::Available()) {
+    reading = std::make_unique<msg::ReadingConversion>();
+    readingCache = std::make_unique<msg::ConversionCache>(*reading);
+  }
   return 0;
 }
 
@@ -81,5 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // diff cannot tell the two apart), so only a clean result is asked for.
   Save(shown, typed + shown.MemoText());
   Save(shown, typed);
+  if (readingCache) ReadingRoundTrip(game, typed);
   return 0;
 }

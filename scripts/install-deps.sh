@@ -2,12 +2,33 @@
 # Installs the Debian 12 packages that building, testing and running msgedit need.
 # Idempotent: packages already present are left as they are. A script that another
 # one started after running this (test.sh sets MSG_DEPS_INSTALLED) finds nothing to do.
+#
+#   install-deps.sh            everything: the tests, the packages, the Windows build
+#   install-deps.sh --for run  only what building and running the editor needs
+#                              (scripts/run.sh): no wine, cross-compiler, clang,
+#                              lintian or source packages
 set -euo pipefail
 if [ "${MSG_DEPS_INSTALLED:-}" = 1 ]; then exit 0; fi
+profile=all
+if [ "${1:-}" = --for ] && [ "${2:-}" = run ]; then profile=run; fi
+
+# What building the editor (and the msgtool it is configured beside) and opening its
+# window needs.
+run_packages=(
+  build-essential cmake ninja-build ccache pkg-config
+  nlohmann-json3-dev libcli11-dev libgettextpo-dev libcsv-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  # the reading mode: OpenCC's library and headers (libopencc-data comes with them)
+  libopencc-dev
+  fonts-wqy-microhei qt6-translations-l10n
+)
 
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config git clang libclang-rt-14-dev clang-format
+  # llvm-symbolizer: the sanitizers name the functions of a report with it, and the
+  # leak suppressions (tests/lsan.supp) match those names
+  llvm
   # libraries
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev libcli11-dev
   libicu-dev zlib1g-dev libdeflate-dev
@@ -35,6 +56,31 @@ packages=(
   wine wine64 zip unzip
 )
 
+# One query for every package: on a machine that has them all, the check costs a few
+# tens of milliseconds, so a second run of run.sh goes straight to the build.
+missing_of() {
+  local -A have=()
+  local name status
+  while read -r name status; do
+    if [ "$status" = ii ]; then have[$name]=1; fi
+  done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "$@" 2>/dev/null || true)
+  for name in "$@"; do
+    if [ -z "${have[$name]:-}" ]; then echo "$name"; fi
+  done
+}
+
+if [ "$profile" = run ]; then
+  mapfile -t missing < <(missing_of "${run_packages[@]}")
+  [ ${#missing[@]} -eq 0 ] && exit 0
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  exit 0
+fi
+packages+=("${run_packages[@]}")
+
 # The sources of libcsv and gettext, cross-built for Windows by
 # scripts/build-windows-deps.sh: a deb-src entry on the same mirror as the binaries.
 src_list=/etc/apt/sources.list.d/msgedit-sources.sources
@@ -48,10 +94,7 @@ if [ ! -f "$src_list" ]; then
   need_update=1
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+mapfile -t missing < <(missing_of "${packages[@]}")
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"

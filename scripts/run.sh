@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
 # Builds the editor and opens it on a sample message file (made once, under build/).
+# Installs only what building and running the editor needs; on a second launch the
+# package check, the build (nothing to do) and the start take a second or two.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --for run
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target msgedit make_sample
+# Configured once; ninja configures again by itself when a CMake file changes.
+[ -f build/run/build.ninja ] || cmake --preset run >/dev/null
+cmake --build --preset run -j "$(nproc)" --target msgedit make_sample >/dev/null
 
-sample=build/sample/sample.msg
-if [ ! -f "$sample" ]; then
-  mkdir -p build/sample
-  build/release/tools/make_sample "$sample"
-fi
+# Stored, so that the window lists its messages at once; 解压 is for compressed files.
+sample=build/run/sample.msg
+[ -f "$sample" ] || build/run/tools/make_sample "$sample" --stored
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "msgedit needs a display (DISPLAY or WAYLAND_DISPLAY is not set)." >&2
-  echo "Built: build/release/src/msgedit/msgedit; sample: $sample" >&2
+  echo "Built: build/run/src/msgedit/msgedit; sample: $sample" >&2
   exit 1
 fi
-exec build/release/src/msgedit/msgedit "$sample"
+exec build/run/src/msgedit/msgedit "$sample"

@@ -9,12 +9,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -24,6 +26,7 @@
 #include <exception>
 
 #include "msgcore/error/MsgError.h"
+#include "msgcore/report/ErrorText.h"
 #include "msgcore/text/MemoLineBreaks.h"
 #include "msgedit/AppIcon.h"
 #include "msgedit/FindDialog.h"
@@ -37,6 +40,9 @@ const QString kCaption = QStringLiteral("Msg文件编辑器");
 
 // Where the window remembers its choices between runs (the user's own settings).
 const QString kFullDisplayKey = QStringLiteral("display/full");
+const QString kOpenFolderKey = QStringLiteral("open/folder");  // the folder opened from last
+const QString kRecentKey = QStringLiteral("open/recent");      // full paths, newest first
+constexpr int kRecentCount = 8;
 QSettings WindowSettings() {
   return QSettings(QStringLiteral("msgedit"), QStringLiteral("msgedit"));
 }
@@ -44,6 +50,9 @@ QSettings WindowSettings() {
 // The window's place and outer size, and each control's place in the client area,
 // in pixels at 96 dots per inch; Qt scales them on screens with more.
 constexpr QRect kWindowFrame(294, 131, 432, 444);
+
+// How long the title says that a command succeeded, in milliseconds.
+constexpr int kNoteTime = 4000;
 
 // The number list's rows are 13 pixels high, whatever the font.
 class FixedRowDelegate : public QStyledItemDelegate {
@@ -68,16 +77,29 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The one local file that a drag carries, or an empty string.
-QString DraggedFile(const QMimeData* mime) {
-  const QList<QUrl> urls = mime->urls();
-  if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
-  return urls.first().toLocalFile();
+// The local files that a drag carries.
+QStringList DraggedFiles(const QMimeData* mime) {
+  QStringList files;
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  }
+  return files;
 }
 
-bool CarriesFiles(const QMimeData* mime) {
-  const QList<QUrl> urls = mime->urls();
-  return std::any_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+// Takes a drag of files as a copy, or else as a link: a source that honours a move
+// would delete the file once it is dropped. False, and refused, when it offers neither.
+bool AcceptWithoutMove(QDropEvent* event) {
+  const Qt::DropActions possible = event->possibleActions();
+  if (possible.testFlag(Qt::CopyAction)) {
+    event->setDropAction(Qt::CopyAction);
+  } else if (possible.testFlag(Qt::LinkAction)) {
+    event->setDropAction(Qt::LinkAction);
+  } else {
+    event->ignore();
+    return false;
+  }
+  event->accept();
+  return true;
 }
 
 }  // namespace
@@ -124,6 +146,13 @@ void TForm_Msg::BuildControls() {
   Memo_Msg->setTabChangesFocus(true);
   // The memo takes dropped text; a dropped file goes to the window (eventFilter).
   Memo_Msg->viewport()->installEventFilter(this);
+  connect(Memo_Msg, &QPlainTextEdit::textChanged, this, &TForm_Msg::UpdateCaption);
+  // The memo shows no scroll bar, but its hidden one still moves when text below comes
+  // into view; queued, so that the memo has placed its text by then.
+  connect(Memo_Msg->verticalScrollBar(), &QScrollBar::rangeChanged, this, &TForm_Msg::UpdateCaption,
+          Qt::QueuedConnection);
+  connect(Memo_Msg->verticalScrollBar(), &QScrollBar::valueChanged, this, &TForm_Msg::UpdateCaption,
+          Qt::QueuedConnection);
 
   Btn_Load = MakeButton(client, "Btn_Load", QStringLiteral("读取Msg"), {76, 368, 65, 25}, true);
   Btn_Write = MakeButton(client, "Btn_Write", QStringLiteral("写入Msg"), {283, 368, 65, 25}, false);
@@ -135,12 +164,23 @@ void TForm_Msg::BuildControls() {
   QWidget* order[] = {Btn_Extract, Btn_Exit, ListBox_Msg, Memo_Msg,   Btn_Load,
                       Btn_Write,   Btn_Save, Btn_Add,     Btn_Delete, Btn_Help};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  // Enter presses the focused button, as Space does.
+  for (QPushButton* button :
+       {Btn_Extract, Btn_Exit, Btn_Load, Btn_Write, Btn_Save, Btn_Add, Btn_Delete, Btn_Help}) {
+    button->installEventFilter(this);
+  }
+  ListBox_Msg->installEventFilter(this);
 
   OpenDialog = new QFileDialog(this);
   OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
   OpenDialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
   OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
   OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+  // Every file is listed, as before; the second filter narrows the list to message files.
+  OpenDialog->setNameFilters(
+      {QStringLiteral("所有文件 (*)"), QStringLiteral("Msg 文件 (*.msg *.MSG)")});
+  const QString folder = WindowSettings().value(kOpenFolderKey).toString();
+  if (!folder.isEmpty() && QFileInfo(folder).isDir()) OpenDialog->setDirectory(folder);
 
   connect(Btn_Load, &QPushButton::clicked, this, &TForm_Msg::Btn_LoadClick);
   connect(Btn_Extract, &QPushButton::clicked, this, &TForm_Msg::Btn_ExtractClick);
@@ -162,6 +202,13 @@ void TForm_Msg::BuildMenu() {
   N3 = N1->addAction(QStringLiteral("解压(&E)"));
   N4 = N1->addSeparator();
   N5 = N1->addAction(QStringLiteral("退出(&X)"));
+  // Beyond the design, after its own items so that none moves.
+  N13 = N1->addSeparator();
+  N14 = N1->addAction(QStringLiteral("另存为(&A)..."));
+  N14->setToolTip(QStringLiteral("把所有消息写入另一个文件，此后编辑那个文件"));
+  N15 = N1->addMenu(QStringLiteral("最近打开的文件(&J)"));
+  N15->setObjectName(QStringLiteral("N15"));
+  FillRecentMenu();
   N8 = MainMenu1->addAction(QStringLiteral("保存修改(&S)"));
   A1 = MainMenu1->addAction(QStringLiteral("帮助(&H)"));
   // Beyond the design, after its own so that nothing moves: finding, then viewing.
@@ -175,8 +222,9 @@ void TForm_Msg::BuildMenu() {
   FullDisplay1->setChecked(full);
   displayMode_ = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
   search_.SetMode(displayMode_);
-  const std::pair<QAction*, const char*> names[] = {{N2, "N2"}, {N3, "N3"}, {N4, "N4"}, {N5, "N5"},
-                                                    {N6, "N6"}, {N7, "N7"}, {N8, "N8"}, {A1, "A1"}};
+  const std::pair<QAction*, const char*> names[] = {
+      {N2, "N2"}, {N3, "N3"}, {N4, "N4"}, {N5, "N5"},   {N6, "N6"},
+      {N7, "N7"}, {N8, "N8"}, {A1, "A1"}, {N13, "N13"}, {N14, "N14"}};
   for (const auto& [action, name] : names) action->setObjectName(QString::fromLatin1(name));
 
   connect(N2, &QAction::triggered, this, &TForm_Msg::N2Click);
@@ -184,6 +232,7 @@ void TForm_Msg::BuildMenu() {
   connect(N5, &QAction::triggered, this, &TForm_Msg::N5Click);
   connect(N6, &QAction::triggered, this, &TForm_Msg::N6Click);
   connect(N8, &QAction::triggered, this, &TForm_Msg::N8Click);
+  connect(N14, &QAction::triggered, this, &TForm_Msg::N14Click);
   connect(FullDisplay1, &QAction::triggered, this, &TForm_Msg::FullDisplay1Click);
 }
 
@@ -211,7 +260,7 @@ void TForm_Msg::Btn_ExtractClick() {
 void TForm_Msg::ListBox_MsgClick() {
   const int row = SelectedIndex();
   if (row == shownRow_ || row < 0) return;
-  if (!MayLeaveMemo()) {
+  if (!MayLeaveMemo() || !MayDropStrayText()) {
     const QSignalBlocker blocker(ListBox_Msg->selectionModel());
     if (shownRow_ >= 0) {
       ListBox_Msg->setCurrentIndex(numbers_->index(shownRow_));
@@ -225,15 +274,19 @@ void TForm_Msg::ListBox_MsgClick() {
 }
 
 void TForm_Msg::Btn_SaveClick() {
-  Run([this] { SaveMemo(SelectedIndex()); });
+  const int row = SelectedIndex();
+  bool saved = false;
+  Run([this, row, &saved] { saved = SaveMemo(row); });
+  if (saved) Note(QStringLiteral("已保存消息 %1").arg(row));
   UpdateTitle();
 }
 
 void TForm_Msg::Btn_WriteClick() {
   // An edit not kept with Save would not be written, yet stay on screen as if it were.
+  const bool edited = shownRow_ >= 0 && MemoText() != keptMemo_;
   if (!MayLeaveMemo()) return;
-  if (shownRow_ >= 0 && MemoText() != keptMemo_) {
-    // Dropped: the memo shows the message as it is written.
+  if (edited) {
+    // Kept or dropped, the memo shows the message as it is written.
     const int row = shownRow_;
     Run([this, row] { ShowRow(row); });
   }
@@ -284,6 +337,40 @@ void TForm_Msg::LoadFile(const std::string& path) {
   editor_.LoadFile(path);  // throws, having changed nothing, when the file is refused
   shown_ = msg::ShownMessage(displayMode_);
   SyncWithDocument();
+  RememberOpened(QFile::decodeName(path.c_str()));
+}
+
+void TForm_Msg::RememberOpened(const QString& path) {
+  const QString full = QFileInfo(path).absoluteFilePath();
+  QSettings settings = WindowSettings();
+  settings.setValue(kOpenFolderKey, QFileInfo(full).absolutePath());
+  QStringList recent = settings.value(kRecentKey).toStringList();
+  recent.removeAll(full);
+  recent.prepend(full);
+  while (recent.size() > kRecentCount) recent.removeLast();
+  settings.setValue(kRecentKey, recent);
+  FillRecentMenu();
+}
+
+void TForm_Msg::FillRecentMenu() {
+  N15->clear();
+  const QStringList recent = WindowSettings().value(kRecentKey).toStringList();
+  for (qsizetype k = 0; k < recent.size(); ++k) {
+    const QString path = recent[k];
+    QAction* item =
+        N15->addAction(QStringLiteral("&%1 %2").arg(k + 1).arg(QFileInfo(path).fileName()));
+    item->setToolTip(path);
+    connect(item, &QAction::triggered, this, [this, path] { OpenFile(path); });
+  }
+  if (recent.isEmpty()) {
+    N15->addAction(QStringLiteral("（没有）"))->setEnabled(false);
+    return;
+  }
+  N15->addSeparator();
+  connect(N15->addAction(QStringLiteral("清除列表(&C)")), &QAction::triggered, this, [this] {
+    WindowSettings().remove(kRecentKey);
+    FillRecentMenu();
+  });
 }
 
 void TForm_Msg::ShowRow(int row) {
@@ -291,6 +378,7 @@ void TForm_Msg::ShowRow(int row) {
   shownRow_ = row;
   SetMemoText(shown_.MemoText());
   keptMemo_ = MemoText();
+  UpdateCaption();
 }
 
 bool TForm_Msg::SaveMemo(int row) {
@@ -307,7 +395,7 @@ bool TForm_Msg::SaveMemo(int row) {
 
 void TForm_Msg::ShowResult(const msg::CommandResult& result) {
   if (result.refusal) {
-    ShowMessage(result.refusal->what());
+    ShowMessage(result.refusal->what(), msg::WhatToDoText(*result.refusal));
   } else if (!result.report.empty()) {
     ShowMessage(result.report);
   }
@@ -320,6 +408,10 @@ void TForm_Msg::SyncWithDocument() {
   Btn_Extract->setEnabled(state == State::Compressed || state == State::Extracted);
   Btn_Save->setEnabled(state != State::Empty);
   Btn_Write->setEnabled(state != State::Empty);
+  // A compressed file lists nothing until it is extracted; the list says why.
+  ListBox_Msg->setToolTip(state == State::Compressed
+                              ? QStringLiteral("文件已压缩：按“解压”之后，它的消息才会列在这里")
+                              : QString());
   if (doc.ListVersion() == listedVersion_) return;
   listedVersion_ = doc.ListVersion();
   const QSignalBlocker blocker(ListBox_Msg->selectionModel());
@@ -356,14 +448,15 @@ enum class ChangedAnswer { Reload, Overwrite, Cancel };
 
 // Asks what to do about a file that something else rewrote since it was loaded.
 ChangedAnswer AskAboutChangedFile(QWidget* parent, const QString& file) {
+  // The text names the choices in the order the box shows its buttons.
   QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
                   QStringLiteral("文件 %1 在读取之后被改动过。\n"
-                                 "重新读取它（放弃这里的修改），还是用这里的消息覆盖它？")
+                                 "用这里的消息覆盖它，还是重新读取它（放弃这里的修改）？")
                       .arg(file),
                   QMessageBox::Open | QMessageBox::Save | QMessageBox::Cancel, parent);
-  box.button(QMessageBox::Open)->setText(QStringLiteral("重新读取"));
-  box.button(QMessageBox::Save)->setText(QStringLiteral("覆盖"));
-  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  box.button(QMessageBox::Open)->setText(QStringLiteral("重新读取(&R)"));
+  box.button(QMessageBox::Save)->setText(QStringLiteral("覆盖(&O)"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消(&C)"));
   box.setDefaultButton(QMessageBox::Cancel);
   switch (box.exec()) {
     case QMessageBox::Open:
@@ -378,7 +471,14 @@ ChangedAnswer AskAboutChangedFile(QWidget* parent, const QString& file) {
 }  // namespace
 
 bool TForm_Msg::WriteFile() {
-  msg::CommandResult result = editor_.Write();
+  msg::CommandResult result;
+  try {
+    result = editor_.Write();
+  } catch (const msg::MsgError& e) {
+    // Written, only not confirmed on disk: another file would not help.
+    if (e.kind() == msg::ErrorKind::WrittenUnconfirmed) throw;
+    return OfferWriteAs(e, QMessageBox::Critical);
+  }
   if (result.refusal && result.refusal->kind() == msg::ErrorKind::FileChanged) {
     const std::string path = editor_.document().FileName;
     switch (AskAboutChangedFile(this, FromUtf8(path))) {
@@ -392,18 +492,86 @@ bool TForm_Msg::WriteFile() {
         return false;
     }
   }
-  ShowResult(result);
-  return result.Done();
+  if (!result.Done()) {
+    const msg::ErrorKind kind = result.refusal->kind();
+    if (kind == msg::ErrorKind::CannotWrite || kind == msg::ErrorKind::BackupFailed) {
+      return OfferWriteAs(*result.refusal, QMessageBox::NoIcon);
+    }
+    ShowResult(result);
+    return false;
+  }
+  // A success is said in the title for a moment: a box to close after every Write would
+  // be one more thing to do.
+  Note(result.report.empty() ? QStringLiteral("已写入") : QStringLiteral("没有要写入的修改"));
+  return true;
+}
+
+bool TForm_Msg::OfferWriteAs(const msg::MsgError& failure, QMessageBox::Icon icon) {
+  // With no messages of a file there is nothing to keep elsewhere.
+  if (!editor_.document().ListMatchesFile()) {
+    ShowMessage(failure.what(), msg::WhatToDoText(failure));
+    return false;
+  }
+  // No parent, as ShowMessage: centred on the screen.
+  QMessageBox box(icon, QApplication::applicationName(), FromUtf8(failure.what()), QMessageBox::Ok);
+  box.setObjectName(QStringLiteral("WriteFailedBox"));
+  QPushButton* writeAs = box.addButton(QStringLiteral("另存为(&A)..."), QMessageBox::AcceptRole);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+  box.setInformativeText(QStringLiteral("修改还在这里：可以另存为别的文件，以免丢失。"));
+  box.setDefaultButton(writeAs);
+  box.exec();
+  return box.clickedButton() == writeAs && WriteFileAs();
+}
+
+bool TForm_Msg::WriteFileAs() {
+  const msg::MsgDocument& doc = editor_.document();
+  QFileDialog dialog(this, QStringLiteral("另存为"));
+  dialog.setObjectName(QStringLiteral("SaveAsDialog"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!doc.FileName.empty()) dialog.selectFile(QFile::decodeName(doc.FileName.c_str()));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const std::string path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  const int row = shownRow_;
+  bool done = false;
+  Run([&] {
+    const msg::CommandResult result = editor_.WriteAs(path);
+    ShowResult(result);
+    done = result.Done();
+  });
+  if (!done) return false;
+  SyncWithDocument();
+  // The same messages, now of the new file: the one shown stays shown.
+  if (row >= 0) GoToMessage(row);
+  Note(QStringLiteral("已另存为 %1").arg(QFileInfo(dialog.selectedFiles().first()).fileName()));
+  return true;
+}
+
+void TForm_Msg::N14Click() {
+  const bool edited = shownRow_ >= 0 && MemoText() != keptMemo_;
+  if (!MayLeaveMemo()) return;
+  if (edited) {
+    const int row = shownRow_;
+    Run([this, row] { ShowRow(row); });
+  }
+  WriteFileAs();
+  UpdateTitle();
 }
 
 bool TForm_Msg::MayLeaveMemo() {
   // Text typed while no message is shown belongs to none; only an edit of a shown
-  // message can be kept.
+  // message can be kept (MayDropStrayText asks about the other).
   if (shownRow_ < 0 || MemoText() == keptMemo_) return true;
   const Answer answer =
       AskAboutWork(this, QStringLiteral("消息 %1 的修改还没有保存。要保存吗？").arg(shownRow_),
                    QStringLiteral("保存"));
-  if (answer != Answer::Keep) return answer == Answer::Drop;
+  if (answer == Answer::Cancel) return false;
+  if (answer == Answer::Drop) {
+    // Dropped, though it stays on screen until a message replaces it: not asked about again.
+    keptMemo_ = MemoText();
+    return true;
+  }
   // The edit goes to the message it was made in, not to a newly selected one.
   bool saved = false;
   Run([this, &saved] { saved = SaveMemo(shownRow_); });
@@ -411,8 +579,23 @@ bool TForm_Msg::MayLeaveMemo() {
   return saved;
 }
 
+bool TForm_Msg::MayDropStrayText() {
+  if (shownRow_ >= 0 || MemoText() == keptMemo_) return true;
+  QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
+                  QStringLiteral("文本框里输入的文字不属于任何消息（没有选中消息），"
+                                 "继续会丢掉这些文字。要放弃它们吗？"),
+                  QMessageBox::Discard | QMessageBox::Cancel, this);
+  box.button(QMessageBox::Discard)->setText(QStringLiteral("放弃"));
+  box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+  box.setDefaultButton(QMessageBox::Cancel);
+  if (box.exec() != QMessageBox::Discard) return false;
+  // The words stay on screen until a message replaces them, but are no longer asked about.
+  keptMemo_ = MemoText();
+  return true;
+}
+
 bool TForm_Msg::MayDropWork() {
-  if (!MayLeaveMemo()) return false;
+  if (!MayLeaveMemo() || !MayDropStrayText()) return false;
   if (!editor_.HasUnwrittenEdits()) return true;
   const Answer answer = AskAboutWork(this,
                                      QStringLiteral("保存的修改还没有写入文件 %1。要写入吗？")
@@ -425,17 +608,50 @@ bool TForm_Msg::MayDropWork() {
   return written;
 }
 
-void TForm_Msg::UpdateTitle() {
-  const std::string& name = editor_.document().FileName;
-  if (name.empty()) {
-    setWindowTitle(kCaption);
-  } else {
-    setWindowTitle(QFileInfo(QFile::decodeName(name.c_str())).fileName() +
-                   QStringLiteral("[*] - ") + kCaption);
+void TForm_Msg::Note(const QString& note) {
+  note_ = note;
+  if (noteTimer_ == nullptr) {
+    noteTimer_ = new QTimer(this);
+    noteTimer_->setSingleShot(true);
+    connect(noteTimer_, &QTimer::timeout, this, [this] {
+      note_.clear();
+      UpdateTitle();
+    });
   }
-  setWindowModified(editor_.HasUnwrittenEdits());
+  noteTimer_->start(kNoteTime);
+  UpdateTitle();
+}
+
+void TForm_Msg::UpdateTitle() {
+  UpdateCaption();
+  const bool saved = shownRow_ >= 0 && editor_.CanUndoSave(shownRow_);
+  N17->setEnabled(saved);
+  N18->setEnabled(saved);
   // The number list's bold marks stand for the same edits, message by message.
   numbers_->MarksChanged();
+}
+
+void TForm_Msg::UpdateCaption() {
+  const std::string& name = editor_.document().FileName;
+  QString title;
+  if (!name.empty()) {
+    title = QFileInfo(QFile::decodeName(name.c_str())).fileName() + QStringLiteral("[*] - ");
+  }
+  QTextCursor end(Memo_Msg->document());
+  end.movePosition(QTextCursor::End);
+  const bool more = Memo_Msg->cursorRect(end).bottom() > Memo_Msg->viewport()->height();
+  Memo_Msg->setToolTip(more ? QStringLiteral("文字比文本框长：用滚轮或方向键查看下面的部分")
+                            : QString());
+  if (shownRow_ >= 0) {
+    // Short, for a title 432 pixels wide. The '*' of the file stands for saved edits
+    // not yet written; "未保存" for the memo's.
+    title += QStringLiteral("消息 %1/%2").arg(shownRow_).arg(numbers_->rowCount()) +
+             (MemoText() != keptMemo_ ? QStringLiteral("（未保存）") : QString()) +
+             (more ? QStringLiteral(" 未完") : QString()) + QStringLiteral(" - ");
+  }
+  if (!note_.isEmpty()) title += note_ + QStringLiteral(" - ");
+  setWindowTitle(title + kCaption);
+  setWindowModified(editor_.HasUnwrittenEdits());
 }
 
 // ---- running commands
@@ -444,6 +660,8 @@ bool TForm_Msg::Run(const std::function<void()>& command) {
   try {
     command();
     return true;
+  } catch (const msg::MsgError& e) {
+    ShowException(e.what(), msg::WhatToDoText(e));
   } catch (const std::exception& e) {
     ShowException(e.what());
   } catch (...) {
@@ -452,9 +670,11 @@ bool TForm_Msg::Run(const std::function<void()>& command) {
   return false;
 }
 
-void TForm_Msg::ShowException(const std::string& message) {
+void TForm_Msg::ShowException(const std::string& message, const std::string& whatToDo) {
   QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
                   FromUtf8(msg::ExceptionDisplayText(message)), QMessageBox::Ok, this);
+  // Under the display's own words, which stay as they are.
+  box.setInformativeText(FromUtf8(whatToDo));
   box.exec();
 }
 
@@ -491,10 +711,11 @@ bool TForm_Msg::ChooseFileToOpen(std::string& path) {
   return true;
 }
 
-void TForm_Msg::ShowMessage(const std::string& text) {
+void TForm_Msg::ShowMessage(const std::string& text, const std::string& whatToDo) {
   // No parent: a box of its own is centred on the screen, not on the window.
   QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), FromUtf8(text),
                   QMessageBox::Ok);
+  box.setInformativeText(FromUtf8(whatToDo));
   box.exec();
 }
 
@@ -504,6 +725,9 @@ void TForm_Msg::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (placed_) return;
   placed_ = true;
+  // The list first, so that a key pressed at once reaches no button (Space would close
+  // the window through 退出, the first enabled control in the tab order).
+  ListBox_Msg->setFocus();
   QTimer::singleShot(0, this, [this] {
     move(kWindowFrame.topLeft());
     FitToFrame();
@@ -528,31 +752,59 @@ void TForm_Msg::FitToFrame() {
 }
 
 void TForm_Msg::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DraggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DraggedFiles(event->mimeData()).isEmpty()) AcceptWithoutMove(event);
+}
+
+void TForm_Msg::dragMoveEvent(QDragMoveEvent* event) {
+  if (!DraggedFiles(event->mimeData()).isEmpty()) AcceptWithoutMove(event);
 }
 
 void TForm_Msg::dropEvent(QDropEvent* event) {
-  const QString path = DraggedFile(event->mimeData());
-  if (path.isEmpty()) return;
-  event->acceptProposedAction();
+  const QStringList files = DraggedFiles(event->mimeData());
+  if (files.isEmpty() || !AcceptWithoutMove(event)) return;
   // Open after the drop has finished, so that the questions and messages are not
   // shown inside the drag.
+  if (files.size() > 1) {
+    const QString text =
+        QStringLiteral("一次只能打开一个文件，拖入的却有 %1 个。请只拖入一个 Msg 文件。")
+            .arg(files.size());
+    QTimer::singleShot(0, this, [this, text] { ShowMessage(text.toStdString()); });
+    return;
+  }
+  const QString path = files.first();
   QTimer::singleShot(0, this, [this, path] { OpenFile(path); });
 }
 
 bool TForm_Msg::eventFilter(QObject* watched, QEvent* event) {
-  // The memo would paste a dropped file's name into the message text.
   const QEvent::Type type = event->type();
+  if (type == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button != nullptr && enter &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+      if (button->isEnabled()) button->animateClick();
+      return true;
+    }
+    // The view makes its first row current, unselected, when it takes the focus, so that
+    // the first Down would select the second: with nothing selected, the first move
+    // of the keys selects the first message.
+    if (watched == ListBox_Msg && SelectedIndex() < 0 && numbers_->rowCount() > 0 &&
+        (key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_Home || key == Qt::Key_PageUp ||
+         key == Qt::Key_PageDown)) {
+      ListBox_Msg->setCurrentIndex(numbers_->index(0));
+      return true;
+    }
+  }
+  // The memo would paste a dropped file's name into the message text.
   if (watched == Memo_Msg->viewport() &&
       (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
     auto* drag = static_cast<QDropEvent*>(event);
-    if (CarriesFiles(drag->mimeData())) {
+    if (!DraggedFiles(drag->mimeData()).isEmpty()) {
       if (type == QEvent::Drop) {
         dropEvent(drag);
-      } else if (DraggedFile(drag->mimeData()).isEmpty()) {
-        drag->ignore();
       } else {
-        drag->acceptProposedAction();
+        AcceptWithoutMove(drag);
       }
       return true;
     }
@@ -577,6 +829,19 @@ void TForm_Msg::BuildFindMenu() {
   connect(N10, &QAction::triggered, this, &TForm_Msg::N10Click);
   connect(N11, &QAction::triggered, this, &TForm_Msg::N11Click);
   connect(N12, &QAction::triggered, this, &TForm_Msg::N12Click);
+  // Taking saves back, after finding, for the message the memo shows.
+  N16 = N9->addSeparator();
+  N17 = N9->addAction(QStringLiteral("撤销保存(&U)"));
+  N18 = N9->addAction(QStringLiteral("还原此消息(&O)"));
+  N16->setObjectName(QStringLiteral("N16"));
+  N17->setObjectName(QStringLiteral("N17"));
+  N18->setObjectName(QStringLiteral("N18"));
+  N17->setToolTip(QStringLiteral("取消这条消息最近一次“保存修改”"));
+  N18->setToolTip(QStringLiteral("让这条消息回到文件中的文字"));
+  N17->setEnabled(false);
+  N18->setEnabled(false);
+  connect(N17, &QAction::triggered, this, &TForm_Msg::N17Click);
+  connect(N18, &QAction::triggered, this, &TForm_Msg::N18Click);
 }
 
 // Find: lists the messages that hold a text and goes to the one chosen.
@@ -625,6 +890,26 @@ void TForm_Msg::N12Click() {
   dialog.setCancelButtonText(QStringLiteral("取消"));
   if (dialog.exec() != QDialog::Accepted) return;
   GoToMessage(dialog.intValue());
+}
+
+void TForm_Msg::N17Click() { TakeBackSaves(false); }
+void TForm_Msg::N18Click() { TakeBackSaves(true); }
+
+void TForm_Msg::TakeBackSaves(bool all) {
+  const int row = shownRow_;
+  if (row < 0 || !editor_.CanUndoSave(row)) return;
+  // The memo shows the message as it then stands, in place of an unsaved edit.
+  if (!MayLeaveMemo()) return;
+  bool done = false;
+  Run([&] {
+    done = all ? editor_.Revert(row) : editor_.UndoSave(row);
+    if (done) ShowRow(row);
+  });
+  if (done) {
+    Note(all ? QStringLiteral("已还原消息 %1").arg(row)
+             : QStringLiteral("已撤销消息 %1 的保存").arg(row));
+  }
+  UpdateTitle();
 }
 
 void TForm_Msg::GoToMessage(int row, const QString& found) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QMessageBox>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,7 @@ class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class FindDialog;
 class MessageListModel;
 
@@ -60,6 +62,16 @@ class TForm_Msg : public QMainWindow {
   QAction* N10;
   QAction* N11;
   QAction* N12;
+  // Beyond the design, at the end of the file menu: a separator and Write as.
+  QAction* N13;
+  QAction* N14;
+  // The files opened last, newest first, remembered between runs.
+  QMenu* N15;
+  // At the end of the find menu: a separator, undo save and revert, for the message
+  // the memo shows, enabled while it holds saves to take back.
+  QAction* N16;
+  QAction* N17;
+  QAction* N18;
 
   // Opens a file named on the command line or dropped on the window, asking first
   // about work that is not yet kept or written.
@@ -85,12 +97,18 @@ class TForm_Msg : public QMainWindow {
   void N10Click();
   void N11Click();
   void N12Click();
+  // Write as: asks about an unsaved memo edit as Write does, then writes every message
+  // into a file the user names, which the window edits from then on.
+  void N14Click();
+  void N17Click();
+  void N18Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -102,21 +120,38 @@ class TForm_Msg : public QMainWindow {
   void FormClose();
   // Runs a command; an exception that escapes it is shown, and the editor goes on.
   bool Run(const std::function<void()>& command);
-  void ShowException(const std::string& message);
+  // The exception display, with `whatToDo` under its words where there is any.
+  void ShowException(const std::string& message, const std::string& whatToDo = {});
   // Asks about an unkept memo edit and unwritten kept edits before they would be
   // dropped; false when the user cancels.
   bool MayDropWork();
   bool MayLeaveMemo();
+  // Asks before text typed while no message is shown would be replaced by one; false
+  // when the user cancels.
+  bool MayDropStrayText();
+  // The title (the file, the shown message's number, the count, whether the memo holds
+  // an unsaved edit, a note), then the number list's marks.
   void UpdateTitle();
+  void UpdateCaption();
+  // Says `note` in the title for a few seconds.
+  void Note(const QString& note);
   // Gives the client area the size that makes the outer size 432 × 444 with the
   // window manager's frame as it is now.
   void FitToFrame();
 
   // The commands with the window's arguments; each shows its own refusal.
   void LoadFile(const std::string& path);
+  // Puts a file just loaded at the head of the recent files and makes its folder the
+  // open dialog's next time.
+  void RememberOpened(const QString& path);
+  void FillRecentMenu();
   void ShowRow(int row);
   bool SaveMemo(int row);
   bool WriteFile();
+  // Shows why a Write failed and offers to write the messages elsewhere; true when
+  // they were.
+  bool OfferWriteAs(const msg::MsgError& failure, QMessageBox::Icon icon);
+  bool WriteFileAs();
   void ShowResult(const msg::CommandResult& result);
   // The buttons and the number list as the document now stands.
   void SyncWithDocument();
@@ -126,16 +161,21 @@ class TForm_Msg : public QMainWindow {
   std::string MemoText() const;
   void SetMemoText(const std::string& text);
   bool ChooseFileToOpen(std::string& path);
-  void ShowMessage(const std::string& text);
+  void ShowMessage(const std::string& text, const std::string& whatToDo = {});
   // Selects message `row` as a click would, and marks `found` in its memo.
   void GoToMessage(int row, const QString& found = QString());
+  // Takes back the shown message's last Save, or all of them, and shows it as it then
+  // stands, asking first about an unsaved memo edit.
+  void TakeBackSaves(bool all);
 
   msg::MsgEditor editor_;
   int shownRow_ = -1;  // the row whose message the memo holds, as far as the list knows
   msg::ShownMessage shown_{
       msg::DisplayMode::Table};  // what the memo was filled from, while it stands for shownRow_
-  std::string keptMemo_;         // the memo's text as Show or Save left it
-  uint64_t listedVersion_ = 0;   // the document's list that the number list shows
+  // The memo's text as Show or Save left it, or as the user agreed to drop it: what
+  // differs from it was typed and not yet kept.
+  std::string keptMemo_;
+  uint64_t listedVersion_ = 0;  // the document's list that the number list shows
   bool placed_ = false;
   QMargins frame_;  // the frame the client area was last sized for
 
@@ -144,6 +184,8 @@ class TForm_Msg : public QMainWindow {
   MessageListModel* numbers_ = nullptr;  // ListBox_Msg's rows
   msg::MessageSearch search_{editor_.document()};
   FindDialog* findDialog_ = nullptr;  // made on first use, kept for its text
+  QString note_;                      // said in the title until noteTimer_ runs out
+  QTimer* noteTimer_ = nullptr;
 };
 
 // The program's one main window, set when start-up creates it.

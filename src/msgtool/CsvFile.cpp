@@ -9,6 +9,8 @@
 #include "msgcore/error/MsgError.h"
 #include "msgcore/platform/ReadOnlyFile.h"
 #include "msgtool/ExchangeFormat.h"
+#include "msgtool/ExchangeText.h"
+#include "msgtool/SpreadsheetCell.h"
 
 namespace msgtool {
 namespace {
@@ -19,7 +21,8 @@ using msg::MsgError;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-void WriteQuoted(const std::string& field, std::ostream& out) {
+void WriteQuoted(const std::string& text, std::ostream& out) {
+  const std::string field = MarkedCell(text);
   std::string quoted(csv_write(nullptr, 0, field.data(), field.size()), '\0');
   csv_write(quoted.data(), quoted.size(), field.data(), field.size());
   out << quoted;
@@ -44,7 +47,7 @@ struct Reading {
 void FieldEnd(void* data, size_t size, void* context) {
   auto& reading = *static_cast<Reading*>(context);
   std::string field;
-  if (data != nullptr) field.assign(static_cast<const char*>(data), size);
+  if (data != nullptr) field = UnmarkedCell({static_cast<const char*>(data), size});
   reading.breaksInRow += static_cast<size_t>(std::count(field.begin(), field.end(), '\n'));
   reading.current.fields.push_back(std::move(field));
 }
@@ -71,9 +74,10 @@ std::vector<Row> ParseRows(const std::string& path, std::string_view text) {
   csv_set_space_func(&parser, NoSpace);
 
   Reading reading;
+  const std::string_view whole = text;
   auto fail = [&](size_t line) {
     throw MsgError(ErrorKind::CsvInvalid,
-                   ErrorDetails().Path(path).Line(line).Text(csv_strerror(csv_error(&parser))));
+                   ErrorDetails().Path(path).Line(line).Text(ShownLine(whole, line)));
   };
   // Fed a line at a time, so that the callbacks know the line they are on.
   while (!text.empty()) {
@@ -87,6 +91,41 @@ std::vector<Row> ParseRows(const std::string& path, std::string_view text) {
   // A quoted field still open at the end: the row it is in starts after the last one.
   if (csv_fini(&parser, FieldEnd, RowEnd, &reading) != 0) fail(reading.lastRowEnd + 1);
   return std::move(reading.rows);
+}
+
+// What a spreadsheet's other ways of saving give: UTF-16 (Excel's "Unicode text"), the
+// system's code page (GBK on a Chinese Windows) or another separator than the comma
+// (the list separator of many locales).
+void RefuseSpreadsheetForms(const std::string& path, std::string_view content,
+                            std::string_view text) {
+  if (const std::string utf16 = Utf16Form(content); !utf16.empty()) {
+    throw MsgError(ErrorKind::CsvNotUtf8, ErrorDetails().Path(path).Line(1).Text(utf16));
+  }
+  if (const size_t line = FirstLineNotUtf8(text); line != 0) {
+    throw MsgError(ErrorKind::CsvNotUtf8, ErrorDetails().Path(path).Line(line));
+  }
+  const std::string_view header = text.substr(0, text.find('\n'));
+  if (header.find(',') != std::string_view::npos) return;
+  for (const char separator : {';', '\t', '|'}) {
+    if (header.find(separator) != std::string_view::npos) {
+      throw MsgError(ErrorKind::CsvSeparator,
+                     ErrorDetails().Path(path).Line(1).Text(std::string(1, separator)));
+    }
+  }
+}
+
+// The rows of the file at `path`, a byte-order mark before them skipped.
+std::vector<Row> ReadRows(const std::string& path) {
+  std::string content;
+  {
+    msg::ReadOnlyFile file(path);
+    const std::vector<uint8_t> bytes = file.ReadAll();
+    content.assign(bytes.begin(), bytes.end());
+  }
+  std::string_view text = content;
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  RefuseSpreadsheetForms(path, content, text);
+  return ParseRows(path, text);
 }
 
 // The source column, where the row fills it, is the text the row was made from: the
@@ -112,16 +151,7 @@ void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out) {
 }
 
 ReplacementList ReadCsv(const std::string& path) {
-  std::string content;
-  {
-    msg::ReadOnlyFile file(path);
-    const std::vector<uint8_t> bytes = file.ReadAll();
-    content.assign(bytes.begin(), bytes.end());
-  }
-  std::string_view text = content;
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-
-  const std::vector<Row> rows = ParseRows(path, text);
+  const std::vector<Row> rows = ReadRows(path);
   const auto& first = rows.empty() ? std::vector<std::string>{} : rows.front().fields;
   const bool header = (first.size() == 2 || first.size() == 3) && first[0] == "id" &&
                       first[1] == "text" && (first.size() == 2 || first[2] == "source");
@@ -153,6 +183,44 @@ ReplacementList ReadCsv(const std::string& path) {
     KeepSource(entries, row.fields, entry);
   }
   return entries;
+}
+
+std::vector<CsvRow> ReadCsvRows(const std::string& path) {
+  const std::vector<Row> rows = ReadRows(path);
+  if (rows.empty() || rows.front().fields.size() < 2 || rows.front().fields[0] != "id" ||
+      rows.front().fields[1] != "text") {
+    throw MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(path));
+  }
+  if (rows.front().fields != std::vector<std::string>{"id", "text", "source"}) {
+    throw MsgError(ErrorKind::UpdateNeedsSource, ErrorDetails().Path(path));
+  }
+  std::vector<CsvRow> read;
+  read.reserve(rows.size() - 1);
+  for (size_t k = 1; k < rows.size(); ++k) {
+    const Row& row = rows[k];
+    if (row.fields.size() != 3) {
+      throw MsgError(ErrorKind::CsvRowMalformed,
+                     ErrorDetails().Path(path).Line(row.line).Have(row.fields.size()));
+    }
+    const std::optional<int> id = ParseMessageNumber(row.fields[0]);
+    if (!id) {
+      throw MsgError(ErrorKind::ImportIdInvalid,
+                     ErrorDetails().Path(path).Line(row.line).Text(row.fields[0]));
+    }
+    read.push_back({*id, row.fields[1], row.fields[2]});
+  }
+  return read;
+}
+
+void WriteCsvRows(const std::vector<CsvRow>& rows, std::ostream& out) {
+  out << kByteOrderMark << "id,text,source\r\n";
+  for (const CsvRow& row : rows) {
+    out << row.id << ',';
+    WriteQuoted(row.text, out);
+    out << ',';
+    WriteQuoted(row.source, out);
+    out << "\r\n";
+  }
 }
 
 }  // namespace msgtool

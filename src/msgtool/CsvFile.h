@@ -23,4 +23,19 @@ void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out);
 // as a read does, CsvInvalid, CsvHeaderMissing, CsvRowMalformed, ImportIdInvalid.
 ReplacementList ReadCsv(const std::string& path);
 
+// A row as a translator left it: the text (the translation) and the text it was made
+// from.
+struct CsvRow {
+  int id = 0;
+  std::string text;
+  std::string source;
+};
+
+// The rows of the CSV file at `path`, which must have its source column. Throws as
+// ReadCsv does, and UpdateNeedsSource for a file without the column.
+std::vector<CsvRow> ReadCsvRows(const std::string& path);
+
+// The CSV that WriteCsv writes, with these rows in place of the exported texts.
+void WriteCsvRows(const std::vector<CsvRow>& rows, std::ostream& out);
+
 }  // namespace msgtool

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "msgcore/error/MsgError.h"
 #include "msgcore/platform/ReadOnlyFile.h"
 #include "msgtool/ExchangeFormat.h"
+#include "msgtool/ExchangeText.h"
 #include "msgtool/PathName.h"
 #include "msgtool/ToolPlatform.h"
 
@@ -119,15 +121,23 @@ std::string OriginFields(const std::optional<ExportOrigin>& origin) {
   return fields;
 }
 
+using CString = std::unique_ptr<char, decltype(&std::free)>;
+
+// The header entry's text, or null. The caller frees it: it is a copy of the entry's,
+// though the library declares it const.
+CString DomainHeader(po_file_t file) {
+  return CString(const_cast<char*>(po_file_domain_header(file, nullptr)), &std::free);
+}
+
 // The origin the header records, if it records one.
 std::optional<ExportOrigin> OriginOf(po_file_t file) {
-  const char* header = po_file_domain_header(file, nullptr);
-  if (header == nullptr) return std::nullopt;
+  const CString header = DomainHeader(file);
+  if (!header) return std::nullopt;
   std::optional<ExportOrigin> origin;
   for (const std::string_view key :
        {kOriginFileKey, kOriginMessagesKey, kOriginHashKey, kOriginDisplayKey}) {
     std::unique_ptr<char, decltype(&std::free)> value(
-        po_header_field(header, std::string(key).c_str()), &std::free);
+        po_header_field(header.get(), std::string(key).c_str()), &std::free);
     if (!value) continue;
     if (!origin) origin.emplace();
     SetOriginField(*origin, key, value.get());
@@ -137,9 +147,9 @@ std::optional<ExportOrigin> OriginOf(po_file_t file) {
 
 // The header's charset, or an empty string when it names none.
 std::string Charset(po_file_t file) {
-  const char* header = po_file_domain_header(file, nullptr);
-  if (header == nullptr) return {};
-  std::unique_ptr<char, decltype(&std::free)> type(po_header_field(header, "Content-Type"),
+  const CString header = DomainHeader(file);
+  if (!header) return {};
+  std::unique_ptr<char, decltype(&std::free)> type(po_header_field(header.get(), "Content-Type"),
                                                    &std::free);
   if (!type) return {};
   const std::string value = type.get();
@@ -176,13 +186,14 @@ std::string WrittenByLibrary(po_file_t file) {
 }
 
 // The library reads each string up to a zero byte and drops the rest without a word,
-// so a file holding one is refused before it reads it. The core's read opens the file
-// first: the library gives no reason for a file it cannot open.
-void RefuseZeroByte(const std::string& path) {
-  const std::vector<uint8_t> bytes = msg::ReadOnlyFile(path).ReadAll();
-  const auto zero = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-  if (zero == bytes.end()) return;
-  const auto line = static_cast<size_t>(std::count(bytes.begin(), zero, uint8_t{'\n'})) + 1;
+// so a file holding one is refused before the library reads it.
+void RefuseZeroByte(const std::string& path, std::string_view content) {
+  const size_t zero = content.find('\0');
+  if (zero == std::string_view::npos) return;
+  const auto line =
+      static_cast<size_t>(
+          std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(zero), '\n')) +
+      1;
   throw MsgError(ErrorKind::PoZeroByte, ErrorDetails().Path(path).Line(line));
 }
 
@@ -208,6 +219,104 @@ void KeepSource(ReplacementList& entries, std::string_view msgid, msg::TextRepla
   entry.hasSource = true;
 }
 
+po_message_t HeaderEntry(const std::string& text) {
+  po_message_t header = po_message_create();
+  po_message_set_msgid(header, "");
+  po_message_set_msgstr(header, text.c_str());
+  return header;
+}
+
+// The entry export writes for `m`, its msgstr empty.
+po_message_t ExportEntry(const ExportedMessage& m) {
+  RefuseContextSeparator(m);
+  const std::string id = std::to_string(m.id);
+  po_message_t entry = po_message_create();
+  po_message_set_msgctxt(entry, id.c_str());
+  po_message_set_msgid(entry, m.text.c_str());
+  po_message_set_msgstr(entry, "");
+  // A reference of its own for each entry: tools that drop msgctxt (po2csv,
+  // csv2po) match entries by reference.
+  po_message_add_filepos(entry, id.c_str(), static_cast<size_t>(-1));
+  if (m.lossy) po_message_set_extracted_comments(entry, ("hex: " + Hex(m.game) + "\n").c_str());
+  return entry;
+}
+
+// The PO file at `path` as the library reads it, refused unless it is UTF-8. The
+// library takes no byte-order mark (Notepad writes one): a file with one is read from
+// a copy without it, whose lines are the same.
+PoFile OpenPo(const std::string& path) {
+  // The library gives no reason for a file it cannot open: the core's read does.
+  std::string content;
+  {
+    msg::ReadOnlyFile readable(path);
+    const std::vector<uint8_t> bytes = readable.ReadAll();
+    content.assign(bytes.begin(), bytes.end());
+  }
+  if (const std::string utf16 = Utf16Form(content); !utf16.empty()) {
+    throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(utf16));
+  }
+  RefuseZeroByte(path, content);
+  gProblem = {};
+  PoFile file;
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (content.starts_with(kByteOrderMark)) {
+    content.erase(0, kByteOrderMark.size());
+    WrittenToNamedFile([&](const char* name) {
+      std::FILE* copy = std::fopen(name, "wb");
+      if (copy == nullptr) return false;
+      const bool written = std::fwrite(content.data(), 1, content.size(), copy) == content.size();
+      if (std::fclose(copy) != 0 || !written) return false;
+      file.reset(ReadOrNull(name));
+      return true;
+    });
+  } else {
+    file.reset(ReadOrNull(CLibraryPath(path).c_str()));
+  }
+  if (!file || gProblem.seen) {
+    throw MsgError(
+        ErrorKind::PoInvalid,
+        ErrorDetails().Path(path).Line(gProblem.line).Text(ShownLine(content, gProblem.line)));
+  }
+  if (const std::string charset = Charset(file.get()); !IsUtf8(charset)) {
+    throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(charset));
+  }
+  return file;
+}
+
+// The number an entry is for: its msgctxt as export writes it; an entry whose msgctxt
+// a converter dropped (po2csv and csv2po, some editors) keeps its one "#: N"
+// reference. `written` is what was read.
+std::optional<int> EntryNumber(po_message_t m, std::string& written) {
+  if (const char* context = po_message_msgctxt(m)) {
+    written = context;
+    return ParseMessageNumber(written);
+  }
+  written.clear();
+  po_filepos_t only = po_message_filepos(m, 0);
+  if (only == nullptr || po_message_filepos(m, 1) != nullptr) return std::nullopt;
+  const std::optional<int> number = ParseMessageNumber(po_filepos_file(only));
+  if (number) written = po_filepos_file(only);
+  return number;
+}
+
+bool IsHeader(po_message_t m) {
+  return po_message_msgctxt(m) == nullptr && *po_message_msgid(m) == '\0';
+}
+
+// `fresh` with the fields a translator fills in taken from `old`.
+std::string KeptFields(std::string fresh, const std::string& old) {
+  for (const char* field :
+       {"Last-Translator", "Language-Team", "Language", "PO-Revision-Date", "Plural-Forms"}) {
+    std::unique_ptr<char, decltype(&std::free)> value(po_header_field(old.c_str(), field),
+                                                      &std::free);
+    if (!value) continue;
+    std::unique_ptr<char, decltype(&std::free)> set(
+        po_header_set_field(fresh.c_str(), field, value.get()), &std::free);
+    fresh = set.get();
+  }
+  return fresh;
+}
+
 }  // namespace
 
 void WritePo(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
@@ -215,23 +324,8 @@ void WritePo(const std::vector<ExportedMessage>& messages, const std::string& me
   PoFile file(po_file_create());
   {
     PoIterator it(po_message_iterator(file.get(), nullptr));
-    po_message_t header = po_message_create();
-    po_message_set_msgid(header, "");
-    po_message_set_msgstr(header, (Header(messageFile) + OriginFields(origin)).c_str());
-    po_message_insert(it.get(), header);
-    for (const ExportedMessage& m : messages) {
-      RefuseContextSeparator(m);
-      const std::string id = std::to_string(m.id);
-      po_message_t entry = po_message_create();
-      po_message_set_msgctxt(entry, id.c_str());
-      po_message_set_msgid(entry, m.text.c_str());
-      po_message_set_msgstr(entry, "");
-      // A reference of its own for each entry: tools that drop msgctxt (po2csv,
-      // csv2po) match entries by reference.
-      po_message_add_filepos(entry, id.c_str(), static_cast<size_t>(-1));
-      if (m.lossy) po_message_set_extracted_comments(entry, ("hex: " + Hex(m.game) + "\n").c_str());
-      po_message_insert(it.get(), entry);
-    }
+    po_message_insert(it.get(), HeaderEntry(Header(messageFile) + OriginFields(origin)));
+    for (const ExportedMessage& m : messages) po_message_insert(it.get(), ExportEntry(m));
   }
 
   // The library writes to a named file only: a temporary one, read back.
@@ -241,29 +335,18 @@ void WritePo(const std::vector<ExportedMessage>& messages, const std::string& me
 }
 
 ReplacementList ReadPo(const std::string& path) {
-  RefuseZeroByte(path);
-  gProblem = {};
-  PoFile file(ReadOrNull(CLibraryPath(path).c_str()));
-  if (!file || gProblem.seen) {
-    throw MsgError(ErrorKind::PoInvalid,
-                   ErrorDetails().Path(path).Line(gProblem.line).Text(gProblem.text));
-  }
-  if (const std::string charset = Charset(file.get()); !IsUtf8(charset)) {
-    throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(charset));
-  }
-
+  const PoFile file = OpenPo(path);
   ReplacementList entries;
   entries.origin = OriginOf(file.get());
   PoIterator it(po_message_iterator(file.get(), nullptr));
   size_t place = 0;
+  std::string written;
   while (po_message_t m = po_next_message(it.get())) {
-    const char* context = po_message_msgctxt(m);
-    if (context == nullptr && *po_message_msgid(m) == '\0') continue;  // the header
+    if (IsHeader(m)) continue;
     ++place;
     if (Skipped(m, entries.skipped)) continue;
     const std::string_view text = po_message_msgstr(m);
-    const std::string written = context != nullptr ? context : "";
-    const std::optional<int> id = ParseMessageNumber(written);
+    const std::optional<int> id = EntryNumber(m, written);
     if (!id) {
       throw MsgError(ErrorKind::ImportIdInvalid,
                      ErrorDetails().Path(path).Position(place).Text(written));
@@ -275,6 +358,68 @@ ReplacementList ReadPo(const std::string& path) {
     KeepSource(entries, po_message_msgid(m), entry);
   }
   return entries;
+}
+
+PoCatalog ReadPoCatalog(const std::string& path) {
+  const PoFile file = OpenPo(path);
+  PoCatalog catalog;
+  PoIterator it(po_message_iterator(file.get(), nullptr));
+  size_t place = 0;
+  std::string written;
+  while (po_message_t m = po_next_message(it.get())) {
+    if (IsHeader(m)) {
+      if (!po_message_is_obsolete(m)) catalog.header = po_message_msgstr(m);
+      continue;
+    }
+    ++place;
+    if (po_message_msgid_plural(m) != nullptr) continue;
+    const std::optional<int> id = EntryNumber(m, written);
+    if (!id) {
+      throw MsgError(ErrorKind::ImportIdInvalid,
+                     ErrorDetails().Path(path).Position(place).Text(written));
+    }
+    const char* previous = po_message_prev_msgid(m);
+    catalog.entries.push_back({*id, po_message_msgid(m), po_message_msgstr(m),
+                               previous != nullptr ? previous : "", po_message_is_fuzzy(m) != 0,
+                               po_message_is_obsolete(m) != 0});
+  }
+  return catalog;
+}
+
+void WritePoUpdate(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
+                   const std::vector<PoFill>& filled, const std::vector<PoEntry>& obsolete,
+                   const std::string& oldHeader, const ExportOrigin& origin, std::ostream& out) {
+  PoFile file(po_file_create());
+  {
+    PoIterator it(po_message_iterator(file.get(), nullptr));
+    po_message_insert(
+        it.get(), HeaderEntry(KeptFields(Header(messageFile) + OriginFields(origin), oldHeader)));
+    for (size_t k = 0; k < messages.size(); ++k) {
+      po_message_t entry = ExportEntry(messages[k]);
+      const PoFill& fill = filled[k];
+      if (!fill.translation.empty()) {
+        po_message_set_msgstr(entry, fill.translation.c_str());
+        po_message_set_fuzzy(entry, fill.fuzzy);
+        if (!fill.previousSource.empty()) {
+          po_message_set_prev_msgid(entry, fill.previousSource.c_str());
+        }
+      }
+      po_message_insert(it.get(), entry);
+    }
+    for (const PoEntry& gone : obsolete) {
+      const std::string id = std::to_string(gone.number);
+      po_message_t entry = po_message_create();
+      po_message_set_msgctxt(entry, id.c_str());
+      po_message_set_msgid(entry, gone.source.c_str());
+      po_message_set_msgstr(entry, gone.translation.c_str());
+      po_message_set_fuzzy(entry, gone.fuzzy);
+      po_message_set_obsolete(entry, 1);
+      po_message_insert(it.get(), entry);
+    }
+  }
+  gProblem = {};
+  const std::string bytes = WrittenByLibrary(file.get());
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace msgtool

@@ -28,4 +28,38 @@ void WritePo(const std::vector<ExportedMessage>& messages, const std::string& me
 // ImportIdInvalid.
 ReplacementList ReadPo(const std::string& path);
 
+// An entry of a PO file as a translator left it.
+struct PoEntry {
+  int number = 0;  // its msgctxt, or else its one "#: N" reference
+  std::string source;
+  std::string translation;
+  std::string previousSource;  // "#| msgid", where the entry says what it was made from
+  bool fuzzy = false;
+  bool obsolete = false;
+};
+
+struct PoCatalog {
+  std::string header;            // the header entry's msgstr
+  std::vector<PoEntry> entries;  // every entry but the header and plural ones, in order
+};
+
+// Every entry of the PO file at `path`, translated or not. Throws as ReadPo does.
+PoCatalog ReadPoCatalog(const std::string& path);
+
+// What an update puts into an exported entry: an empty translation leaves it as
+// export writes it.
+struct PoFill {
+  std::string translation;
+  bool fuzzy = false;
+  std::string previousSource;
+};
+
+// The PO that WritePo writes for `messages`, with `filled[k]` in the entry of
+// `messages[k]`, then `obsolete` as obsolete ("#~") entries. The header is the
+// export's, with the translator's own fields (Last-Translator, Language-Team,
+// Language, PO-Revision-Date, Plural-Forms) taken from `oldHeader` where it has them.
+void WritePoUpdate(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
+                   const std::vector<PoFill>& filled, const std::vector<PoEntry>& obsolete,
+                   const std::string& oldHeader, const ExportOrigin& origin, std::ostream& out);
+
 }  // namespace msgtool

@@ -31,6 +31,12 @@ int Check(const std::string& path, const std::string& inPath, const std::string&
 // `outPath` or, when it is empty, to `out`; the texts are shown in `mode`.
 int Export(const std::string& path, const std::string& format, const std::string& outPath,
            std::ostream& out, std::ostream& err, msg::DisplayMode mode);
+// Writes to `outPath` (or `out`) the export of `path` in the format of `oldPath` (PO
+// or CSV, or `format`), with every translation of `oldPath` carried to the message it
+// was made for (UpdateNeedsSource for JSON); the counts go to `out`, or to `err` when
+// the result does.
+int Update(const std::string& oldPath, const std::string& path, const std::string& format,
+           const std::string& outPath, std::ostream& out, std::ostream& err, msg::DisplayMode mode);
 // Compresses a stored file in place, keeping the original as FILE.bak.
 int Pack(const std::string& path, std::ostream& out);
 

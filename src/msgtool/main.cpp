@@ -28,8 +28,9 @@ struct Arguments {
   std::string exchangeFormat;   // export's and import's --format
   std::string exportOut;
   std::string importIn;
-  bool full = false;   // DisplayMode::Full for dump, convert, export and import
-  bool force = false;  // import's --force
+  std::string oldTranslation;  // update's OLD
+  bool full = false;           // DisplayMode::Full for dump, convert, export and import
+  bool force = false;          // import's --force
 
   msg::DisplayMode mode() const { return full ? msg::DisplayMode::Full : msg::DisplayMode::Table; }
 };
@@ -98,8 +99,10 @@ void DeclareExport(CLI::App& exportCmd, Arguments& a) {
       "PO: one entry per message, msgctxt its number, msgid its text, msgstr empty; a\n"
       "'#.' comment gives the game's bytes in hex when the text shows '?\?' or U+FFFD.\n"
       "CSV: UTF-8 with a byte-order mark, columns id,text,source (source repeats the\n"
-      "text: import checks it). JSON: as dump prints it, each item with a \"source\"\n"
-      "beside its text. Reads FILE only: writes nothing but OUT, leaves no backup.");
+      "text: import checks it); a cell that a spreadsheet would read as a number, a date\n"
+      "or a formula is written as =\"text\", which import reads back as the text. JSON:\n"
+      "as dump prints it, each item with a \"source\" beside its text. Reads FILE only:\n"
+      "writes nothing but OUT, leaves no backup.");
 }
 
 void DeclareImport(CLI::App& importCmd, Arguments& a) {
@@ -145,6 +148,24 @@ void DeclareCheck(CLI::App& check, Arguments& a) {
       "would refuse. Reads FILE and IN only: writes nothing, leaves no backup.");
 }
 
+void DeclareUpdate(CLI::App& update, Arguments& a) {
+  update.add_option("OLD", a.oldTranslation, "Translation of an older FILE: .po or .csv")
+      ->required();
+  update.add_option("FILE", a.file, "Message file")->required();
+  update.add_option("--format", a.exchangeFormat, "po or csv (default: OLD's extension)")
+      ->check(CLI::IsMember({"po", "csv"}));
+  update.add_option("-o,--output", a.exportOut, "Write to OUT instead of standard output");
+  update.add_flag("--full", a.full, "Full display, as export --full");
+  update.footer(
+      "Writes what export writes for FILE, with each translation of OLD carried to the\n"
+      "message of the same text (the nearest number among repeated texts). A message\n"
+      "whose text changed a little gets its old translation marked fuzzy, the old text\n"
+      "as its previous msgid (in CSV: as its source, which import then refuses until it\n"
+      "is reviewed). Translations of texts no longer in FILE stay as obsolete entries\n"
+      "(PO only). Prints the counts: kept, moved, fuzzy, new, obsolete. Reads OLD and\n"
+      "FILE only: writes nothing but OUT, leaves no backup.");
+}
+
 void DeclarePack(CLI::App& pack, Arguments& a) {
   pack.add_option("FILE", a.file, "Message file")->required();
   pack.footer(
@@ -181,6 +202,12 @@ const Command kCommands[] = {
     {"check", "Print every verdict import would give on IN, writing nothing", true, DeclareCheck,
      [](const Arguments& a) {
        return msgtool::Check(a.file, a.importIn, a.exchangeFormat, std::cout, a.mode());
+     }},
+    {"update", "Carry a PO or CSV translation over to a new version of the file", true,
+     DeclareUpdate,
+     [](const Arguments& a) {
+       return msgtool::Update(a.oldTranslation, a.file, a.exchangeFormat, a.exportOut, std::cout,
+                              std::cerr, a.mode());
      }},
     {"pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak", false,
      DeclarePack, [](const Arguments& a) { return msgtool::Pack(a.file, std::cout); }},

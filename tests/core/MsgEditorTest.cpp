@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "msgcore/error/MsgError.h"
+#include "msgcore/report/SystemErrorText.h"
 #include "msgcore/text/Jislib.h"
 #include "msgcore/text/MemoLineBreaks.h"
 #include "support/MsgFixtures.h"
@@ -241,6 +242,113 @@ TEST_F(EditorTest, ExtractRefusalsWriteNothing) {
   }
 }
 
+// ".bak" holds the file as it was loaded: the first Write of a load makes it and later
+// ones keep it, a Write that overwrites a file changed by someone else backs that up,
+// and a new load starts again.
+TEST_F(EditorTest, WriteBacksUpTheFileAsLoadedOnce) {
+  for (const bool extract : {false, true}) {
+    const std::string path = LoadStored({"zero", "one"}, extract);
+    const Bytes loaded = msgtest::ReadFile(path);
+    ASSERT_EQ(editor.ReplaceTexts({{0, "first"}}, {}, msg::DisplayMode::Table), 1u);
+    ASSERT_TRUE(editor.Write().Done()) << extract;
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), loaded) << extract;
+    ASSERT_EQ(editor.ReplaceTexts({{1, "second"}}, {}, msg::DisplayMode::Table), 1u);
+    ASSERT_TRUE(editor.Write().Done()) << extract;
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), loaded) << extract;
+    MsgDocument twice;
+    twice.LoadMsgFile(path);
+    EXPECT_EQ(twice.MsgList, (std::vector<std::string>{"first", "second"})) << extract;
+
+    const Bytes theirs = msgtest::StoredFile({"theirs", "too"});
+    msgtest::WriteFile(path, theirs);
+    ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}, {}, msg::DisplayMode::Table), 1u);
+    ASSERT_EQ(RefusalOf(editor.Write()), ErrorKind::FileChanged);
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), loaded) << extract;
+    ASSERT_TRUE(editor.Write(true).Done()) << extract;
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), theirs) << extract;
+
+    const Bytes written = msgtest::ReadFile(path);
+    Load(path);
+    ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}, {}, msg::DisplayMode::Table), 1u);
+    ASSERT_TRUE(editor.Write().Done()) << extract;
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), written) << extract;
+    fs::remove(path + ".bak");
+  }
+}
+
+// A Write that would put into the file the block it already holds writes nothing, makes
+// no backup and says so, also where saves changed a message and took it back.
+TEST_F(EditorTest, WriteOfNoChangeWritesNothing) {
+  for (const bool extract : {false, true}) {
+    const std::string path = LoadStored({"zero", "one"}, extract);
+    const Bytes before = msgtest::ReadFile(path);
+    const auto time = fs::last_write_time(path);
+    const CommandResult unchanged = editor.Write();
+    ASSERT_TRUE(unchanged.Done()) << extract;
+    EXPECT_NE(unchanged.report.find(path), std::string::npos) << unchanged.report;
+
+    Select(1);
+    memo = "uno";
+    ASSERT_TRUE(Save().Done());
+    memo = "one";
+    ASSERT_TRUE(Save().Done());
+    EXPECT_TRUE(editor.IsUnwritten(1));
+    const CommandResult takenBack = editor.Write();
+    ASSERT_TRUE(takenBack.Done()) << extract;
+    EXPECT_EQ(takenBack.report, unchanged.report);
+    EXPECT_FALSE(editor.HasUnwrittenEdits());
+    EXPECT_FALSE(editor.IsUnwritten(1));
+    EXPECT_EQ(msgtest::ReadFile(path), before) << extract;
+    EXPECT_EQ(fs::last_write_time(path), time) << extract;
+    EXPECT_FALSE(fs::exists(path + ".bak")) << extract;
+  }
+}
+
+// Undo save takes back one Save of a message at a time, Revert all of them; the mark
+// goes once the message holds the file's text again, and a Write or a load forgets them.
+TEST_F(EditorTest, UndoSaveAndRevertTakeBackSaves) {
+  const std::string path = Make("s", msgtest::StoredFile({"zero", "one"}));
+  Load(path);
+  const auto saveAs = [&](const std::string& text) {
+    memo = text;
+    ASSERT_TRUE(Save().Done());
+  };
+  Select(1);
+  saveAs("uno");
+  saveAs("uno");  // no change: nothing to take back
+  saveAs("eins");
+  EXPECT_FALSE(editor.CanUndoSave(0));
+  EXPECT_FALSE(editor.UndoSave(0));
+  ASSERT_TRUE(editor.UndoSave(1));
+  EXPECT_EQ(List()[1], "uno");
+  EXPECT_TRUE(editor.IsUnwritten(1));
+  ASSERT_TRUE(editor.UndoSave(1));
+  EXPECT_EQ(List()[1], "one");
+  EXPECT_FALSE(editor.IsUnwritten(1));
+  EXPECT_FALSE(editor.HasUnwrittenEdits());
+  EXPECT_FALSE(editor.UndoSave(1));
+
+  saveAs("x");
+  saveAs("one");  // saved back to the file's text
+  ASSERT_TRUE(editor.UndoSave(1));
+  EXPECT_EQ(List()[1], "x");
+  EXPECT_TRUE(editor.IsUnwritten(1));
+  saveAs("y");
+  Select(0);
+  saveAs("cero");
+  ASSERT_TRUE(editor.Revert(1));
+  EXPECT_EQ(List()[1], "one");
+  EXPECT_FALSE(editor.IsUnwritten(1));
+  EXPECT_TRUE(editor.HasUnwrittenEdits());  // message 0 still
+  EXPECT_FALSE(editor.Revert(1));
+
+  ASSERT_TRUE(editor.Write().Done());
+  EXPECT_FALSE(editor.CanUndoSave(0));
+  EXPECT_FALSE(editor.UndoSave(0));
+  EXPECT_EQ(List()[0], "cero");
+  EXPECT_THROW(editor.UndoSave(2), msg::MsgError);
+}
+
 TEST_F(EditorTest, SecondExtractAndExtractAfterWriteAreRefused) {
   const std::string path = Make("p", msgtest::CompressedFile({"x"}));
   Load(path);
@@ -299,6 +407,43 @@ TEST_F(EditorTest, RemovedFileCannotBeWritten) {
   EXPECT_EQ(r.refusal->details().path, path);
   EXPECT_FALSE(fs::exists(path));
   EXPECT_FALSE(fs::exists(path + ".bak"));
+}
+
+// A Write that cannot open the file names the system's reason, and Write as keeps the
+// edits in a new file, which the editor holds from then on; the old one stays as it was.
+TEST_F(EditorTest, WriteAsKeepsTheEditsWhereWriteCannot) {
+  const std::string path = Make("s", msgtest::StoredFile({"zero", "one"}));
+  Load(path);
+  ASSERT_EQ(editor.ReplaceTexts({{1, "mine"}}, {}, msg::DisplayMode::Table), 1u);
+  fs::remove(path);
+  const CommandResult r = editor.Write();
+  ASSERT_EQ(RefusalOf(r), ErrorKind::CannotWrite);
+  EXPECT_EQ(r.refusal->details().systemError, ENOENT);
+  EXPECT_EQ(std::string(r.refusal->what()),
+            "无法写入文件" + path + "：" + msg::SystemErrorText(ENOENT));
+
+  const std::string other = dir.File("elsewhere.msg");
+  ASSERT_TRUE(editor.WriteAs(other).Done());
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(other + ".bak"));
+  EXPECT_EQ(editor.document().FileName, other);
+  EXPECT_EQ(editor.document().state(), MsgDocument::State::Stored);
+  EXPECT_FALSE(editor.HasUnwrittenEdits());
+  MsgDocument written;
+  written.LoadMsgFile(other);
+  EXPECT_EQ(written.MsgList, (std::vector<std::string>{"zero", "mine"}));
+  EXPECT_EQ(msgtest::ReadFile(other), msgtest::StoredFile({"zero", "mine"}));
+  ASSERT_EQ(editor.ReplaceTexts({{0, "again"}}, {}, msg::DisplayMode::Table), 1u);
+  ASSERT_TRUE(editor.Write().Done());  // the new file is the one written now
+  EXPECT_EQ(msgtest::ReadFile(other + ".bak"), msgtest::StoredFile({"zero", "mine"}));
+
+  const Bytes afterWrite = msgtest::ReadFile(other);
+  MsgEditor none;
+  EXPECT_EQ(RefusalOf(none.WriteAs(other)), ErrorKind::CannotWrite);
+  none.LoadFile(Make("p", msgtest::CompressedFile({"x"})));
+  EXPECT_EQ(RefusalOf(none.WriteAs(other)), ErrorKind::ListNotTheFiles);
+  EXPECT_EQ(msgtest::ReadFile(other), afterWrite);
+  EXPECT_EQ(RefusalOf(editor.WriteAs("")), ErrorKind::NoFileChosen);
 }
 
 TEST_F(EditorTest, IndexOutsideTheListIsAListIndexError) {

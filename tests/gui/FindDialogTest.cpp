@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "gui/ModalAnswer.h"
+#include "gui/PrivateSettings.h"
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/text/Jislib.h"
 #include "msgedit/FindDialog.h"
@@ -108,6 +109,7 @@ class FindDialogTest : public QObject {
 
  private:
   std::unique_ptr<msgtest::TempDir> dir_;
+  std::unique_ptr<msgtest::PrivateSettings> settings_;
   std::unique_ptr<TForm_Msg> form_;
 
   std::string Load(const std::vector<std::string>& texts) {
@@ -159,7 +161,10 @@ class FindDialogTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { msg::TJisTable tables; }
+  void initTestCase() {
+    settings_ = std::make_unique<msgtest::PrivateSettings>();
+    msg::TJisTable tables;
+  }
 
   void init() {
     dir_ = std::make_unique<msgtest::TempDir>();
@@ -181,7 +186,9 @@ class FindDialogTest : public QObject {
   void findMenuHasItsCommandsAndKeys() {
     QCOMPARE(form_->MainMenu1->actions().at(3), form_->N9->menuAction());  // after 帮助
     QCOMPARE(form_->N9->title(), QStringLiteral("编辑(&E)"));
-    QCOMPARE(form_->N9->actions(), (QList<QAction*>{form_->N10, form_->N11, form_->N12}));
+    // Finding first; what was added since comes after it.
+    QCOMPARE(form_->N9->actions(), (QList<QAction*>{form_->N10, form_->N11, form_->N12, form_->N16,
+                                                    form_->N17, form_->N18}));
     QCOMPARE(form_->N10->text(), QStringLiteral("查找(&F)..."));
     QCOMPARE(form_->N11->text(), QStringLiteral("查找下一个(&N)"));
     QCOMPARE(form_->N12->text(), QStringLiteral("转到(&G)..."));

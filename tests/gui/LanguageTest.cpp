@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "gui/ModalAnswer.h"
+#include "gui/PrivateSettings.h"
 #include "msgcore/report/SystemErrorText.h"
 #include "msgcore/text/Jislib.h"
 #include "msgedit/Startup.h"
@@ -35,8 +36,11 @@ bool IsChinese(QString text) {
 class LanguageTest : public QObject {
   Q_OBJECT
 
+  std::unique_ptr<msgtest::PrivateSettings> settings_;
+
  private slots:
   void initTestCase() {
+    settings_ = std::make_unique<msgtest::PrivateSettings>();
     QVERIFY2(UseWindowLanguage(*qApp), "qtbase_zh_CN.qm is not in Qt's translations folder");
     msg::TJisTable tables;
   }

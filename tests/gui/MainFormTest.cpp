@@ -13,6 +13,7 @@
 
 #include "gui/ModalAnswer.h"
 #include "msgcore/edit/MsgDocument.h"
+#include "msgcore/report/SystemErrorText.h"
 #include "msgcore/text/Jislib.h"
 #include "msgedit/main_form.h"
 #include "support/MsgFixtures.h"
@@ -147,8 +148,11 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->FullDisplay1->text(), QStringLiteral("完整显示(&F)"));
     QVERIFY(form_->FullDisplay1->isCheckable() && !form_->FullDisplay1->isChecked());
     const QList<QAction*> file = form_->N1->actions();
-    QCOMPARE(file,
-             (QList<QAction*>{form_->N2, form_->N6, form_->N7, form_->N3, form_->N4, form_->N5}));
+    // The design's items first, as they were; what was added since comes after them.
+    QCOMPARE(file, (QList<QAction*>{form_->N2, form_->N6, form_->N7, form_->N3, form_->N4,
+                                    form_->N5, form_->N13, form_->N14, form_->N15->menuAction()}));
+    QVERIFY(form_->N13->isSeparator());
+    QCOMPARE(form_->N14->text(), QStringLiteral("另存为(&A)..."));
     QCOMPARE(form_->N2->text(), QStringLiteral("读取(&R)"));
     QCOMPARE(form_->N6->text(), QStringLiteral("写入(&W)"));
     QCOMPARE(form_->N3->text(), QStringLiteral("解压(&E)"));
@@ -180,6 +184,28 @@ class MainFormTest : public QObject {
     QCOMPARE(save.text, QStringLiteral("List index out of bounds (-1)"));
     QCOMPARE(save.icon, QMessageBox::Critical);
     QVERIFY(form_->isVisible());
+  }
+
+  // The design's words stay as they are, with a line under them that says what to do;
+  // a file that is no message file is called that.
+  void errorsSayWhatToDo() {
+    SeenBox write, save;
+    AnswerBox(write);
+    form_->N6->trigger();
+    QCOMPARE(write.text, QStringLiteral("无法写入文件"));
+    QVERIFY2(write.informative.contains(QStringLiteral("读取Msg")), qPrintable(write.informative));
+    AnswerBox(save);
+    form_->N8->trigger();
+    QCOMPARE(save.text, QStringLiteral("List index out of bounds (-1)"));
+    QVERIFY2(save.informative.contains(QStringLiteral("选择一条消息")),
+             qPrintable(save.informative));
+
+    const std::string text = Make("notes.txt", Bytes{'n', 'o', 't', 'e', 's', '\n'});
+    SeenBox load;
+    AnswerBox(load);
+    form_->OpenFile(Q(text));
+    QVERIFY2(load.text.contains(QStringLiteral("不是消息文件")), qPrintable(load.text));
+    QVERIFY(load.informative.isEmpty());
   }
 
   void menuMnemonicsReachTheirCommands() {
@@ -268,6 +294,58 @@ class MainFormTest : public QObject {
     QCOMPARE(Memo(), QStringLiteral("one"));
   }
 
+  // The keyboard: the list has the focus at start (Space there closes nothing), the
+  // first Down in a list with nothing selected shows message 0, Enter presses the
+  // focused button, and the changed-file question names its buttons in their order.
+  void keyboardGoesWhereItShould() {
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QCOMPARE(QApplication::focusWidget(), form_->ListBox_Msg);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QVERIFY(form_->isVisible());
+
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
+    form_->OpenFile(Q(path));
+    form_->Btn_Exit->setFocus();
+    QTest::keyClick(form_->Btn_Exit, Qt::Key_Tab);  // tabbed in, as the view knows
+    QCOMPARE(QApplication::focusWidget(), form_->ListBox_Msg);
+    QTest::keyClick(form_->ListBox_Msg, Qt::Key_Down);
+    QCOMPARE(Memo(), QStringLiteral("zero"));
+    QTest::keyClick(form_->ListBox_Msg, Qt::Key_Down);
+    QCOMPARE(Memo(), QStringLiteral("one"));
+
+    bool dialogShown = false;
+    AnswerOpenDialog(QString(), &dialogShown);
+    form_->Btn_Load->setFocus();
+    QTest::keyClick(form_->Btn_Load, Qt::Key_Return);
+    QTRY_VERIFY(dialogShown);
+
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    msgtest::WriteFile(path, msgtest::StoredFile({"theirs"}));
+    QStringList shown;
+    QString question;
+    msgtest::WhenModal([&](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box == nullptr) {
+        w->close();
+        return;
+      }
+      question = box->text();
+      QList<QAbstractButton*> buttons = box->buttons();
+      std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+        return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+      });
+      for (QAbstractButton* b : buttons) shown.append(b->text());
+      box->button(QMessageBox::Cancel)->click();
+    });
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QCOMPARE(shown, (QStringList{QStringLiteral("覆盖(&O)"), QStringLiteral("重新读取(&R)"),
+                                 QStringLiteral("取消(&C)")}));
+    QVERIFY(question.indexOf(QStringLiteral("覆盖")) <
+            question.indexOf(QStringLiteral("重新读取")));
+  }
+
   void failedLoadIsShownAndTheEditorGoesOn() {
     const std::string good = Make("s.msg", msgtest::StoredFile({"a"}));
     LoadThroughDialog(good);
@@ -280,6 +358,37 @@ class MainFormTest : public QObject {
     QVERIFY(error.text.endsWith(QLatin1Char('.')));  // the display adds a full stop
     QCOMPARE(form_->editor().document().FileName, good);
     QCOMPARE(Rows(), 1);
+  }
+
+  // The open dialog lists every file at first and offers message files alone; it
+  // opens in the folder of the file opened last, and 最近打开的文件 reopens the files
+  // opened last, newest first, also in the next run.
+  void openDialogAndRecentFilesRemember() {
+    QCOMPARE(
+        form_->OpenDialog->nameFilters(),
+        (QStringList{QStringLiteral("所有文件 (*)"), QStringLiteral("Msg 文件 (*.msg *.MSG)")}));
+    QCOMPARE(form_->OpenDialog->selectedNameFilter(), QStringLiteral("所有文件 (*)"));
+    QCOMPARE(form_->N15->actions().size(), 1);
+    QVERIFY(!form_->N15->actions().first()->isEnabled());  // none yet
+
+    std::filesystem::create_directory(dir_->File("sub"));
+    const std::string first = Make("first.msg", msgtest::StoredFile({"one"}));
+    const std::string second = Make("sub/second.MSG", msgtest::StoredFile({"a", "b"}));
+    LoadThroughDialog(first);
+    LoadThroughDialog(second);
+    ShowNewForm();
+    QCOMPARE(QFileInfo(form_->OpenDialog->directory().absolutePath()).canonicalFilePath(),
+             QFileInfo(Q(dir_->File("sub"))).canonicalFilePath());
+    const QList<QAction*> recent = form_->N15->actions();
+    QCOMPARE(recent.size(), 4);  // two files, a separator, the command that clears them
+    QCOMPARE(recent[0]->text(), QStringLiteral("&1 second.MSG"));
+    QCOMPARE(recent[1]->text(), QStringLiteral("&2 first.msg"));
+    recent[1]->trigger();
+    QCOMPARE(form_->editor().document().FileName,
+             QFileInfo(Q(first)).absoluteFilePath().toStdString());
+    QCOMPARE(form_->N15->actions()[0]->text(), QStringLiteral("&1 first.msg"));
+    form_->N15->actions().last()->trigger();
+    QCOMPARE(form_->N15->actions().size(), 1);
   }
 
   void cancelledDialogChangesNothing() {
@@ -317,6 +426,56 @@ class MainFormTest : public QObject {
     ClickRow(0);
     QCOMPARE(Memo(), QStringLiteral("Azero"));
     QCOMPARE(form_->editor().document().MsgList[1], std::string("one"));
+  }
+
+  // Text that no shown message stands for, typed before any was chosen or left by an
+  // edit whose message went with an Extract, stays in the memo as it was (the memo is
+  // never cleared) and is asked about before a load, a close or a message replaces it.
+  void strayMemoTextIsAskedAboutBeforeItIsDropped() {
+    const std::string stored = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
+    form_->Memo_Msg->setFocus();
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("words"));
+    SeenBox cancelLoad;
+    AnswerBox(cancelLoad, QMessageBox::Cancel);
+    QTest::mouseClick(form_->Btn_Load, Qt::LeftButton);  // no dialog follows a cancel
+    QVERIFY(cancelLoad.shown);
+    QVERIFY(cancelLoad.text.contains(QStringLiteral("不属于任何消息")));
+    QVERIFY(form_->editor().document().FileName.empty());
+
+    SeenBox cancelClose;
+    AnswerBox(cancelClose, QMessageBox::Cancel);
+    QVERIFY(!form_->close());
+    QVERIFY(cancelClose.shown);
+
+    SeenBox dropForLoad;
+    AnswerBox(dropForLoad, QMessageBox::Discard);
+    LoadThroughDialog(stored);
+    QVERIFY(dropForLoad.shown);
+    QCOMPARE(Rows(), 2);
+    QCOMPARE(Memo(), QStringLiteral("words"));
+    ClickRow(0);  // dropped once: not asked again
+    QCOMPARE(Memo(), QStringLiteral("zero"));
+
+    // An edit of a message of the earlier list, whose message Extract takes away.
+    form_->OpenFile(Q(Make("p.msg", msgtest::CompressedFile({"alpha", "beta"}))));
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("X"));
+    SeenBox extracted;
+    AnswerBox(extracted);
+    QTest::mouseClick(form_->Btn_Extract, Qt::LeftButton);
+    QVERIFY(extracted.shown);
+    const QString edited = Memo();
+    QVERIFY(edited.contains(QLatin1Char('X')));
+    SeenBox cancel;
+    AnswerBox(cancel, QMessageBox::Cancel);
+    ClickRow(1);
+    QVERIFY(cancel.shown);
+    QCOMPARE(Memo(), edited);
+    QVERIFY(form_->ListBox_Msg->selectionModel()->selectedIndexes().isEmpty());
+    SeenBox drop;
+    AnswerBox(drop, QMessageBox::Discard);
+    ClickRow(1);
+    QVERIFY(drop.shown);
+    QCOMPARE(Memo(), QStringLiteral("beta"));
   }
 
   // Full display from the menu: the shown message is shown again at once, typed
@@ -414,6 +573,163 @@ class MainFormTest : public QObject {
     QCOMPARE(doc.MsgList, (std::vector<std::string>{"Azero"}));
   }
 
+  // The title says which message the memo holds, of how many, whether it holds an edit
+  // not yet saved, and that a Save was done; the list says why a compressed file lists
+  // nothing.
+  void titleSaysWhatTheWindowHolds() {
+    const std::string path = Make("p.msg", msgtest::CompressedFile({"zero", "one", "two"}));
+    form_->OpenFile(Q(path));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - Msg文件编辑器"));
+    QVERIFY(form_->ListBox_Msg->toolTip().contains(QStringLiteral("解压")));
+    SeenBox extracted;
+    AnswerBox(extracted);
+    QTest::mouseClick(form_->Btn_Extract, Qt::LeftButton);
+    QVERIFY(form_->ListBox_Msg->toolTip().isEmpty());
+
+    ClickRow(2);
+    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 消息 2/3 - Msg文件编辑器"));
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 消息 2/3（未保存） - Msg文件编辑器"));
+    QTest::keyClick(form_->Memo_Msg, Qt::Key_Backspace);  // typed back: as shown again
+    QCOMPARE(Memo(), QStringLiteral("two"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 消息 2/3 - Msg文件编辑器"));
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("B"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    QCOMPARE(form_->windowTitle(),
+             QStringLiteral("p.msg[*] - 消息 2/3 - 已保存消息 2 - Msg文件编辑器"));
+    QVERIFY(form_->isWindowModified());
+  }
+
+  // A message longer than the memo, which has no scroll bars, says in the title and
+  // in the memo's tooltip that more lies below, until the end is in view.
+  void longMessageSaysItGoesOn() {
+    std::string lines;
+    for (int k = 0; k < 60; ++k) lines += "line " + std::to_string(k) + "\n";
+    form_->OpenFile(Q(Make("s.msg", msgtest::StoredFile({"short", lines}))));
+    const QString more = QStringLiteral("未完");
+    ClickRow(0);
+    QVERIFY(!form_->windowTitle().contains(more));
+    ClickRow(1);
+    QTRY_VERIFY2(form_->windowTitle().contains(more), qPrintable(form_->windowTitle()));
+    QVERIFY(!form_->Memo_Msg->toolTip().isEmpty());
+    form_->Memo_Msg->setFocus();
+    QTest::keyClick(form_->Memo_Msg, Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY2(!form_->windowTitle().contains(more), qPrintable(form_->windowTitle()));
+    QVERIFY(form_->Memo_Msg->toolTip().isEmpty());
+  }
+
+  // 撤销保存 takes back the shown message's last Save, 还原此消息 all of them; the
+  // number is bold until the message holds the file's text again.
+  void undoSaveAndRevertFromTheMenu() {
+    form_->OpenFile(Q(Make("s.msg", msgtest::StoredFile({"zero", "one"}))));
+    ClickRow(1);
+    QVERIFY(!form_->N17->isEnabled() && !form_->N18->isEnabled());
+    for (const QString& typed : {QStringLiteral("A"), QStringLiteral("B")}) {
+      QTest::keyClicks(form_->Memo_Msg, typed);
+      QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    }
+    QCOMPARE(form_->editor().document().MsgList[1], std::string("ABone"));
+    QVERIFY(form_->N17->isEnabled());
+    form_->N17->trigger();
+    QCOMPARE(Memo(), QStringLiteral("Aone"));
+    QVERIFY(form_->editor().IsUnwritten(1));
+    QVERIFY(form_->windowTitle().contains(QStringLiteral("已撤销消息 1 的保存")));
+
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("C"));  // unsaved: asked about first
+    SeenBox drop;
+    AnswerBox(drop, QMessageBox::Discard);
+    form_->N18->trigger();
+    QVERIFY(drop.shown);
+    QCOMPARE(Memo(), QStringLiteral("one"));
+    QCOMPARE(form_->editor().document().MsgList[1], std::string("one"));
+    QVERIFY(!form_->editor().IsUnwritten(1));
+    QVERIFY(!form_->isWindowModified());
+    QVERIFY(!form_->N17->isEnabled() && !form_->N18->isEnabled());
+  }
+
+  // ".bak" keeps the file as it was opened however often it is written, a Write with
+  // nothing to change leaves the file alone, and both say so in the title, not in a box.
+  void writesKeepTheBackupOfTheOpenedFile() {
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
+    const Bytes original = msgtest::ReadFile(path);
+    form_->OpenFile(Q(path));
+    for (const int row : {0, 1}) {
+      ClickRow(row);
+      QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+      QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+      QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+      QVERIFY2(form_->windowTitle().contains(QStringLiteral("已写入")),
+               qPrintable(form_->windowTitle()));
+      QCOMPARE(msgtest::ReadFile(path + ".bak"), original);
+    }
+    const Bytes twice = msgtest::ReadFile(path);
+    msg::MsgDocument doc;
+    doc.LoadMsgFile(path);
+    QCOMPARE(doc.MsgList, (std::vector<std::string>{"Azero", "Aone"}));
+
+    const auto time = std::filesystem::last_write_time(path);
+    std::filesystem::remove(path + ".bak");
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QVERIFY2(form_->windowTitle().contains(QStringLiteral("没有要写入的修改")),
+             qPrintable(form_->windowTitle()));
+    QCOMPARE(std::filesystem::last_write_time(path), time);
+    QCOMPARE(msgtest::ReadFile(path), twice);
+    QVERIFY(!std::filesystem::exists(path + ".bak"));
+    QTRY_COMPARE_WITH_TIMEOUT(form_->windowTitle(),
+                              QStringLiteral("s.msg[*] - 消息 1/2 - Msg文件编辑器"), 6000);
+  }
+
+  // Write as, from the menu or from the box of a Write that failed (also while
+  // closing): the messages go to a file the user names, which the window edits from
+  // then on; the failure names the system's reason.
+  void writeAsKeepsTheEditsElsewhere() {
+    const std::string path = Make("s.msg", msgtest::StoredFile({"zero", "one"}));
+    const Bytes original = msgtest::ReadFile(path);
+    form_->OpenFile(Q(path));
+    ClickRow(1);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("A"));
+    const std::string copy = dir_->File("copy.msg");
+    SeenBox saveMemo;
+    AnswerBox(saveMemo, QMessageBox::Save);
+    AnswerOpenDialog(Q(copy));
+    form_->N14->trigger();
+    QVERIFY(saveMemo.shown);
+    QCOMPARE(msgtest::ReadFile(path), original);
+    QCOMPARE(form_->editor().document().FileName, copy);
+    QCOMPARE(form_->windowTitle(),
+             QStringLiteral("copy.msg[*] - 消息 1/2 - 已另存为 copy.msg - Msg文件编辑器"));
+    QVERIFY(!form_->isWindowModified());
+    QCOMPARE(form_->ListBox_Msg->currentIndex().row(), 1);
+    QCOMPARE(Memo(), QStringLiteral("Aone"));
+
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("B"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    std::filesystem::remove(copy);
+    SeenBox failed;
+    AnswerBox(failed, QMessageBox::Ok);
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+    QCOMPARE(failed.text, Q("无法写入文件" + copy + "：" + msg::SystemErrorText(ENOENT)));
+    QCOMPARE(failed.buttons, 2);
+    QVERIFY(form_->isWindowModified());
+
+    const std::string rescued = dir_->File("rescued.msg");
+    SeenBox write;
+    AnswerBox(write, QMessageBox::Save);
+    msgtest::WhenModal([](QWidget* w) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      for (QAbstractButton* b : box != nullptr ? box->buttons() : QList<QAbstractButton*>()) {
+        if (b->text() == QStringLiteral("另存为(&A)...")) b->click();
+      }
+      if (w->isVisible()) w->close();
+    });
+    AnswerOpenDialog(Q(rescued));
+    QVERIFY(form_->close());
+    QVERIFY(write.shown);
+    msg::MsgDocument doc;
+    doc.LoadMsgFile(rescued);
+    QCOMPARE(doc.MsgList, (std::vector<std::string>{"zero", "BAone"}));
+  }
+
   // A file that something else rewrote after the load is never overwritten without a
   // word: Write asks, and cancel, overwrite and reload each do what they say.
   void changedFileAsksBeforeWriting() {
@@ -467,6 +783,57 @@ class MainFormTest : public QObject {
     QApplication::sendEvent(form_.get(), &drop);
     QTRY_COMPARE(Rows(), 2);
     QCOMPARE(form_->windowTitle(), QStringLiteral("dropped.msg[*] - Msg文件编辑器"));
+  }
+
+  // A drop is taken as a copy (or a link), never as a move, which a source may honour by
+  // deleting the file; several files are refused with a word, on the window and on
+  // the memo alike.
+  void dropsNeverMoveAndOpenOneFile() {
+    const std::string path = Make("dropped.msg", msgtest::StoredFile({"a", "b"}));
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(Q(path))});
+    struct Case {
+      Qt::DropActions offered;
+      bool accepted;
+      Qt::DropAction taken;
+    };
+    const Case cases[] = {
+        {Qt::CopyAction | Qt::MoveAction, true, Qt::CopyAction},
+        {Qt::MoveAction | Qt::LinkAction, true, Qt::LinkAction},
+        {Qt::MoveAction, false, Qt::IgnoreAction},
+    };
+    for (const bool onMemo : {false, true}) {
+      for (const Case& c : cases) {
+        ShowNewForm();
+        QWidget* target = onMemo ? form_->Memo_Msg->viewport() : form_.get();
+        // Shift asks for a move where the source allows one.
+        QDragEnterEvent enter(QPoint(10, 10), c.offered, &one, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &enter);
+        QCOMPARE(enter.isAccepted(), c.accepted);
+        if (c.accepted) QCOMPARE(enter.dropAction(), c.taken);
+        QDropEvent drop(QPointF(10, 10), c.offered, &one, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(drop.isAccepted(), c.accepted);
+        if (c.accepted) QCOMPARE(drop.dropAction(), c.taken);
+        QTRY_COMPARE(Rows(), c.accepted ? 2 : 0);
+      }
+
+      QMimeData two;
+      two.setUrls({QUrl::fromLocalFile(Q(path)), QUrl::fromLocalFile(Q(dir_->File("other.msg")))});
+      ShowNewForm();
+      QWidget* target = onMemo ? form_->Memo_Msg->viewport() : form_.get();
+      QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &enter);
+      QVERIFY(enter.isAccepted());
+      SeenBox onlyOne;
+      AnswerBox(onlyOne);
+      QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &two, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &drop);
+      QTRY_VERIFY(onlyOne.shown);
+      QVERIFY2(onlyOne.text.contains(QStringLiteral("只能打开一个文件")), qPrintable(onlyOne.text));
+      QCOMPARE(Rows(), 0);
+      QVERIFY(Memo().isEmpty());
+    }
   }
 
   void writeAsksAboutAnUnkeptMemoEdit() {

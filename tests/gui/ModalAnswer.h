@@ -21,6 +21,7 @@ namespace msgtest {
 struct SeenBox {
   bool shown = false;
   QString text;
+  QString informative;  // the line under the text
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
 };
@@ -100,6 +101,7 @@ inline void AnswerBox(SeenBox& seen, QMessageBox::StandardButton button = QMessa
     }
     seen.shown = true;
     seen.text = box->text();
+    seen.informative = box->informativeText();
     seen.icon = box->icon();
     seen.buttons = static_cast<int>(box->buttons().size());
     if (QAbstractButton* b = box->button(button)) {

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "gui/ModalAnswer.h"
+#include "gui/PrivateSettings.h"
 #include "msgcore/error/MsgError.h"
 #include "msgcore/text/Jislib.h"
 #include "msgedit/Startup.h"
@@ -13,6 +14,8 @@
 
 class StartupTest : public QObject {
   Q_OBJECT
+
+  msgtest::PrivateSettings settings_;  // the window remembers the file it opens
 
  private slots:
   // Runs first, while the process has loaded no table yet.

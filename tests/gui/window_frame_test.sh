@@ -34,7 +34,7 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-QT_QPA_PLATFORM=xcb "$msgedit" >"$work/msgedit.log" 2>&1 &
+XDG_CONFIG_HOME="$work" QT_QPA_PLATFORM=xcb "$msgedit" >"$work/msgedit.log" 2>&1 &
 pids+=($!)
 
 # The window's client area, and the frame that openbox gives it.

@@ -2,7 +2,8 @@
 """msgtool on Linux and msgtool.exe under wine, on the same inputs, byte for byte.
 
 Both run in a folder and on file names made of Chinese characters: dump, extract,
-export (po, csv, json; to standard output and with -o) and import (po, csv, json).
+export (po, csv, json; to standard output and with -o), import (po, csv, json) and
+update (po, csv).
 Each command runs in its own copy of the inputs; its exit code, standard output,
 standard error and every file it leaves must be identical on both sides. The only
 lines allowed to differ are the PO header's two dates, which are the minute each
@@ -15,6 +16,7 @@ export ran. Exits 1 on the first difference, 2 when a program is missing.
 
 import argparse
 import csv
+import io
 import json
 import os
 import re
@@ -59,6 +61,25 @@ def make_inputs(linux_tool, make_sample, inputs):
     # A text that GBK cannot hold: refused, naming the character.
     with open(os.path.join(folder, "无法转换.json"), "wb") as f:
         f.write('[{"id": 3, "text": "好\U0001F600"}]'.encode("utf-8"))
+    # A translation of the first 12 messages, as update reads it: the export's entries
+    # and rows with their translations filled in.
+    for form in ("po", "csv"):
+        exported = subprocess.run([linux_tool, "export", os.path.join(folder, "已存储.msg"),
+                                   "--format", form], check=True, stdout=subprocess.PIPE).stdout
+        if form == "po":
+            exported = re.sub(
+                rb'(msgctxt "(\d+)"\n(?:[^\n]+\n)*?msgstr )""',
+                lambda m: m.group(1) + (b'"\xe8\xaf\x91"' if int(m.group(2)) < 12 else b'""'),
+                exported)
+        else:
+            rows = list(csv.reader(io.StringIO(exported.decode("utf-8-sig"), newline="")))
+            for row in rows[1:13]:
+                row[1] += "（改）"
+            written = io.StringIO(newline="")
+            csv.writer(written, lineterminator="\r\n").writerows(rows)
+            exported = written.getvalue().encode("utf-8-sig")
+        with open(os.path.join(folder, f"旧译文.{form}"), "wb") as f:
+            f.write(exported)
     # The same PO with CR LF line ends, as a Windows editor may save it.
     with open(os.path.join(folder, "译文-crlf.po"), "wb") as f:
         f.write(po.encode("utf-8").replace(b"\n", b"\r\n"))
@@ -190,6 +211,9 @@ def main():
     comparison.case("import-po-crlf", "import", stored, f"{FOLDER}/译文-crlf.po")
     comparison.case("import-refused", "import", stored, f"{FOLDER}/无法转换.json")
     comparison.case("import-compressed", "import", compressed, f"{FOLDER}/译文.json")
+    for form in ("po", "csv"):
+        comparison.case(f"update-{form}", "update", f"{FOLDER}/旧译文.{form}", compressed, "-o",
+                        f"{FOLDER}/新译文.{form}")
     comparison.case("missing", "dump", f"{FOLDER}/没有.msg")
     print("compare_outputs: Linux and Windows agree")
 

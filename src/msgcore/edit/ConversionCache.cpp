@@ -5,11 +5,13 @@
 
 #include "msgcore/edit/ShownPiece.h"
 #include "msgcore/edit/TypedConversion.h"
+#include "msgcore/error/MsgError.h"
 #include "msgcore/text/Jislib.h"
 
 namespace msg {
 
 ConversionCache::ConversionCache() = default;
+ConversionCache::ConversionCache(const ReadingConversion& reading) : reading_(&reading) {}
 ConversionCache::~ConversionCache() = default;
 ConversionCache::ConversionCache(ConversionCache&&) noexcept = default;
 ConversionCache& ConversionCache::operator=(ConversionCache&&) noexcept = default;
@@ -30,6 +32,11 @@ TypedPiece* ConversionCache::TypedPieces(DisplayMode mode) {
   if (mode != DisplayMode::Table || !TablesLoaded) return nullptr;
   if (!typed_) typed_ = std::make_unique<TypedPiece[]>(kTypedSlots);
   return typed_.get();
+}
+
+const ReadingConversion& ConversionCache::reading() const {
+  if (reading_ == nullptr) throw MsgError(ErrorKind::ReadingUnavailable);
+  return *reading_;
 }
 
 }  // namespace msg

@@ -11,6 +11,7 @@
 
 namespace msg {
 
+class ReadingConversion;
 struct ShownPiece;
 struct TypedPiece;
 
@@ -23,9 +24,14 @@ struct TypedPiece;
 //
 // What a character shows stays the same once the code tables are loaded, and only
 // then: before, the tables hand out nothing, and nothing is kept.
+//
+// The reading mode converts through a ReadingConversion that the owner loads once and
+// hands to the cache; a cache made without one refuses that mode.
 class ConversionCache {
  public:
   ConversionCache();
+  // `reading` must outlive the cache.
+  explicit ConversionCache(const ReadingConversion& reading);
   ~ConversionCache();
   ConversionCache(ConversionCache&&) noexcept;
   ConversionCache& operator=(ConversionCache&&) noexcept;
@@ -39,6 +45,10 @@ class ConversionCache {
   // code point's low bits (TypedConversion.h), under the same conditions.
   TypedPiece* TypedPieces(DisplayMode mode);
 
+  // The reading mode's conversion; throws MsgError ReadingUnavailable when the cache
+  // was made without one.
+  const ReadingConversion& reading() const;
+
   // A save's buffers, kept from call to call: a file's import saves every message.
   struct Buffers {
     std::vector<CodePoint> now;  // the typed text's code points
@@ -46,6 +56,10 @@ class ConversionCache {
     std::vector<size_t> pieceStart;  // index in `before` of each piece's first one
     std::vector<std::ptrdiff_t> untouchedAt;
     std::string memo;  // a text with the memo's line breaks
+    // The reading mode's characters: of every piece shown in turn, or of a typed run
+    // with the characters around it; and what each typed one becomes.
+    std::vector<char32_t> points;
+    std::vector<char32_t> traditional;
   };
   Buffers& buffers() { return buffers_; }
 
@@ -55,6 +69,7 @@ class ConversionCache {
   };
   std::unique_ptr<ShownPiece[], Free> shown_;  // 65,536 entries, made on first use
   std::unique_ptr<TypedPiece[]> typed_;        // kTypedSlots entries, made on first use
+  const ReadingConversion* reading_ = nullptr;
   Buffers buffers_;
 };
 

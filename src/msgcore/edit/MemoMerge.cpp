@@ -8,6 +8,9 @@
 #include "msgcore/error/MsgError.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/text/ByteScan.h"
+#include "msgcore/text/CharacterCode.h"
+#include "msgcore/text/CodePage.h"
+#include "msgcore/text/ReadingConversion.h"
 
 namespace msg {
 
@@ -19,6 +22,7 @@ namespace msg {
 // positions count the code points before it. The shown memo is well-formed UTF-8, each
 // piece starts a code point, and the pieces follow each other there and in game_.
 struct ShownMessage::Merge {
+  std::string_view whole;  // the new text
   std::string_view memo;
   size_t first;
   size_t last;
@@ -26,7 +30,8 @@ struct ShownMessage::Merge {
   ConversionCache& cache;
   ConversionCache::Buffers& b;
   size_t displayBytes = 0;
-  ErrorDetails refused;  // the first ten characters refused, and how many more
+  ErrorDetails refused;       // the first ten characters refused, and how many more
+  size_t traditionalEnd = 0;  // b.traditional holds the typed characters before it
 };
 
 std::string ShownMessage::ToGame(std::string_view memo, ConversionCache& cache) const {
@@ -47,14 +52,16 @@ void ShownMessage::ToGame(std::string_view whole, ConversionCache& cache, std::s
                                                [&](const Piece& p) { return endOf(p) <= prefix; });
   const auto lastPiece = std::partition_point(
       firstPiece, pieces_.end(), [&](const Piece& p) { return p.memoBegin < oldSize - suffix; });
-  Merge m{{},
+  Merge m{whole,
+          {},
           static_cast<size_t>(firstPiece - pieces_.begin()),
           static_cast<size_t>(lastPiece - pieces_.begin()),
           firstPiece != pieces_.end() ? firstPiece->memoBegin : oldSize,
           cache,
           cache.buffers(),
           0,
-          {}};
+          {},
+          0};
   const size_t tailBytes = lastPiece != pieces_.end() ? oldSize - lastPiece->memoBegin : 0;
   m.memo = whole.substr(m.headBytes, whole.size() - m.headBytes - tailBytes);
   MarkUntouched(m);
@@ -137,6 +144,10 @@ void ShownMessage::MergeInto(Merge& m, std::string& game) const {
       continue;
     }
     extend(0, 0);
+    if (mode_ == DisplayMode::Reading) {
+      j += SaveReading(m, j, game);
+      continue;
+    }
     const bool nextTyped = j + 1 < now.size() && b.untouchedAt[j + 1] < 0;
     const Typed typed = ConvertTyped(m.memo, now, j, nextTyped, breaksAreLf_, mode_, typedPieces,
                                      game, m.displayBytes);
@@ -145,6 +156,74 @@ void ShownMessage::MergeInto(Merge& m, std::string& game) const {
   }
   if (m.last < pieces_.size()) extend(pieces_[m.last].gameBegin, game_.size());  // the shared end
   extend(0, 0);
+}
+
+// The typed character now[j] in the reading mode; returns how many it took.
+size_t ShownMessage::SaveReading(Merge& m, size_t j, std::string& game) const {
+  const std::vector<CodePoint>& now = m.b.now;
+  const bool nextTyped = j + 1 < now.size() && m.b.untouchedAt[j + 1] < 0;
+  if (IsTypedLfBreak(now, j, nextTyped, breaksAreLf_)) {
+    game += '\n';
+    m.displayBytes += 1;
+    return 2;
+  }
+  if (j >= m.traditionalEnd) TypedRunToTraditional(m, j);
+  // The traditional form first; where Big5 lacks it (a character OpenCC knows in
+  // another form), the typed character itself.
+  for (const char32_t c : {m.b.traditional[j], static_cast<char32_t>(now[j].value)}) {
+    if (c < 0x80) {
+      game += static_cast<char>(c);
+      m.displayBytes += 1;
+      return 1;
+    }
+    const uint16_t code = CodePage::Game().Encode(c);
+    if (code == CodePage::kLeftOut) return 1;  // a default-ignorable character: no bytes
+    // Only a pair: Big5's single bytes 80 and FF are no characters of the game's texts.
+    if (code > 0xFF) {
+      AppendCharacter(game, code);
+      m.displayBytes += 2;
+      return 1;
+    }
+  }
+  Refuse(m, j, true);
+  return 1;
+}
+
+// Fills m.b.traditional for the typed run that starts at now[j], converted with up to
+// kContext characters of the new text on either side: the phrase a typed character
+// belongs to decides its form (后 in 后来 is 後, in 皇后 后), and the characters around
+// it may be untouched ones.
+void ShownMessage::TypedRunToTraditional(Merge& m, size_t j) const {
+  constexpr size_t kContext = 16;
+  ConversionCache::Buffers& b = m.b;
+  const std::vector<CodePoint>& now = b.now;
+  size_t end = j;
+  while (end < now.size() && b.untouchedAt[end] < 0) ++end;
+  // The new text is UTF-8 throughout: the memo's part was decoded, the shared ends are
+  // the shown memo's.
+  const char* const text = m.whole.data();
+  const size_t runBegin = m.headBytes + now[j].begin;
+  const size_t runEnd = m.headBytes + now[end - 1].end;
+  size_t from = runBegin;
+  const auto continues = [&](size_t at) {
+    return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+  };
+  for (size_t n = 0; n < kContext && from > 0; ++n) {
+    --from;
+    while (from > 0 && continues(from)) --from;
+  }
+  std::vector<char32_t>& points = b.points;
+  points.clear();
+  for (const char* p = text + from; p < text + runBegin;) points.push_back(TakeUtf8(p));
+  const size_t before = points.size();
+  for (size_t k = j; k < end; ++k) points.push_back(static_cast<char32_t>(now[k].value));
+  const char* p = text + runEnd;
+  for (size_t n = 0; n < kContext && p < text + m.whole.size(); ++n) points.push_back(TakeUtf8(p));
+  m.cache.reading().ToTraditional(points);
+  if (b.traditional.size() < now.size()) b.traditional.resize(now.size());
+  std::copy_n(points.begin() + static_cast<std::ptrdiff_t>(before), end - j,
+              b.traditional.begin() + static_cast<std::ptrdiff_t>(j));
+  m.traditionalEnd = end;
 }
 
 void ShownMessage::Refuse(Merge& m, size_t j, bool hasGbkCode) const {

@@ -55,9 +55,20 @@ void MsgDocument::TakeBlock(MsgBlock&& block) {
   ++listVersion_;
 }
 
-bool MsgDocument::WriteMsgBlock() {
+bool MsgDocument::WriteMsgBlock() { return WriteMsgBlock(ListBlock()); }
+
+ByteBuffer MsgDocument::ListBlock() const {
   ByteBuffer block;
   BuildMsgBlock(MsgList, block);
+  return block;
+}
+
+bool MsgDocument::FileHoldsBlock(std::span<const uint8_t> block) const {
+  return holdsFileRegion_ && Data.size() == PackedSize && PackedSize == UnpackedSize &&
+         std::equal(block.begin(), block.end(), Data.begin(), Data.end());
+}
+
+bool MsgDocument::WriteMsgBlock(ByteBuffer&& block) {
   // Data then holds the block the file holds, as after a load: what Pack compresses,
   // and what the next change check compares.
   auto written = [&](const WrittenContent& now) {
@@ -77,6 +88,11 @@ bool MsgDocument::WriteMsgBlock() {
   }
   written(now);
   return true;
+}
+
+void MsgDocument::WriteMsgFileAs(const std::string& path) {
+  WriteStoredFileAs(path, fileHeader_, ListBlock());
+  LoadMsgFile(path);
 }
 
 bool MsgDocument::WriteBlock(const MsgBlockPieces& block) {

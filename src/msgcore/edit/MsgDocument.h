@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,12 @@ class MsgDocument {
   // be opened for update (nothing written). A WrittenUnconfirmed failure is thrown
   // with the document already holding what was written.
   bool WriteMsgBlock();
+  // The block that WriteMsgBlock makes of MsgList, and WriteMsgBlock for a block so made.
+  ByteBuffer ListBlock() const;
+  bool WriteMsgBlock(ByteBuffer&& block);
+  // True when `block` is byte for byte the data region that the file held when it was
+  // last loaded or rewritten, as Data holds it: writing it would change nothing.
+  bool FileHoldsBlock(std::span<const uint8_t> block) const;
   // The same for a block given as pieces, which may point into Data (made from the
   // texts of an Unlisted document and others). Data then no longer holds what the file
   // holds, so once the content is in place (WrittenUnconfirmed included) the document
@@ -74,6 +81,11 @@ class MsgDocument {
   bool WriteBlock(const MsgBlockPieces& block);
   // The same for a block already streamed into its rewrite of the file: commits it.
   void CommitBlock(StoredBlockStream& stream);
+
+  // Writes MsgList as a stored file at `path`, made or replaced whole, with the header
+  // of the file last loaded or rewritten; the document then holds that file, as a load
+  // of it would (the list version moves on). Throws as WriteStoredFileAs and the load.
+  void WriteMsgFileAs(const std::string& path);
 
   // Rewrites the file as a stored one holding Unpacked. False when the file cannot be
   // opened for update (nothing written). Changes no public field.

@@ -1,5 +1,6 @@
 #include "msgcore/edit/MsgEditor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -163,8 +164,10 @@ class ImportedBlock {
 void MsgEditor::LoadFile(const std::string& path) {
   doc_.LoadMsgFile(path);  // throws, having changed nothing, when the file is refused
   held_.reset();
+  backedUp_ = false;
   unwritten_ = false;
   unwrittenMessages_.clear();
+  saved_.clear();
 }
 
 void MsgEditor::LoadFileLocked(const std::string& path) {
@@ -175,8 +178,10 @@ void MsgEditor::LoadLocked(const std::string& path, MsgDocument::ListTexts list)
   auto lock = std::make_unique<FileLock>(path);
   doc_.LoadMsgFile(path, list);
   held_ = lock->held() ? std::move(lock) : nullptr;
+  backedUp_ = false;
   unwritten_ = false;
   unwrittenMessages_.clear();
+  saved_.clear();
 }
 
 std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
@@ -202,8 +207,12 @@ std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
 // Extract and Write need a file that can be rewritten; the same words as the
 // rewrite's own refusal, before any backup is made.
 std::optional<MsgError> MsgEditor::RefuseWithoutFile() const {
-  if (CanOpenForUpdate(doc_.FileName)) return std::nullopt;
-  return MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName));
+  int err = 0;
+  if (CanOpenForUpdate(doc_.FileName, &err)) return std::nullopt;
+  ErrorDetails details = ErrorDetails().Path(doc_.FileName);
+  // With no file there is no reason to give, only the missing name.
+  if (!doc_.FileName.empty()) details.System(err);
+  return MsgError(ErrorKind::CannotWrite, details);
 }
 
 std::optional<MsgError> MsgEditor::BackUp(const std::string& suffix,
@@ -247,9 +256,11 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
   ByteBuffer previous = std::exchange(doc_.Unpacked, std::move(unpacked));
   // The file now holds the unpacked block: the editor follows it.
   const auto follow = [&] {
-    held_.reset();  // the lock was on the file that the rewrite replaced
+    held_.reset();      // the lock was on the file that the rewrite replaced
+    backedUp_ = false;  // the file as loaded is in ".old"; ".bak" is for the stored one
     unwritten_ = false;
     unwrittenMessages_.clear();
+    saved_.clear();
     if (then == AfterExtract::Close) {
       Close();
     } else {
@@ -291,9 +302,47 @@ CommandResult MsgEditor::Save(int index, std::string_view memo, const ShownMessa
   if (game != entry) {
     unwritten_ = true;
     MarkUnwritten(static_cast<size_t>(index));
+    saved_[static_cast<size_t>(index)].push_back(entry);
   }
   entry = std::move(game);
   return {};
+}
+
+bool MsgEditor::CanUndoSave(int index) const {
+  return index >= 0 && saved_.contains(static_cast<size_t>(index));
+}
+
+bool MsgEditor::UndoSave(int index) {
+  std::string& entry = Entry(doc_.MsgList, index);
+  const auto it = saved_.find(static_cast<size_t>(index));
+  if (it == saved_.end()) return false;
+  entry = std::move(it->second.back());
+  it->second.pop_back();
+  if (it->second.empty()) {
+    saved_.erase(it);
+    Unmark(static_cast<size_t>(index));
+  } else if (entry == it->second.front()) {
+    Unmark(static_cast<size_t>(index));  // saved away and back: the file's text again
+  } else {
+    MarkUnwritten(static_cast<size_t>(index));
+  }
+  return true;
+}
+
+bool MsgEditor::Revert(int index) {
+  std::string& entry = Entry(doc_.MsgList, index);
+  const auto it = saved_.find(static_cast<size_t>(index));
+  if (it == saved_.end()) return false;
+  entry = std::move(it->second.front());
+  saved_.erase(it);
+  Unmark(static_cast<size_t>(index));
+  return true;
+}
+
+void MsgEditor::Unmark(size_t index) {
+  if (index < unwrittenMessages_.size()) unwrittenMessages_[index] = false;
+  unwritten_ = std::find(unwrittenMessages_.begin(), unwrittenMessages_.end(), true) !=
+               unwrittenMessages_.end();
 }
 
 CommandResult MsgEditor::Write(bool overwriteChanged) {
@@ -301,14 +350,47 @@ CommandResult MsgEditor::Write(bool overwriteChanged) {
   if (!doc_.ListMatchesFile()) {
     return Refused(MsgError(ErrorKind::ListNotTheFiles, ErrorDetails().Path(doc_.FileName)));
   }
-  return Rewrite(overwriteChanged, [&] { return doc_.WriteMsgBlock(); });
+  ByteBuffer block = doc_.ListBlock();
+  if (doc_.FileHoldsBlock(block)) {
+    // Edits taken back by later saves leave nothing to write either.
+    unwritten_ = false;
+    unwrittenMessages_.clear();
+    saved_.clear();
+    return {std::nullopt, NothingToWriteText(doc_.FileName)};
+  }
+  // A second backup would replace the only copy of the file as it was loaded.
+  const bool backUp = !backedUp_ || overwriteChanged;
+  return Rewrite(
+      overwriteChanged, [&] { return doc_.WriteMsgBlock(std::move(block)); }, backUp);
 }
 
-CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool()>& write) {
+CommandResult MsgEditor::WriteAs(const std::string& path) {
+  if (path.empty()) return Refused(MsgError(ErrorKind::NoFileChosen));
+  if (path == doc_.FileName) return Write();
+  if (doc_.state() == MsgDocument::State::Empty) {
+    return Refused(MsgError(ErrorKind::CannotWrite));  // as Write: no file, no messages
+  }
+  if (!doc_.ListMatchesFile()) {
+    return Refused(MsgError(ErrorKind::ListNotTheFiles, ErrorDetails().Path(doc_.FileName)));
+  }
+  doc_.WriteMsgFileAs(path);
+  held_.reset();  // the lock is on the file left behind
+  backedUp_ = false;
+  unwritten_ = false;
+  unwrittenMessages_.clear();
+  saved_.clear();
+  return {};
+}
+
+CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool()>& write,
+                                 bool backUp) {
   std::unique_ptr<FileLock> own;
   if (auto refusal = LockUnchanged(own, overwriteChanged)) return Refused(std::move(*refusal));
   std::optional<FileBackup> backup;
-  if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
+  if (backUp) {
+    if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
+    backedUp_ = true;
+  }
   try {
     if (!write()) {
       return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
@@ -323,6 +405,7 @@ CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool
   held_.reset();  // the lock was on the file that the rewrite replaced
   unwritten_ = false;
   unwrittenMessages_.clear();
+  saved_.clear();
   return {};
 }
 
@@ -338,9 +421,11 @@ void MsgEditor::MarkUnwritten(size_t index) {
 
 void MsgEditor::Close() {
   held_.reset();
+  backedUp_ = false;
   doc_.Clear();
   unwritten_ = false;
   unwrittenMessages_.clear();
+  saved_.clear();
 }
 
 size_t MsgEditor::ReplaceTexts(const std::vector<TextReplacement>& replacements,
@@ -448,9 +533,11 @@ CommandResult MsgEditor::Pack() {
   }
   CommandResult done{std::nullopt, PackDoneText(path, block.size(), packed.Stream.size())};
   held_.reset();  // the lock was on the file that the rewrite replaced
+  backedUp_ = false;
   doc_.LoadMsgFile(path);
   unwritten_ = false;
   unwrittenMessages_.clear();
+  saved_.clear();
   return done;
 }
 

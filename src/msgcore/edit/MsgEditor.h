@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "msgcore/codec/Ls11.h"
@@ -68,9 +69,28 @@ class MsgEditor {
   // still stands for the message; otherwise every character counts as typed. A text
   // that cannot be stored is refused (SaveRefused, NotUtf8, DisplayTextTooLong).
   CommandResult Save(int index, std::string_view memo, const ShownMessage& shown);
-  // Write: every message into the file, after copying it to FileName + ".bak". With
-  // `overwriteChanged`, a file changed since the load is overwritten all the same.
+  // Undo save: message `index` back to what it held before its last Save that changed
+  // it, unmarked once it holds the file's text again; false, changing nothing, when no
+  // such Save is left since the load or the last Write. Revert: message `index` back
+  // to the file's text, forgetting its Saves; false when none changed it. An index
+  // outside the list throws ListIndexOutOfBounds. Edits made by ReplaceTexts are not
+  // taken back.
+  bool CanUndoSave(int index) const;
+  bool UndoSave(int index);
+  bool Revert(int index);
+  // Write: every message into the file. The first Write after a load copies the file
+  // to FileName + ".bak" first; later ones keep that copy, the only one of the file as
+  // it was loaded. With `overwriteChanged`, a file changed since the load is
+  // overwritten all the same, after a backup of its own: it is not the file loaded.
+  // When the file already holds the block that Write would make, nothing is written
+  // (no backup either) and the report says so.
   CommandResult Write(bool overwriteChanged = false);
+  // Write as: every message into a new file at `path` (or one replaced whole), with the
+  // loaded file's header; the editor then holds that file, as after a load of it, and
+  // the loaded file stays as it is. Where `path` is the loaded file, a Write. Refused
+  // as Write is with no file or while the list is not the file's; throws as
+  // WriteStoredFileAs.
+  CommandResult WriteAs(const std::string& path);
   // Pack: compresses a stored file's block into an LS11 stream and rewrites the file
   // compressed, after checking that the stream decodes to exactly the block and
   // copying the file to FileName + ".bak"; the report gives both sizes. The document
@@ -129,11 +149,15 @@ class MsgEditor {
   // The lock for a rewrite of FileName (the one held since the load, or `own` taken
   // now) and the refusal when the file cannot be rewritten or has changed.
   std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged);
-  // Write's steps once its content is ready: the lock and the change check, the backup,
-  // then `write`, which rewrites the file and says whether it could be opened.
-  CommandResult Rewrite(bool overwriteChanged, const std::function<bool()>& write);
+  // Write's steps once its content is ready: the lock and the change check, the backup
+  // unless `backUp` is false, then `write`, which rewrites the file and says whether it
+  // could be opened.
+  CommandResult Rewrite(bool overwriteChanged, const std::function<bool()>& write,
+                        bool backUp = true);
 
   void MarkUnwritten(size_t index);
+  // Clears message `index`'s mark, and HasUnwrittenEdits() with the last one.
+  void Unmark(size_t index);
 
   MsgDocument doc_;
   TLs11Decoder Decoder;
@@ -141,6 +165,11 @@ class MsgEditor {
   bool unwritten_ = false;
   std::vector<bool> unwrittenMessages_;  // by message number; empty when none is
   std::unique_ptr<FileLock> held_;       // from LoadFileLocked until the next rewrite
+  // By message number, the texts that each Save replaced since the load or the last
+  // Write, oldest (the file's) first; a message that no Save changed has none.
+  std::unordered_map<size_t, std::vector<std::string>> saved_;
+  // True once a rewrite since the last load or Extract has made FileName + ".bak".
+  bool backedUp_ = false;
 };
 
 }  // namespace msg

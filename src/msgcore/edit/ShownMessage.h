@@ -32,6 +32,12 @@ class ShownMessage {
   // line breaks. A character whose display bytes are no GBK character, or are a
   // control character out of a two-byte code, shows as U+FFFD. Every caller that shows
   // a message makes it here, so a mode is passed in one place.
+  //
+  // In DisplayMode::Reading the text is Big5 read through code page 950 and made
+  // simplified by cache.reading(), phrase by phrase, one character for one; a code that
+  // Big5 holds no character for, or only a private-use one, shows as in
+  // DisplayMode::Table. Throws MsgError ReadingUnavailable when the cache has no
+  // ReadingConversion.
   static ShownMessage FromGame(std::string_view game, DisplayMode mode, ConversionCache& cache);
   // The same into this object in its mode, reusing its buffers: for showing many
   // messages in turn.
@@ -74,6 +80,11 @@ class ShownMessage {
   // first ten characters and their positions, when changed characters have no GBK
   // code or no counterpart in the game's code; DisplayTextTooLong when the text would
   // take more than 65,535 bytes in the display code.
+  //
+  // In DisplayMode::Reading each typed run, with the characters around it, is made
+  // traditional by cache.reading() and written through code page 950: a character whose
+  // traditional form Big5 lacks is stored as itself where Big5 holds it, and refused
+  // (SaveRefused) otherwise; DisplayTextTooLong counts the game text's bytes.
   std::string ToGame(std::string_view memo, ConversionCache& cache) const;
   // The same into `game`, whose buffer is reused: for converting many texts in turn.
   // On a refusal `game` holds no useful text.
@@ -94,9 +105,13 @@ class ShownMessage {
   void MarkUntouched(Merge& m) const;
   void MergeInto(Merge& m, std::string& game) const;
   void Refuse(Merge& m, size_t j, bool hasGbkCode) const;
+  size_t SaveReading(Merge& m, size_t j, std::string& game) const;
+  void TypedRunToTraditional(Merge& m, size_t j) const;
   size_t CodePointsBefore(size_t memoBytes) const;
   // Show's last step: the memo with its line breaks, where the text has any.
   void MakeMemo();
+  void Finish(uint8_t anyFlags, size_t displayBytes);
+  void ShowReading(std::string_view game, ConversionCache& cache);
 
   DisplayMode mode_;
   std::vector<Piece, UninitialisedAllocator<Piece>> pieces_;

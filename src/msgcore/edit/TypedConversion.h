@@ -36,6 +36,14 @@ struct Typed {
 Typed ConvertTypedAnew(std::string_view memo, const CodePoint& cp, DisplayMode mode,
                        TypedPiece* cached, std::string& game, size_t& displayBytes);
 
+// Whether now[j] and now[j + 1] are a CR LF typed into a message whose line breaks are
+// all LF (`breaksAreLf`), which stores it as LF; `nextTyped` says whether now[j + 1] is
+// typed too.
+inline bool IsTypedLfBreak(const std::vector<CodePoint>& now, size_t j, bool nextTyped,
+                           bool breaksAreLf) {
+  return breaksAreLf && nextTyped && now[j].value == '\r' && now[j + 1].value == '\n';
+}
+
 // The conversion of typed characters: now[j], or now[j] and now[j + 1] where they are a
 // CR LF typed into a message whose line breaks are all LF (`breaksAreLf`), which stores
 // it as LF; `nextTyped` says whether now[j + 1] is typed too. Into the display code,
@@ -47,7 +55,7 @@ Typed ConvertTypedAnew(std::string_view memo, const CodePoint& cp, DisplayMode m
 inline Typed ConvertTyped(std::string_view memo, const std::vector<CodePoint>& now, size_t j,
                           bool nextTyped, bool breaksAreLf, DisplayMode mode, TypedPiece* typed,
                           std::string& game, size_t& displayBytes) {
-  if (breaksAreLf && nextTyped && now[j].value == '\r' && now[j + 1].value == '\n') {
+  if (IsTypedLfBreak(now, j, nextTyped, breaksAreLf)) {
     game += '\n';
     displayBytes += 1;
     return {2, false, false};

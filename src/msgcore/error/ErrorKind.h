@@ -12,7 +12,7 @@ enum class ErrorKind : uint8_t {
   CannotRead,          // path, systemError: opening, inspecting or reading failed
   NotRegularFile,      // path: a device, pipe or socket where a file was expected
   FileShrank,          // path, offset: the file ended there while it was being read
-  CannotWrite,         // path: no file to rewrite, or it cannot be opened for update
+  CannotWrite,         // path (systemError where known): no file, or not open for update
   WriteFailed,         // path, systemError: a write, flush or close of the new content failed
   CannotCreateTemp,    // path, systemError: no temporary file beside the file for its rewrite
   CannotKeepOwner,     // path, systemError: the new content cannot take the old owner and group
@@ -58,21 +58,27 @@ enum class ErrorKind : uint8_t {
   DisplayTextTooLong,  // have: the text takes over 65,535 bytes in the display code
   CodeTableMissing,    // the compiled-in code table is empty
   CodeTableShort,      // have, need: the code table is shorter than its layout
+  ReadingUnavailable,  // this build has no reading mode, or the caller gave no conversion for it
+  ReadingDataMissing,  // path (the OpenCC configuration), text (OpenCC's words): it did not load
 
   // msgtool import.
-  JsonUnreadable,      // path: the replacements file cannot be opened
-  JsonInvalid,         // path, offset (the byte, from 1, where the parser stopped): not JSON
-  JsonNotArray,        // path: JSON, but not an array
-  JsonItemMalformed,   // path, position (the item, from 1): no integer "id" and string "text"
-  JsonIdOutOfRange,    // path, position (the item), number (the id): no message can have the id
-  JsonKeyRepeated,     // path, position (the item), text (the key): a key given twice in an item
-  FormatUnknown,       // path: neither --format nor the file's extension names po, csv or json
-  ExportOverSource,    // path: an export's output names the message file it reads
-  PoInvalid,           // path, line, text (libgettextpo's words): the file is no valid PO
-  PoCannotHold,        // number, position: a text holding U+0004, PO's context separator
-  PoNotUtf8,           // path, text (the header's charset): a PO file not in UTF-8
-  PoZeroByte,          // path, line: a zero byte, which would end the text there
-  CsvInvalid,          // path, line, text (libcsv's words): the file is no valid CSV
+  JsonUnreadable,     // path: the replacements file cannot be opened
+  JsonInvalid,        // path, offset (the byte, from 1, where the parser stopped): not JSON
+  JsonNotArray,       // path: JSON, but not an array
+  JsonItemMalformed,  // path, position (the item, from 1): no integer "id" and string "text"
+  JsonIdOutOfRange,   // path, position (the item), number (the id): no message can have the id
+  JsonKeyRepeated,    // path, position (the item), text (the key): a key given twice in an item
+  FormatUnknown,      // path: neither --format nor the file's extension names po, csv or json
+  ExportOverSource,   // path: an export's output names the message file it reads
+  PoInvalid,          // path, line, text (that line, shortened): the file is no valid PO
+  PoCannotHold,       // number, position: a text holding U+0004, PO's context separator
+  PoNotUtf8,          // path, text (the header's charset, or "UTF-16LE" or "UTF-16BE" for a
+                      // file saved so): a PO file not in UTF-8
+  PoZeroByte,         // path, line: a zero byte, which would end the text there
+  CsvInvalid,         // path, line, text (that line, shortened): a quote out of place
+  CsvNotUtf8,         // path, line, text ("UTF-16LE" or "UTF-16BE", or empty for another
+                      // code): the bytes there are not UTF-8
+  CsvSeparator,  // path, line (1), text (the separator): the columns are not separated by commas
   CsvHeaderMissing,    // path: the first row is not id,text or id,text,source
   CsvRowMalformed,     // path, line, have (fields): a row without 2 or 3 fields
   ImportIdInvalid,     // path, line or position (the entry), text (as written): no message number
@@ -92,6 +98,10 @@ enum class ErrorKind : uint8_t {
                        // storedAs), more: a warning that characters are kept as others
   ControlCharacter,    // path, line or position (the entry), number (the id), position (of the
                        // character), codePoint: a warning of a control character in a text
+
+  // msgtool update.
+  UpdateNeedsSource,  // path: a translation without the texts it was made from (JSON, or a
+                      // CSV without its source column) cannot be updated
 
   // msgtool pack.
   AlreadyCompressed,  // path: pack of a file whose data region is compressed

@@ -54,6 +54,23 @@ std::array<uint8_t, kHeaderSize> StoredHeader(ReadOnlyFile& old, uint32_t size) 
   return header;
 }
 
+}  // namespace
+
+void WriteStoredFileAs(const std::string& path, const std::array<uint8_t, kHeaderSize>& header,
+                       std::span<const uint8_t> block) {
+  if (block.size() > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
+  std::vector<uint8_t> file;
+  ReserveLarge(file, kHeaderSize + block.size() + 1);
+  file.assign(header.begin(), header.end());
+  const auto size = static_cast<uint32_t>(block.size());
+  WriteSizeFields(file, size, size);
+  file.insert(file.end(), block.begin(), block.end());
+  file.push_back(kEndMarker);
+  WriteFileReplacing(path, file);
+}
+
+namespace {
+
 // What a stored file keeps of the old one past a block of `size` bytes and its marker.
 std::vector<uint8_t> StoredTail(ReadOnlyFile& old, uint32_t size) {
   return ReadTail(old, uint64_t{kHeaderSize} + size + 1);

@@ -85,6 +85,13 @@ bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
 bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const uint8_t>>& block,
                       uint32_t size, WrittenContent* written = nullptr);
 
+// Makes `path` (or replaces it whole) a stored file holding `block`: the header is
+// `header` with both sizes set to the block's, and FF follows the block. Nothing of
+// an older file at `path` is kept but its owner, group and permissions. Throws MsgError
+// naming `path`, as WriteFileReplacing.
+void WriteStoredFileAs(const std::string& path, const std::array<uint8_t, kHeaderSize>& header,
+                       std::span<const uint8_t> block);
+
 // WriteStoredBlock for a block of `count` messages whose texts come one at a time, in
 // the messages' order: each goes to the new file as it comes, for a caller that would
 // otherwise hold them all. Open, AddText for every message, then Commit; a stream not

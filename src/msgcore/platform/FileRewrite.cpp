@@ -178,7 +178,9 @@ void StreamedRewrite::Commit(WrittenFile* written) {
   ConfirmReplace(s.target, s.kept, s.path);
 }
 
-bool CanOpenForUpdate(const std::string& path) { return OpenForUpdate(path).valid(); }
+bool CanOpenForUpdate(const std::string& path, int* err) {
+  return OpenForUpdate(path, err).valid();
+}
 
 void CopyFileReplacing(const std::string& source, const std::string& target) {
   ReadOnlyFile file(source);

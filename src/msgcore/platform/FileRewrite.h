@@ -88,8 +88,9 @@ class StreamedRewrite {
   std::unique_ptr<State> state_;
 };
 
-// True when `path` names an existing file that can be opened for reading and writing.
-bool CanOpenForUpdate(const std::string& path);
+// True when `path` names an existing file that can be opened for reading and writing;
+// otherwise `err`, when given, receives the system's reason.
+bool CanOpenForUpdate(const std::string& path, int* err = nullptr);
 
 // Copies a whole file to `target`, replacing a file of that name, through the same
 // write-flush-rename path (on Linux inside the kernel: the bytes never pass through

@@ -14,6 +14,11 @@ std::string N(uint64_t n) { return std::to_string(n); }
 std::string N(int64_t n) { return std::to_string(n); }
 
 std::string File(const ErrorDetails& d) { return "文件 " + d.path; }
+
+// A header that promises this many times the file's own size is no message file's.
+constexpr uint64_t kNotAFileRatio = 1000;
+
+constexpr const char* kUnchanged = "文件没有改动";
 std::string Message(const ErrorDetails& d) { return "第 " + N(d.number) + " 条消息："; }
 std::string Reason(const ErrorDetails& d) { return SystemErrorText(d.systemError); }
 std::string Item(const ErrorDetails& d) {
@@ -25,6 +30,11 @@ std::string EntryAt(const ErrorDetails& d) {
   const std::string file = d.path.empty() ? std::string() : "文件 " + d.path + " ";
   if (d.line != 0) return file + "第 " + N(uint64_t{d.line}) + " 行";
   return file + (d.path.empty() ? "" : "的") + "第 " + N(uint64_t{d.position}) + " 项";
+}
+
+// A line of the file as it stands, where a refusal shows it.
+std::string TheLine(const ErrorDetails& d) {
+  return d.text.empty() ? std::string() : "。这一行是：“" + d.text + "”";
 }
 
 std::string Character(const std::string& text, uint32_t codePoint) {
@@ -81,7 +91,8 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::FileShrank:
       return File(d) + " 在读取时变短了：在偏移 " + N(d.offset) + " 处提前结束";
     case ErrorKind::CannotWrite:
-      return "无法写入文件" + d.path;
+      // The path follows the words directly, as the original message has it.
+      return "无法写入文件" + d.path + (d.systemError != 0 ? "：" + Reason(d) : std::string());
     case ErrorKind::WriteFailed:
       return "写入文件 " + d.path + " 失败：" + Reason(d);
     case ErrorKind::CannotCreateTemp:
@@ -102,11 +113,21 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::CannotReplace:
       return "无法替换文件 " + d.path + "：" + Reason(d);
     case ErrorKind::BackupFailed:
-      return "无法建立备份文件 " + d.path + "，文件没有改动：" + inner;
+      // The cause may say already that nothing changed: said once.
+      if (inner.find(kUnchanged) != std::string::npos) {
+        return "无法建立备份文件 " + d.path + "：" + inner;
+      }
+      return "无法建立备份文件 " + d.path + "，" + kUnchanged + "：" + inner;
     case ErrorKind::HeaderCut:
-      return File(d) + " 不完整：文件头需要 " + N(uint64_t{kHeaderSize}) + " 字节，文件只有 " +
-             N(d.have) + " 字节";
+      return File(d) + " 不是消息文件：消息文件至少有 " + N(uint64_t{kHeaderSize}) +
+             " 字节的文件头，这个文件只有 " + N(d.have) + " 字节";
     case ErrorKind::RegionCut:
+      // A cut message file still holds a fair part of what its header promises; a text
+      // or any other file read as a header promises absurd sizes.
+      if (d.need / kNotAFileRatio > d.have) {
+        return File(d) + " 不像消息文件：按消息文件的格式，它的文件头声明 " + N(d.need) +
+               " 字节的数据，整个文件却只有 " + N(d.have) + " 字节（是文本或别的文件吗？）";
+      }
       return File(d) + " 不完整：文件头声明 " + N(kHeaderSize + d.need) + " 字节（" +
              N(uint64_t{kHeaderSize}) + " + " + N(d.need) + "），文件只有 " + N(d.have) + " 字节";
     case ErrorKind::RegionTooLarge:
@@ -164,6 +185,10 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return "找不到代码表 SRC1：程序里没有编入代码表，无法启动";
     case ErrorKind::CodeTableShort:
       return "代码表 SRC1 只有 " + N(d.have) + " 字节，应有 " + N(d.need) + " 字节，无法启动";
+    case ErrorKind::ReadingUnavailable:
+      return "阅读模式不可用：这个版本没有编入 OpenCC 的繁简转换";
+    case ErrorKind::ReadingDataMissing:
+      return "无法载入 OpenCC 的繁简转换 " + d.path + "：" + d.text;
     case ErrorKind::JsonUnreadable:
       return "无法读取文件 " + d.path;
     case ErrorKind::JsonInvalid:
@@ -183,17 +208,32 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::ExportOverSource:
       return "不能导出到消息文件 " + d.path + " 本身：请用 -o 指定另一个文件";
     case ErrorKind::PoInvalid:
-      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行不是有效的 PO：" + d.text;
+      return File(d) + " 第 " + N(uint64_t{d.line}) +
+             " 行不是有效的 PO：请检查这一行和上一行的引号（文字里的引号写成 \\\"）、关键字"
+             "（msgctxt、msgid、msgstr）和重复的条目" +
+             TheLine(d);
     case ErrorKind::PoCannotHold:
       return Message(d) + "第 " + N(uint64_t{d.position}) +
              " 个字符是 U+0004，PO 文件用它分隔 msgctxt，无法保存：请导出为 csv 或 json";
     case ErrorKind::PoNotUtf8:
-      return File(d) + " 的字符集是 " + d.text + "：只能导入 UTF-8 的 PO 文件";
+      return File(d) + " 的字符集是 " + d.text + "：只能导入 UTF-8 的 PO 文件，请以 UTF-8 保存";
     case ErrorKind::PoZeroByte:
       return File(d) + " 第 " + N(uint64_t{d.line}) +
              " 行有零字节（NUL）：文字会在那里被截断，请删去它再导入，文件没有改动";
     case ErrorKind::CsvInvalid:
-      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行不是有效的 CSV：" + d.text;
+      return File(d) + " 第 " + N(uint64_t{d.line}) +
+             " 行不是有效的 CSV：引号不配对（格里的引号要写成两个 "
+             "\"\"，以引号开头的格要以引号结束）" +
+             TheLine(d);
+    case ErrorKind::CsvNotUtf8:
+      return File(d) +
+             (d.text.empty() ? " 第 " + N(uint64_t{d.line}) + " 行不是 UTF-8（可能是 GBK）"
+                             : " 是 " + d.text + " 编码的") +
+             "：请在电子表格中另存为 CSV UTF-8（逗号分隔）";
+    case ErrorKind::CsvSeparator:
+      return File(d) + " 第 " + N(uint64_t{d.line}) + " 行的列是用“" +
+             (d.text == "\t" ? std::string("制表符") : d.text) +
+             "”分隔的：请在电子表格中另存为 CSV UTF-8（逗号分隔）";
     case ErrorKind::CsvHeaderMissing:
       return File(d) + " 的第一行应当是列名 id,text 或 id,text,source";
     case ErrorKind::CsvRowMalformed:
@@ -234,6 +274,10 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::FromOtherBlock:
       return "注意：" + File(d) + " 是从 " + d.text +
              " 导出的，那时的消息块与现在的文件不同（哈希不符）；每一条都按原文核对";
+    case ErrorKind::UpdateNeedsSource:
+      return File(d) +
+             " 没有记下译文的原文（JSON，或没有 source 列的 CSV），无法更新：请用 "
+             "export 导出的 PO 或 CSV";
     case ErrorKind::AlreadyCompressed:
       return File(d) + " 已经是压缩的，无需再压缩";
     case ErrorKind::PackMismatch:
@@ -246,6 +290,23 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
 
 std::string ExtractDoneText(const std::string& path) {
   return "成功解压" + path + "，原文件保存为" + path + ".old";
+}
+
+std::string WhatToDoText(const MsgError& error) {
+  switch (error.kind()) {
+    case ErrorKind::ListIndexOutOfBounds:
+      if (error.details().number < 0) return "没有选中消息：请先在左边的列表中选择一条消息。";
+      return {};
+    case ErrorKind::CannotWrite:
+      if (error.details().path.empty()) return "还没有读取文件：请先用“读取Msg”打开一个消息文件。";
+      return {};
+    default:
+      return {};
+  }
+}
+
+std::string NothingToWriteText(const std::string& path) {
+  return "没有要写入的修改：文件 " + path + " 中已是这些消息，没有改写。";
 }
 
 std::string PackDoneText(const std::string& path, uint64_t before, uint64_t after) {

@@ -17,8 +17,16 @@ struct ErrorDetails;
 // `cause` where the kind wraps one.
 std::string ErrorText(ErrorKind kind, const ErrorDetails& details, const MsgError* cause);
 
+// A line that tells the user what to do about `error`, for the few failures that have
+// one beyond their sentence (a Save with no message chosen, a Write with no file);
+// empty for the others.
+std::string WhatToDoText(const MsgError& error);
+
 // What a successful Extract tells the user.
 std::string ExtractDoneText(const std::string& path);
+
+// What a Write that found nothing to change tells the user.
+std::string NothingToWriteText(const std::string& path);
 
 // What a successful pack tells the user: the data region's bytes before and after.
 std::string PackDoneText(const std::string& path, uint64_t before, uint64_t after);

@@ -1,0 +1,194 @@
+// The reading mode's conversions, built from the dictionaries that OpenCC loads.
+//
+// OpenCC's own converter takes about 10 ms for a message of 65,535 bytes and may give a
+// phrase another length than it had. So only its configuration and dictionaries are
+// used: each step of a configuration's chain becomes a table of what every character
+// becomes alone, and the phrases that start with a character where some phrase reads
+// otherwise than its characters alone. A text is then read as OpenCC reads it, the
+// longest phrase first, but only where a phrase can change anything.
+#include <opencc/Config.hpp>
+#include <opencc/ConversionChain.hpp>
+#include <opencc/Converter.hpp>
+#include <opencc/DictGroup.hpp>
+#include <opencc/Exception.hpp>
+#include <opencc/Lexicon.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/ReadingConversion.h"
+#include "msgcore/text/Utf8.h"
+
+namespace msg {
+namespace {
+
+constexpr size_t kBmp = 0x10000;
+
+std::u32string CodePoints(const std::string& utf8) {
+  std::vector<CodePoint> points;
+  DecodeUtf8(utf8, points);
+  std::u32string out;
+  out.reserve(points.size());
+  for (const CodePoint& cp : points) out.push_back(static_cast<char32_t>(cp.value));
+  return out;
+}
+
+// The dictionaries of `dict` in the order a group consults them: the first that holds a
+// key gives its value.
+void Lexicons(const opencc::DictPtr& dict, std::vector<opencc::LexiconPtr>& out) {
+  if (const auto group = std::dynamic_pointer_cast<opencc::DictGroup>(dict)) {
+    for (const opencc::DictPtr& inner : group->GetDicts()) Lexicons(inner, out);
+  } else {
+    out.push_back(dict->GetLexicon());
+  }
+}
+
+struct Hash {
+  using is_transparent = void;
+  size_t operator()(std::u32string_view s) const { return std::hash<std::u32string_view>{}(s); }
+};
+
+}  // namespace
+
+struct ReadingConversion::Step {
+  std::vector<char32_t> alone;  // kBmp entries: what each character becomes by itself
+  std::unordered_map<char32_t, char32_t> aloneBeyond;  // the same past U+FFFF
+  // For a character that starts a phrase reading otherwise than its characters alone,
+  // the length of the longest phrase starting with it; 0 for every other character.
+  std::vector<uint8_t> longest;
+  // Every phrase starting with such a character, and what it becomes.
+  std::unordered_map<std::u32string, std::u32string, Hash, std::equal_to<>> phrases;
+
+  explicit Step(const opencc::DictPtr& dict);
+  char32_t Alone(char32_t c) const {
+    if (c < kBmp) return alone[c];
+    const auto found = aloneBeyond.find(c);
+    return found == aloneBeyond.end() ? c : found->second;
+  }
+  void Convert(std::vector<char32_t>& text) const;
+};
+
+ReadingConversion::Step::Step(const opencc::DictPtr& dict) : alone(kBmp), longest(kBmp, 0) {
+  for (size_t c = 0; c < kBmp; ++c) alone[c] = static_cast<char32_t>(c);
+  std::vector<opencc::LexiconPtr> lexicons;
+  Lexicons(dict, lexicons);
+  struct Entry {
+    std::u32string key, value;
+  };
+  std::vector<Entry> multi;
+  std::vector<bool> taken(kBmp, false);
+  for (const opencc::LexiconPtr& lexicon : lexicons) {
+    for (const auto& entry : *lexicon) {
+      std::u32string key = CodePoints(entry->Key());
+      std::u32string value = CodePoints(entry->GetDefault());
+      if (key.size() > 1) {
+        multi.push_back({std::move(key), std::move(value)});
+        continue;
+      }
+      // A character that becomes several keeps its place as itself.
+      if (key.size() != 1 || value.size() != 1) continue;
+      const char32_t c = key[0];
+      if (c < kBmp) {
+        if (taken[c]) continue;
+        taken[c] = true;
+        alone[c] = value[0];
+      } else {
+        aloneBeyond.emplace(c, value[0]);
+      }
+    }
+  }
+  const auto readsOtherwise = [&](const Entry& e) {
+    if (e.key.size() != e.value.size()) return false;
+    for (size_t i = 0; i < e.key.size(); ++i) {
+      if (Alone(e.key[i]) != e.value[i]) return true;
+    }
+    return false;
+  };
+  std::vector<bool> starts(kBmp, false);
+  for (const Entry& e : multi) {
+    if (e.key[0] < kBmp && readsOtherwise(e)) starts[e.key[0]] = true;
+  }
+  // Every phrase from such a start, those that read as their characters too: a longer
+  // one takes precedence over a shorter one, as in OpenCC. A phrase longer than 255
+  // characters is no word.
+  for (Entry& e : multi) {
+    const char32_t first = e.key[0];
+    if (first >= kBmp || !starts[first] || e.key.size() > 255) continue;
+    longest[first] = std::max(longest[first], static_cast<uint8_t>(e.key.size()));
+    phrases.emplace(std::move(e.key), std::move(e.value));
+  }
+}
+
+void ReadingConversion::Step::Convert(std::vector<char32_t>& text) const {
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    const char32_t c = text[i];
+    size_t len = c < kBmp ? std::min<size_t>(longest[c], n - i) : 0;
+    for (; len >= 2; --len) {
+      const auto found = phrases.find(std::u32string_view(text.data() + i, len));
+      if (found == phrases.end()) continue;
+      if (found->second.size() == len) {
+        std::copy(found->second.begin(), found->second.end(),
+                  text.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        // Another length would move every character after it away from its game
+        // bytes: the phrase's characters are read alone.
+        for (size_t k = i; k < i + len; ++k) text[k] = Alone(text[k]);
+      }
+      i += len;
+      break;
+    }
+    if (len < 2) {
+      text[i] = Alone(c);
+      ++i;
+    }
+  }
+}
+
+namespace {
+
+std::vector<std::unique_ptr<ReadingConversion::Step>> LoadChain(const std::string& path) {
+  opencc::ConverterPtr converter;
+  std::string words;
+  try {
+    converter = opencc::Config().NewFromFile(path);
+  } catch (const opencc::Exception& e) {
+    words = e.what();
+  } catch (const std::exception& e) {
+    words = e.what();
+  }
+  if (!converter)
+    throw MsgError(ErrorKind::ReadingDataMissing, ErrorDetails().Path(path).Text(words));
+  std::vector<std::unique_ptr<ReadingConversion::Step>> steps;
+  for (const opencc::ConversionPtr& conversion :
+       converter->GetConversionChain()->GetConversions()) {
+    steps.push_back(std::make_unique<ReadingConversion::Step>(conversion->GetDict()));
+  }
+  return steps;
+}
+
+}  // namespace
+
+ReadingConversion::ReadingConversion(const std::string& folder)
+    : toSimplified_(LoadChain(folder + "/t2s.json")),
+      toTraditional_(LoadChain(folder + "/s2tw.json")) {}
+ReadingConversion::ReadingConversion() : ReadingConversion(MSG_OPENCC_DATA_DIR) {}
+ReadingConversion::~ReadingConversion() = default;
+ReadingConversion::ReadingConversion(ReadingConversion&&) noexcept = default;
+ReadingConversion& ReadingConversion::operator=(ReadingConversion&&) noexcept = default;
+
+bool ReadingConversion::Available() { return true; }
+
+void ReadingConversion::ToSimplified(std::vector<char32_t>& text) const {
+  for (const auto& step : toSimplified_) step->Convert(text);
+}
+
+void ReadingConversion::ToTraditional(std::vector<char32_t>& text) const {
+  for (const auto& step : toTraditional_) step->Convert(text);
+}
+
+}  // namespace msg

@@ -1,0 +1,278 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string_view>
+
+#include "msgcore/error/MsgError.h"
+#include "msgcore/platform/FileRewrite.h"
+#include "msgcore/text/Utf8.h"
+#include "msgtool/CsvFile.h"
+#include "msgtool/ExchangeFormat.h"
+#include "msgtool/ExportOrigin.h"
+#include "msgtool/ExportedMessages.h"
+#include "msgtool/PathName.h"
+#include "msgtool/PoFile.h"
+#include "msgtool/ToolCommands.h"
+
+namespace msgtool {
+namespace {
+
+// A translation of the old file and the text it was made from.
+struct Carried {
+  int number = 0;
+  std::string source;
+  std::string translation;
+  std::string previousSource;  // kept from an entry already fuzzy
+  bool fuzzy = false;
+};
+
+enum class Fate {
+  New,    // nothing carried: no translation was made from this text, or from one near it
+  Kept,   // the translation of the same text at the same number
+  Moved,  // the translation of the same text at another number
+  Fuzzy,  // the translation of a near text, to be reviewed
+};
+
+struct Matched {
+  Fate fate = Fate::New;
+  size_t from = 0;  // into the carried translations, unless New
+};
+
+// A near text shares at least this share of its characters with the new one:
+// 2 * LCS / (|a| + |b|) over code points, the measure and threshold of gettext's fuzzy
+// matching (difflib's ratio approximates it).
+constexpr double kNearRatio = 0.6;
+// A near text is looked for this many numbers around where its neighbours put it: an
+// edited message stays among the messages it was among.
+constexpr int kNearWindow = 5;
+// Texts whose comparison would take longer than this many cell steps are not near.
+constexpr size_t kNearestCells = size_t{1} << 22;
+
+std::u32string CodePoints(std::string_view text) {
+  std::u32string points;
+  points.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const int32_t c = msg::NextCodePoint(text, at);
+    if (c < 0) ++at;  // texts read by the libraries are UTF-8; a stray byte counts as one
+    points.push_back(c < 0 ? 0xFFFD : static_cast<char32_t>(c));
+  }
+  return points;
+}
+
+// 2 * LCS / (|a| + |b|), or 0 where the texts are too long to compare.
+double Similarity(const std::u32string& a, const std::u32string& b) {
+  if (a.empty() || b.empty()) return 0;
+  const double total = static_cast<double>(a.size() + b.size());
+  if (2.0 * static_cast<double>(std::min(a.size(), b.size())) / total < kNearRatio) return 0;
+  if (a.size() * b.size() > kNearestCells) return 0;
+  std::vector<uint32_t> row(b.size() + 1, 0);
+  for (char32_t ca : a) {
+    uint32_t diagonal = 0;
+    for (size_t j = 0; j < b.size(); ++j) {
+      const uint32_t above = row[j + 1];
+      row[j + 1] = ca == b[j] ? diagonal + 1 : std::max(above, row[j]);
+      diagonal = above;
+    }
+  }
+  return 2.0 * row.back() / total;
+}
+
+// Where each message's translation comes from. Same texts first: a text found once on
+// each side is paired; a text found as often on both sides is paired in order (the
+// messages keep their order however far they moved); otherwise each message takes the
+// nearest number. Then a message left over takes the most similar near text among
+// those numbered around where its matched neighbours put it.
+std::vector<Matched> Match(const std::vector<ExportedMessage>& messages,
+                           const std::vector<Carried>& carried, std::vector<bool>& used) {
+  std::vector<Matched> matched(messages.size());
+  std::map<std::string_view, std::vector<size_t>> oldBySource, newByText;
+  for (size_t k = 0; k < carried.size(); ++k) oldBySource[carried[k].source].push_back(k);
+  for (size_t id = 0; id < messages.size(); ++id) newByText[messages[id].text].push_back(id);
+  const auto pair = [&](size_t id, size_t from) {
+    used[from] = true;
+    const bool same = carried[from].number == static_cast<int>(id);
+    matched[id] = {same ? Fate::Kept : Fate::Moved, from};
+  };
+  for (auto& [text, ids] : newByText) {
+    const auto found = oldBySource.find(text);
+    if (found == oldBySource.end()) continue;
+    std::vector<size_t>& old = found->second;
+    std::stable_sort(old.begin(), old.end(),
+                     [&](size_t x, size_t y) { return carried[x].number < carried[y].number; });
+    if (old.size() == ids.size()) {
+      for (size_t k = 0; k < ids.size(); ++k) pair(ids[k], old[k]);
+      continue;
+    }
+    for (size_t id : ids) {
+      size_t best = old.size();
+      for (size_t k = 0; k < old.size(); ++k) {
+        if (used[old[k]]) continue;
+        if (best == old.size() || std::abs(carried[old[k]].number - static_cast<int>(id)) <
+                                      std::abs(carried[old[best]].number - static_cast<int>(id))) {
+          best = k;
+        }
+      }
+      if (best == old.size()) break;
+      pair(id, old[best]);
+    }
+  }
+
+  std::multimap<int, size_t> oldByNumber;
+  for (size_t k = 0; k < carried.size(); ++k) {
+    if (!used[k]) oldByNumber.emplace(carried[k].number, k);
+  }
+  // The shift of the nearest matched message before each one (after it, for those
+  // before the first).
+  std::vector<int> shift(messages.size(), 0);
+  bool seen = false;
+  int last = 0;
+  for (size_t id = 0; id < messages.size(); ++id) {
+    if (matched[id].fate != Fate::New) {
+      last = carried[matched[id].from].number - static_cast<int>(id);
+      if (!seen) std::fill(shift.begin(), shift.begin() + static_cast<std::ptrdiff_t>(id), last);
+      seen = true;
+    }
+    shift[id] = last;
+  }
+  for (size_t id = 0; id < messages.size() && !oldByNumber.empty(); ++id) {
+    if (matched[id].fate != Fate::New || messages[id].text.empty()) continue;
+    const std::u32string text = CodePoints(messages[id].text);
+    const int expected = static_cast<int>(id) + shift[id];
+    double bestRatio = 0;
+    auto best = oldByNumber.end();
+    for (auto it = oldByNumber.lower_bound(expected - kNearWindow);
+         it != oldByNumber.end() && it->first <= expected + kNearWindow; ++it) {
+      const double ratio = Similarity(text, CodePoints(carried[it->second].source));
+      if (ratio > bestRatio) {
+        bestRatio = ratio;
+        best = it;
+      }
+    }
+    if (best == oldByNumber.end() || bestRatio < kNearRatio) continue;
+    used[best->second] = true;
+    matched[id] = {Fate::Fuzzy, best->second};
+    oldByNumber.erase(best);
+  }
+  return matched;
+}
+
+struct Counts {
+  size_t kept = 0, moved = 0, fuzzy = 0, fresh = 0, obsolete = 0;
+};
+
+Counts Count(const std::vector<Matched>& matched, const std::vector<bool>& used) {
+  Counts counts;
+  for (const Matched& m : matched) {
+    switch (m.fate) {
+      case Fate::New:
+        ++counts.fresh;
+        break;
+      case Fate::Kept:
+        ++counts.kept;
+        break;
+      case Fate::Moved:
+        ++counts.moved;
+        break;
+      case Fate::Fuzzy:
+        ++counts.fuzzy;
+        break;
+    }
+  }
+  counts.obsolete = static_cast<size_t>(std::count(used.begin(), used.end(), false));
+  return counts;
+}
+
+Counts UpdatePo(const std::string& oldPath, const std::string& path,
+                const std::vector<ExportedMessage>& messages, const ExportOrigin& origin,
+                std::ostream& made) {
+  PoCatalog catalog = ReadPoCatalog(oldPath);
+  std::vector<Carried> carried;
+  for (PoEntry& e : catalog.entries) {
+    if (e.translation.empty()) continue;  // untranslated: nothing to carry
+    carried.push_back({e.number, std::move(e.source), std::move(e.translation),
+                       std::move(e.previousSource), e.fuzzy});
+  }
+  std::vector<bool> used(carried.size(), false);
+  const std::vector<Matched> matched = Match(messages, carried, used);
+  std::vector<PoFill> filled(messages.size());
+  for (size_t id = 0; id < messages.size(); ++id) {
+    const Matched& m = matched[id];
+    if (m.fate == Fate::New) continue;
+    const Carried& c = carried[m.from];
+    filled[id] = m.fate == Fate::Fuzzy ? PoFill{c.translation, true, c.source}
+                                       : PoFill{c.translation, c.fuzzy, c.previousSource};
+  }
+  std::vector<PoEntry> obsolete;
+  for (size_t k = 0; k < carried.size(); ++k) {
+    if (!used[k]) {
+      obsolete.push_back({carried[k].number, carried[k].source, carried[k].translation, "",
+                          carried[k].fuzzy, true});
+    }
+  }
+  WritePoUpdate(messages, path, filled, obsolete, catalog.header, origin, made);
+  return Count(matched, used);
+}
+
+// A spreadsheet has no fuzzy mark: a near match keeps the text it was made from as
+// its source, which the import's check of sources then stops until it is reviewed.
+// A row whose text is its source is untranslated. Obsolete rows have no place.
+Counts UpdateCsv(const std::string& oldPath, const std::vector<ExportedMessage>& messages,
+                 std::ostream& made) {
+  std::vector<Carried> carried;
+  for (CsvRow& row : ReadCsvRows(oldPath)) {
+    if (row.text == row.source) continue;
+    carried.push_back({row.id, std::move(row.source), std::move(row.text), "", false});
+  }
+  std::vector<bool> used(carried.size(), false);
+  const std::vector<Matched> matched = Match(messages, carried, used);
+  std::vector<CsvRow> rows;
+  rows.reserve(messages.size());
+  for (size_t id = 0; id < messages.size(); ++id) {
+    const Matched& m = matched[id];
+    CsvRow row{static_cast<int>(id), messages[id].text, messages[id].text};
+    if (m.fate != Fate::New) row.text = carried[m.from].translation;
+    if (m.fate == Fate::Fuzzy) row.source = carried[m.from].source;
+    rows.push_back(std::move(row));
+  }
+  WriteCsvRows(rows, made);
+  return Count(matched, used);
+}
+
+}  // namespace
+
+int Update(const std::string& oldPath, const std::string& path, const std::string& format,
+           const std::string& outPath, std::ostream& out, std::ostream& err,
+           msg::DisplayMode mode) {
+  const ExchangeFormat chosen = ChooseFormat(format, oldPath);
+  if (chosen == ExchangeFormat::Json) {
+    throw msg::MsgError(msg::ErrorKind::UpdateNeedsSource, msg::ErrorDetails().Path(oldPath));
+  }
+  std::error_code ec;
+  if (!outPath.empty() && std::filesystem::equivalent(PathOf(path), PathOf(outPath), ec)) {
+    throw msg::MsgError(msg::ErrorKind::ExportOverSource, msg::ErrorDetails().Path(outPath));
+  }
+  // Made whole before anything is written, as an export is.
+  const std::vector<ExportedMessage> messages = ExportedMessages(path, mode);
+  std::ostringstream made;
+  const Counts counts = chosen == ExchangeFormat::Po
+                            ? UpdatePo(oldPath, path, messages, OriginOf(path, mode), made)
+                            : UpdateCsv(oldPath, messages, made);
+  const std::string bytes = std::move(made).str();
+  std::ostream& report = outPath.empty() ? err : out;
+  if (outPath.empty()) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+  } else {
+    msg::WriteFileReplacing(outPath, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+  report << "已更新 " << (outPath.empty() ? std::string("标准输出") : outPath) << "：保留 "
+         << counts.kept << " 条，移动 " << counts.moved << " 条，模糊 " << counts.fuzzy
+         << " 条，新增 " << counts.fresh << " 条，作废 " << counts.obsolete << " 条\n";
+  return out ? 0 : 1;
+}
+
+}  // namespace msgtool

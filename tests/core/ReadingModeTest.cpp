@@ -1,0 +1,210 @@
+// The reading mode: Big5 read through the code page and shown simplified phrase by
+// phrase, typed text saved traditional through the code page; each shown character
+// stays on its game bytes, so Show then Save keeps every byte, and untouched characters
+// keep theirs beside typed ones; a phrase that changes length is read character by
+// character; what Big5 cannot hold is refused by name and place.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "msgcore/edit/ShownMessage.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/CodePage.h"
+#include "msgcore/text/Jislib.h"
+#include "msgcore/text/ReadingConversion.h"
+#include "msgcore/text/Utf8.h"
+#include "support/SampleText.h"
+#include "support/TestFiles.h"
+
+using msg::DisplayMode;
+using msg::ErrorKind;
+using msg::ShownMessage;
+
+namespace {
+
+// The Big5 bytes of a UTF-8 text, every character of which Big5 holds.
+std::string Big5(const std::string& utf8) {
+  std::vector<msg::CodePoint> points;
+  msg::DecodeUtf8(utf8, points);
+  std::string out;
+  for (const msg::CodePoint& cp : points) {
+    const uint16_t code = msg::CodePage::Game().Encode(static_cast<char32_t>(cp.value));
+    if (code == 0 || code == msg::CodePage::kLeftOut) ADD_FAILURE() << "not Big5: " << cp.value;
+    msg::AppendCharacter(out, code);
+  }
+  return out;
+}
+
+msg::MsgError RefusalOf(const ShownMessage& shown, const std::string& memo,
+                        msg::ConversionCache& cache) {
+  try {
+    shown.ToGame(memo, cache);
+  } catch (const msg::MsgError& e) {
+    return e;
+  }
+  return msg::MsgError(ErrorKind::NoFileChosen);  // no refusal: a kind ToGame never gives
+}
+
+struct ReadingModeTest : ::testing::Test {
+  static void SetUpTestSuite() {
+    msg::TJisTable tables;
+    if (msg::ReadingConversion::Available()) {
+      reading = std::make_unique<msg::ReadingConversion>();
+    }
+  }
+  static void TearDownTestSuite() { reading.reset(); }
+  void SetUp() override {
+    if (!reading) GTEST_SKIP() << "this build has no reading mode";
+    cache = std::make_unique<msg::ConversionCache>(*reading);
+  }
+  ShownMessage Show(const std::string& game) {
+    return ShownMessage::FromGame(game, DisplayMode::Reading, *cache);
+  }
+  static std::unique_ptr<msg::ReadingConversion> reading;
+  std::unique_ptr<msg::ConversionCache> cache;
+};
+std::unique_ptr<msg::ReadingConversion> ReadingModeTest::reading;
+
+TEST_F(ReadingModeTest, ShowsTheGamesTextSimplifiedByPhrase) {
+  struct Case {
+    std::string game;
+    std::string memo;
+  };
+  for (const Case& c : {
+           // The table shows 網 範 勝 as "??", 妳 as 奶 and 牠 as 他; OpenCC keeps 妳
+           // and 牠, which simplified text writes too.
+           Case{Big5("網路範例勝利"), "网路范例胜利"},
+           Case{Big5("妳和牠"), "妳和牠"},
+           // GBK lacks these; the memo is Unicode.
+           Case{Big5("‧﹏"), "‧﹏"},
+           // The phrase decides: 乾 of 乾隆 stays, of 乾燥 is 干.
+           Case{Big5("乾隆乾燥"), "乾隆干燥"},
+           Case{Big5("頭髮發展"), "头发发展"},
+           // Line breaks as the memo shows them; what Big5 has no character for shows as
+           // the table shows it: FF FE as U+FFFD, a lead byte cut off at the end too.
+           Case{"a\n" + Big5("來") + "\xFF\xFE\r\n\xA4", "a\r\n来\uFFFD\r\n\uFFFD"},
+           // An extension code (C6 A1) shows as the table reads it.
+           Case{"\xC6\xA1", "①"},
+       }) {
+    const ShownMessage shown = Show(c.game);
+    EXPECT_EQ(shown.MemoText(), c.memo);
+    EXPECT_EQ(shown.mode(), DisplayMode::Reading);
+  }
+  EXPECT_EQ(Show("\xFF\xFE" + Big5("好")).UnreadableCount(), 1u);
+}
+
+TEST_F(ReadingModeTest, SavesTypedTextAsTheTraditionalTextOfItsWords) {
+  const ShownMessage nothing(DisplayMode::Reading);
+  EXPECT_EQ(nothing.ToGame("网络与机体，后来着急了", *cache), Big5("網絡與機體，後來著急了"));
+  EXPECT_EQ(nothing.ToGame("头发发展，干燥干部，皇后", *cache), Big5("頭髮發展，乾燥幹部，皇后"));
+  // The untouched 来 beside it makes a typed 后 the 後 of 後來.
+  const ShownMessage shown = Show(Big5("來了"));
+  EXPECT_EQ(shown.ToGame("后来了", *cache), Big5("後來了"));
+  EXPECT_EQ(shown.ToGame("皇后来了", *cache), Big5("皇后來了"));
+}
+
+TEST_F(ReadingModeTest, UntouchedCharactersKeepTheirBytesBesideTypedOnes) {
+  // 髮 and 發 both show as 发; 瞭 shows as 了, the same as the 了 after it.
+  const std::string game = Big5("頭髮發展，瞭解了");
+  const ShownMessage shown = Show(game);
+  ASSERT_EQ(shown.MemoText(), "头发发展，了解了");
+  EXPECT_EQ(shown.ToGame(shown.MemoText(), *cache), game);
+  EXPECT_EQ(shown.ToGame("头发发明，了解了", *cache), Big5("頭髮發明，瞭解了"));
+  EXPECT_EQ(shown.ToGame("头发，了解了吗", *cache), Big5("頭髮，瞭解了嗎"));
+  // A typed line break takes the message's own form, LF here.
+  const ShownMessage lines = Show("a\n" + Big5("髮"));
+  ASSERT_EQ(lines.MemoText(), "a\r\n发");
+  EXPECT_EQ(lines.ToGame("a\r\n发\r\n发展", *cache), "a\n" + Big5("髮") + "\n" + Big5("發展"));
+}
+
+TEST_F(ReadingModeTest, RefusesWhatBig5CannotHoldNamingItsPlace) {
+  const ShownMessage shown = Show(Big5("你好"));
+  const msg::MsgError e = RefusalOf(shown, "你好😀，a𠀀", *cache);
+  ASSERT_EQ(e.kind(), ErrorKind::SaveRefused);
+  ASSERT_EQ(e.details().characters.size(), 2u);
+  EXPECT_EQ(e.details().characters[0].position, 3u);
+  EXPECT_EQ(e.details().characters[0].codePoint, 0x1F600u);
+  EXPECT_EQ(e.details().characters[0].text, "😀");
+  EXPECT_EQ(e.details().characters[1].position, 6u);
+  EXPECT_EQ(RefusalOf(shown, "x" + std::string(65535, 'a'), *cache).kind(),
+            ErrorKind::DisplayTextTooLong);
+}
+
+TEST_F(ReadingModeTest, ShowThenSaveKeepsEveryMessageByteForByte) {
+  std::vector<std::string> messages = msgtest::SampleText(26).Messages(400, 2000);
+  // Every two-byte code, in messages of at most 65,535 bytes; and the odd ones alone.
+  std::string all;
+  for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
+    for (unsigned second = 1; second <= 0xFF; ++second) {
+      all += static_cast<char>(lead);
+      all += static_cast<char>(second);
+      if (all.size() >= 65534) messages.push_back(std::move(all)), all.clear();
+    }
+  }
+  messages.push_back(all);
+  for (const std::string odd : {"\r\n\n\r", "\xA4\n", "a\x80", "\xA4\r\n", "\r\xA4\x40\n"}) {
+    messages.push_back(odd);
+  }
+  for (const std::string& game : messages) {
+    const ShownMessage shown = Show(game);
+    EXPECT_EQ(shown.ToGame(shown.MemoText(), *cache), game);
+    EXPECT_EQ(shown.ToGame(shown.Text(), *cache), game);
+  }
+}
+
+// A phrase whose conversion has another length: t2s here makes 甲乙 one character and
+// 甲丁 two others; read alone, 甲 is 子.
+TEST_F(ReadingModeTest, APhraseOfAnotherLengthIsReadCharacterByCharacter) {
+  msgtest::TempDir dir;
+  const auto write = [&](const std::string& name, const std::string& text) {
+    msgtest::WriteFile(dir.File(name), msgtest::Bytes(text.begin(), text.end()));
+  };
+  const auto config = [](const std::string& phrases, const std::string& characters) {
+    const std::string dict = R"({"type": "group", "dicts": [{"type": "text", "file": ")" + phrases +
+                             R"("}, {"type": "text", "file": ")" + characters + R"("}]})";
+    return R"({"name": "test", "segmentation": {"type": "mmseg", "dict": )" + dict +
+           R"(}, "conversion_chain": [{"dict": )" + dict + "}]}";
+  };
+  write("tp.txt", "甲乙\t丙\n甲丁\t戊己\n");
+  write("tc.txt", "甲\t子\n");
+  write("sp.txt", "子乙\t丙丙丙\n");
+  write("sc.txt", "子\t甲\n");
+  write("t2s.json", config(dir.File("tp.txt"), dir.File("tc.txt")));
+  write("s2tw.json", config(dir.File("sp.txt"), dir.File("sc.txt")));
+  const msg::ReadingConversion own(dir.path().string());
+  msg::ConversionCache with(own);
+  const std::string game = Big5("甲乙甲丁甲");
+  const ShownMessage shown = ShownMessage::FromGame(game, DisplayMode::Reading, with);
+  EXPECT_EQ(shown.MemoText(), "子乙戊己子");
+  EXPECT_EQ(shown.ToGame(shown.MemoText(), with), game);
+  // Each character on its own bytes: the last 己 and 子 replaced, the rest kept.
+  EXPECT_EQ(shown.ToGame("子乙戊丁乙", with), Big5("甲乙甲丁乙"));
+  // Typed, the phrase 子乙 of another length is saved character by character too.
+  EXPECT_EQ(ShownMessage(DisplayMode::Reading).ToGame("子乙", with), Big5("甲乙"));
+}
+
+TEST(ReadingModeUnavailable, RefusedWithItsOwnKind) {
+  msg::TJisTable tables;
+  msg::ConversionCache without;
+  try {
+    ShownMessage::FromGame("a", DisplayMode::Reading, without);
+    ADD_FAILURE() << "shown without a conversion";
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::ReadingUnavailable);
+  }
+  msgtest::TempDir empty;
+  try {
+    const msg::ReadingConversion none(empty.path().string());
+    ADD_FAILURE() << "loaded from an empty folder";
+  } catch (const msg::MsgError& e) {
+    if (msg::ReadingConversion::Available()) {
+      EXPECT_EQ(e.kind(), ErrorKind::ReadingDataMissing);
+      EXPECT_EQ(e.details().path, empty.File("t2s.json"));
+    } else {
+      EXPECT_EQ(e.kind(), ErrorKind::ReadingUnavailable);
+    }
+  }
+}
+
+}  // namespace
