@@ -17,6 +17,13 @@ constexpr uint32_t kMinMatch = kLs11MinMatch;
 constexpr uint32_t kNoPos = std::numeric_limits<uint32_t>::max();
 // A block must leave every distance and length code within a prefix of 31 bits.
 constexpr size_t kMaxBlock = std::numeric_limits<uint32_t>::max() - 512;
+// A match this long is taken whole at once and ends the search: runs and long repeats
+// cost no search inside them.
+constexpr uint32_t kNiceLength = 128;
+
+// The costed parse works on pieces of this many positions, so that its costs, its
+// matches and its paths take memory for one piece, whatever the block's size.
+constexpr uint32_t kPieceSize = 1u << 15;
 
 // Bits in the code of `value`: a prefix of length i and i suffix bits.
 inline uint32_t CodeBits(uint64_t value) {
@@ -31,65 +38,145 @@ struct Step {
   uint32_t length;
   uint32_t distance;
 };
-using Parse = std::vector<Step>;
 
-struct Tuning {
-  uint32_t chainDepth;  // candidates looked at per position
-  uint32_t niceLength;  // a match this long is taken at once, and ends the search
+// A parse as its back-references, each after the literals that come before it; literals
+// after the last one run to the end of the block. Each back-reference is three numbers
+// of seven bits a byte (the count of literals before it, its length - kMinMatch, its
+// distance): about five bytes, where a step of each token would take eight for each.
+class Parse {
+ public:
+  void Literal(uint8_t byte) {
+    ++literalCounts_[byte];
+    ++pendingLiterals_;
+  }
+  void Match(uint32_t length, uint32_t distance) {
+    Put(pendingLiterals_);
+    Put(length - kMinMatch);
+    Put(distance);
+    pendingLiterals_ = 0;
+    matchBits_ += MatchBits(distance, length);
+  }
+
+  const std::array<uint64_t, 256>& literalCounts() const { return literalCounts_; }
+  uint64_t matchBits() const { return matchBits_; }
+
+  // Calls literals(count) and match(length, distance) in the parse's order.
+  template <typename Literals, typename MatchAt>
+  void Replay(Literals&& literals, MatchAt&& match) const {
+    size_t at = 0;
+    const auto get = [&] {
+      uint64_t v = 0;
+      for (uint32_t shift = 0;; shift += 7) {
+        const uint8_t b = bytes_[at++];
+        v |= uint64_t{b & 0x7Fu} << shift;
+        if (b < 0x80) return v;
+      }
+    };
+    while (at < bytes_.size()) {
+      literals(get());
+      const auto length = static_cast<uint32_t>(get() + kMinMatch);
+      match(length, static_cast<uint32_t>(get()));
+    }
+    literals(pendingLiterals_);
+  }
+
+ private:
+  void Put(uint64_t v) {
+    for (; v >= 0x80; v >>= 7) bytes_.push_back(static_cast<uint8_t>(v | 0x80));
+    bytes_.push_back(static_cast<uint8_t>(v));
+  }
+
+  std::vector<uint8_t> bytes_;
+  std::array<uint64_t, 256> literalCounts_{};  // by byte value
+  uint64_t pendingLiterals_ = 0;               // after the last back-reference
+  uint64_t matchBits_ = 0;
 };
-constexpr Tuning kOptimalTuning{64, 128};
-constexpr Tuning kGreedyTuning{64, 128};
 
-// Hash chains over 3-byte sequences. Every position is inserted once, in order;
-// candidates come nearest first, so for each length the first match found has the
-// shortest (cheapest) distance.
+// Three tables over the bytes behind the current place: the last place of each three
+// bytes and of each four, and chains of earlier places with the same eight bytes,
+// nearest first, at most chainDepth of them. A match shorter than eight bytes pays only
+// near (its distance code costs about as much as its literals further back), so the
+// chains skip the many short matches that a chain of three or four bytes would walk
+// through, and their few candidates are mostly long. Places further back than the
+// window are never looked at, so the chains' links are kept for the window's places only.
 class MatchFinder {
  public:
-  MatchFinder(std::span<const uint8_t> data, Tuning tuning)
+  MatchFinder(std::span<const uint8_t> data, const Ls11EncodeOptions& options)
       : data_(data),
-        tuning_(tuning),
-        hashBits_(std::clamp(static_cast<uint32_t>(std::bit_width(data.size())), 8u, kMaxHashBits)),
-        head_(size_t{1} << hashBits_, kNoPos),
-        prev_(data.size(), kNoPos) {}
+        depth_(std::max(options.chainDepth, 1u)),
+        linkMask_(static_cast<uint32_t>(
+            std::min<uint64_t>(uint64_t{1} << std::clamp(options.windowLog, 8u, 31u),
+                               std::bit_ceil(std::max<uint64_t>(data.size(), 1))) -
+            1)),
+        chainBits_(std::clamp(static_cast<uint32_t>(std::bit_width(data.size())), 8u, 18u)),
+        lastBits_(std::min(chainBits_, 16u)),
+        last3_(size_t{1} << lastBits_, kNoPos),
+        last4_(size_t{1} << lastBits_, kNoPos),
+        head8_(size_t{1} << chainBits_, kNoPos),
+        link_(size_t{linkMask_} + 1) {}
 
   void Insert(uint32_t pos) {
-    if (pos + kMinMatch > data_.size()) return;
-    const uint32_t h = Hash(pos);
-    prev_[pos] = head_[h];
-    head_[h] = pos;
+    const size_t left = data_.size() - pos;
+    if (left >= 3) last3_[Hash3(pos)] = pos;
+    if (left >= 4) last4_[Hash4(pos)] = pos;
+    if (left >= 8) {
+      uint32_t& head = head8_[Hash8(pos)];
+      link_[pos & linkMask_] = head;
+      head = pos;
+    }
   }
 
   // Calls found(length, distance) for each candidate longer than all before it, from
-  // kMinMatch on; returns the longest length found (0 for none).
+  // kMinMatch on, nearest first; returns the longest length found (0 for none).
   template <typename Found>
   uint32_t Find(uint32_t pos, Found&& found) const {
-    const size_t n = data_.size();
-    if (pos + kMinMatch > n) return 0;
-    const uint32_t maxLength = static_cast<uint32_t>(std::min<size_t>(n - pos, kMaxBlock));
+    const size_t left = data_.size() - pos;
+    if (left < kMinMatch) return 0;
+    const uint32_t maxLength = static_cast<uint32_t>(std::min<size_t>(left, kMaxBlock));
     const uint8_t* const here = data_.data() + pos;
+    const uint32_t window = linkMask_;  // the furthest distance whose link is still kept
     uint32_t best = kMinMatch - 1;
-    uint32_t depth = tuning_.chainDepth;
-    for (uint32_t cand = head_[Hash(pos)]; cand != kNoPos && depth-- > 0; cand = prev_[cand]) {
+    // Each table's candidate is at least as far as the one before, since a longer match
+    // also matches its first bytes; a longer one is worth reporting.
+    const auto consider = [&](uint32_t cand) {
+      if (cand == kNoPos || pos - cand > window) return false;
       const uint8_t* const there = data_.data() + cand;
-      if (there[best] != here[best]) continue;
+      if (there[best] != here[best]) return false;
       const uint32_t length = CommonLength(there, here, maxLength);
-      if (length > best) {
-        best = length;
-        found(length, pos - cand);
-        if (length >= tuning_.niceLength || length == maxLength) break;
+      if (length <= best) return false;
+      best = length;
+      found(length, pos - cand);
+      return length >= kNiceLength || length == maxLength;
+    };
+    if (consider(last3_[Hash3(pos)])) return best;
+    if (left >= 4 && consider(last4_[Hash4(pos)])) return best;
+    if (left >= 8) {
+      uint32_t depth = depth_;
+      for (uint32_t cand = head8_[Hash8(pos)];
+           cand != kNoPos && pos - cand <= window && depth-- > 0; cand = link_[cand & linkMask_]) {
+        if (consider(cand)) break;
       }
     }
     return best >= kMinMatch ? best : 0;
   }
 
  private:
-  // Small blocks get a table to their size, so that encoding them stays cheap.
-  static constexpr uint32_t kMaxHashBits = 17;
-
-  uint32_t Hash(uint32_t pos) const {
+  uint32_t Hash3(uint32_t pos) const {
     const uint8_t* p = data_.data() + pos;
     const uint32_t v = uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
-    return (v * 2654435761u) >> (32 - hashBits_);
+    return (v * 2654435761u) >> (32 - lastBits_);
+  }
+  uint32_t Hash4(uint32_t pos) const {
+    const uint8_t* p = data_.data() + pos;
+    const uint32_t v = uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+    return (v * 2654435761u) >> (32 - lastBits_);
+  }
+  uint32_t Hash8(uint32_t pos) const {
+    uint64_t v;
+    std::memcpy(&v, data_.data() + pos, 8);
+    // The same bytes hash the same on every machine, so every build writes the same file.
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+    return static_cast<uint32_t>((v * 0x9E3779B97F4A7C15ull) >> (64 - chainBits_));
   }
 
   static uint32_t CommonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
@@ -112,10 +199,14 @@ class MatchFinder {
   }
 
   std::span<const uint8_t> data_;
-  Tuning tuning_;
-  uint32_t hashBits_;
-  std::vector<uint32_t> head_;
-  std::vector<uint32_t> prev_;
+  uint32_t depth_;
+  uint32_t linkMask_;  // link_ is a ring: place p's link is at p & linkMask_
+  uint32_t chainBits_;
+  uint32_t lastBits_;
+  std::vector<uint32_t> last3_;
+  std::vector<uint32_t> last4_;
+  std::vector<uint32_t> head8_;
+  std::vector<uint32_t> link_;
 };
 
 // Code bits of each byte as a literal under `dict`.
@@ -143,110 +234,129 @@ std::array<uint64_t, 256> ByteCounts(std::span<const uint8_t> block) {
   return counts;
 }
 
-std::array<uint64_t, 256> LiteralCounts(std::span<const uint8_t> block, const Parse& parse) {
-  std::array<uint64_t, 256> counts{};
-  size_t pos = 0;
-  for (const Step& s : parse) {
-    if (s.distance == 0) ++counts[block[pos]];
-    pos += s.length;
-  }
-  return counts;
-}
+// The costed parse, one piece after the other. Within a piece it is a shortest path:
+// every position is reached by a literal from the one before or by a back-reference of
+// any length up to a match found at an earlier position, each weighed by its code bits.
+// A piece ends where its last position is reached, so no path crosses into the next.
+// Literals are weighed under the dictionary of the literals the parse has used so far
+// (the block's byte counts break ties, and weigh the first piece alone).
+class PieceParser {
+ public:
+  PieceParser(std::span<const uint8_t> block, const Ls11EncodeOptions& options)
+      : block_(block),
+        finder_(block, options),
+        byteCounts_(ByteCounts(block)),
+        first_(kPieceSize + 1),
+        cost_(kPieceSize + kNiceLength + 1),
+        via_(kPieceSize + kNiceLength + 1) {}
 
-uint64_t ParseBits(std::span<const uint8_t> block, const Parse& parse, const Dictionary& dict) {
-  const auto literalBits = LiteralBits(dict);
-  uint64_t bits = 0;
-  size_t pos = 0;
-  for (const Step& s : parse) {
-    bits += s.distance == 0 ? literalBits[block[pos]] : MatchBits(s.distance, s.length);
-    pos += s.length;
+  Parse Run() {
+    const uint32_t n = static_cast<uint32_t>(block_.size());
+    Parse parse;
+    for (uint32_t start = 0; start < n;) {
+      const std::array<uint64_t, 256> counts = start == 0 ? byteCounts_ : parse.literalCounts();
+      const uint32_t end = FindPiece(start, std::min(n, start + kPieceSize));
+      ParsePiece(start, end, LiteralBits(OrderBy(counts, byteCounts_)), parse);
+      start = end;
+    }
+    return parse;
   }
-  return bits;
-}
 
-// Every position's matches, found once for all the parses: each candidate that is
-// longer than all nearer ones, shortest first. A match of niceLength or more is taken
-// whole, so the positions inside it have none and are never weighed.
-struct MatchList {
-  std::vector<size_t> first;  // matches of pos: all[first[pos]] up to all[first[pos + 1]]
-  std::vector<Step> all;
+ private:
+  // The matches of positions start up to `end`; returns where the piece ends: `end`, or
+  // past it where a match taken whole runs on.
+  uint32_t FindPiece(uint32_t start, uint32_t end) {
+    matches_.clear();
+    uint32_t pos = start;
+    while (pos < end) {
+      first_[pos - start] = static_cast<uint32_t>(matches_.size());
+      const uint32_t longest = finder_.Find(pos, [&](uint32_t length, uint32_t distance) {
+        matches_.push_back({length, distance});
+      });
+      finder_.Insert(pos);
+      uint32_t next = pos + 1;
+      if (longest >= kNiceLength) {
+        next = pos + longest;
+        for (uint32_t k = pos + 1; k < next; ++k) {
+          if (k - start < kPieceSize) first_[k - start] = static_cast<uint32_t>(matches_.size());
+          finder_.Insert(k);
+        }
+      }
+      pos = next;
+    }
+    if (pos - start <= kPieceSize) first_[pos - start] = static_cast<uint32_t>(matches_.size());
+    return pos;
+  }
+
+  void ParsePiece(uint32_t start, uint32_t end, const std::array<uint32_t, 256>& literalBits,
+                  Parse& parse) {
+    constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
+    const uint32_t size = end - start;
+    // Positions are processed below kPieceSize only, and their matches reach at most
+    // kNiceLength - 1 further, except one taken whole, which may carry the piece's end
+    // far past kPieceSize: that end gets the last slot.
+    constexpr uint32_t kLastSlot = kPieceSize + kNiceLength;
+    const auto slot = [&](uint32_t to) { return to == size ? std::min(size, kLastSlot) : to; };
+    std::fill(cost_.begin(), cost_.begin() + std::min(size, kLastSlot) + 1, kUnreached);
+    cost_[0] = 0;
+    const auto relax = [&](uint32_t to, uint32_t c, Step s) {
+      const uint32_t k = slot(to);
+      if (c < cost_[k]) {
+        cost_[k] = c;
+        via_[k] = s;
+      }
+    };
+    uint32_t at = 0;
+    while (at < size) {
+      const uint32_t here = cost_[at];
+      relax(at + 1, here + literalBits[block_[start + at]], Step{1, 0});
+      const Step* const begin = matches_.data() + first_[at];
+      const Step* const last = matches_.data() + first_[at + 1];
+      if (begin != last && last[-1].length >= kNiceLength) {
+        const Step whole = last[-1];
+        relax(at + whole.length, here + MatchBits(whole.distance, whole.length), whole);
+        at += whole.length;
+        continue;
+      }
+      uint32_t from = kMinMatch;  // the shortest length not yet weighed
+      const uint32_t room = size - at;
+      for (const Step* m = begin; m != last; ++m) {
+        const uint32_t distanceBits = CodeBits(uint64_t{256} + m->distance);
+        const uint32_t longest = std::min(m->length, room);
+        for (; from <= longest; ++from)
+          relax(at + from, here + distanceBits + CodeBits(from - kMinMatch),
+                Step{from, m->distance});
+      }
+      ++at;
+    }
+    path_.clear();
+    for (uint32_t to = size; to > 0; to -= via_[slot(to)].length) path_.push_back(via_[slot(to)]);
+    uint32_t pos = start;
+    for (auto s = path_.rbegin(); s != path_.rend(); ++s) {
+      if (s->distance == 0) {
+        parse.Literal(block_[pos]);
+      } else {
+        parse.Match(s->length, s->distance);
+      }
+      pos += s->length;
+    }
+  }
+
+  std::span<const uint8_t> block_;
+  MatchFinder finder_;
+  std::array<uint64_t, 256> byteCounts_;
+  std::vector<Step> matches_;    // of the piece's positions, each position's shortest first
+  std::vector<uint32_t> first_;  // position p's matches start at matches_[first_[p - start]]
+  std::vector<uint32_t> cost_;   // bits from the piece's start
+  std::vector<Step> via_;        // the last step of the cheapest path found to each position
+  std::vector<Step> path_;
 };
 
-MatchList FindAllMatches(std::span<const uint8_t> block) {
+Parse GreedyParse(std::span<const uint8_t> block, const Ls11EncodeOptions& options) {
   const uint32_t n = static_cast<uint32_t>(block.size());
-  MatchList list;
-  list.first.resize(size_t{n} + 1);
-  list.all.reserve(block.size());
-  MatchFinder finder(block, kOptimalTuning);
-  uint32_t pos = 0;
-  while (pos < n) {
-    list.first[pos] = list.all.size();
-    const uint32_t longest = finder.Find(pos, [&](uint32_t length, uint32_t distance) {
-      list.all.push_back({length, distance});
-    });
-    finder.Insert(pos);
-    uint32_t next = pos + 1;
-    if (longest >= kOptimalTuning.niceLength) {
-      next = pos + longest;
-      for (uint32_t k = pos + 1; k < next; ++k) {
-        list.first[k] = list.all.size();
-        finder.Insert(k);
-      }
-    }
-    pos = next;
-  }
-  list.first[n] = list.all.size();
-  return list;
-}
-
-// The cheapest path through the block, position by position: every position is reached
-// by a literal from the one before or by a back-reference of any length up to a match
-// found at an earlier position, each weighed by its code bits under `dict`.
-Parse OptimalParse(std::span<const uint8_t> block, const MatchList& matches,
-                   const Dictionary& dict) {
-  const uint32_t n = static_cast<uint32_t>(block.size());
-  const auto literalBits = LiteralBits(dict);
-  constexpr uint64_t kUnreached = std::numeric_limits<uint64_t>::max();
-  std::vector<uint64_t> cost(size_t{n} + 1, kUnreached);
-  std::vector<Step> via(size_t{n} + 1, Step{0, 0});
-  cost[0] = 0;
-  const auto relax = [&](uint32_t to, uint64_t c, Step s) {
-    if (c < cost[to]) {
-      cost[to] = c;
-      via[to] = s;
-    }
-  };
-  uint32_t pos = 0;
-  while (pos < n) {
-    const uint64_t here = cost[pos];
-    relax(pos + 1, here + literalBits[block[pos]], Step{1, 0});
-    const Step* const begin = matches.all.data() + matches.first[pos];
-    const Step* const end = matches.all.data() + matches.first[pos + 1];
-    uint32_t from = kMinMatch;  // the shortest length not yet weighed
-    for (const Step* m = begin; m != end; ++m) {
-      const uint32_t distanceBits = CodeBits(uint64_t{256} + m->distance);
-      for (; from <= m->length && from < kOptimalTuning.niceLength; ++from)
-        relax(pos + from, here + distanceBits + CodeBits(from - kMinMatch),
-              Step{from, m->distance});
-    }
-    if (begin != end && end[-1].length >= kOptimalTuning.niceLength) {
-      const Step whole = end[-1];
-      relax(pos + whole.length, here + MatchBits(whole.distance, whole.length), whole);
-      pos += whole.length;
-    } else {
-      ++pos;
-    }
-  }
-  Parse parse;
-  for (uint32_t at = n; at > 0; at -= via[at].length) parse.push_back(via[at]);
-  std::reverse(parse.begin(), parse.end());
-  return parse;
-}
-
-Parse GreedyParse(std::span<const uint8_t> block, const Dictionary& dict) {
-  const uint32_t n = static_cast<uint32_t>(block.size());
-  const auto literalBits = LiteralBits(dict);
-  MatchFinder finder(block, kGreedyTuning);
+  const auto byteCounts = ByteCounts(block);
+  const auto literalBits = LiteralBits(OrderBy(byteCounts, byteCounts));
+  MatchFinder finder(block, options);
   Parse parse;
   uint32_t pos = 0;
   while (pos < n) {
@@ -257,11 +367,11 @@ Parse GreedyParse(std::span<const uint8_t> block, const Dictionary& dict) {
     for (uint32_t k = 0; k < longest; ++k) asLiterals += literalBits[block[pos + k]];
     if (longest >= kMinMatch && MatchBits(distance, longest) < asLiterals) {
       for (uint32_t k = pos; k < pos + longest; ++k) finder.Insert(k);
-      parse.push_back({longest, distance});
+      parse.Match(longest, distance);
       pos += longest;
     } else {
       finder.Insert(pos);
-      parse.push_back({1, 0});
+      parse.Literal(block[pos]);
       ++pos;
     }
   }
@@ -307,20 +417,24 @@ class BitSink {
   uint32_t held_ = 0;
 };
 
-Ls11Encoded Emit(std::span<const uint8_t> block, const Parse& parse, const Dictionary& dict) {
+// Writes the parse with the dictionary of its own literal counts, the best order for it.
+Ls11Encoded Emit(std::span<const uint8_t> block, const Parse& parse) {
+  const Dictionary dict = OrderBy(parse.literalCounts(), ByteCounts(block));
   std::array<uint8_t, 256> rank{};
   for (uint32_t k = 0; k < 256; ++k) rank[dict[k]] = static_cast<uint8_t>(k);
-  BitSink sink(block.size() / 2 + 16);
+  uint64_t bits = parse.matchBits();
+  for (uint32_t k = 0; k < 256; ++k) bits += CodeBits(rank[k]) * parse.literalCounts()[k];
+  BitSink sink(bits / 8 + 1);
   size_t pos = 0;
-  for (const Step& s : parse) {
-    if (s.distance == 0) {
-      sink.Code(rank[block[pos]]);
-    } else {
-      sink.Code(uint64_t{256} + s.distance);
-      sink.Code(s.length - kMinMatch);
-    }
-    pos += s.length;
-  }
+  parse.Replay(
+      [&](uint64_t count) {
+        for (const size_t end = pos + count; pos < end; ++pos) sink.Code(rank[block[pos]]);
+      },
+      [&](uint32_t length, uint32_t distance) {
+        sink.Code(uint64_t{256} + distance);
+        sink.Code(length - kMinMatch);
+        pos += length;
+      });
   return {dict, sink.Finish()};
 }
 
@@ -332,28 +446,21 @@ void CheckSize(std::span<const uint8_t> block) {
 
 }  // namespace
 
-Ls11Encoded Ls11Encode(std::span<const uint8_t> block) {
+Ls11Encoded Ls11Encode(std::span<const uint8_t> block, const Ls11EncodeOptions& options) {
   CheckSize(block);
-  const auto byteCounts = ByteCounts(block);
-  // The costs of the first parse come from a dictionary ordered by plain byte counts;
-  // those of the second from the literals the first one actually used. Each parse is
-  // then written with the dictionary of its own literal counts, the best order for it.
-  const MatchList matches = FindAllMatches(block);
-  const Parse first = OptimalParse(block, matches, OrderBy(byteCounts, byteCounts));
-  const Dictionary firstDict = OrderBy(LiteralCounts(block, first), byteCounts);
-  const Parse second = OptimalParse(block, matches, firstDict);
-  const Dictionary secondDict = OrderBy(LiteralCounts(block, second), byteCounts);
-  if (ParseBits(block, first, firstDict) < ParseBits(block, second, secondDict)) {
-    return Emit(block, first, firstDict);
-  }
-  return Emit(block, second, secondDict);
+  // The match finder's tables are gone before the stream is written.
+  const Parse parse = PieceParser(block, options).Run();
+  return Emit(block, parse);
 }
 
-Ls11Encoded Ls11EncodeGreedy(std::span<const uint8_t> block) {
+Ls11Encoded Ls11Encode(std::span<const uint8_t> block) { return Ls11Encode(block, {}); }
+
+Ls11Encoded Ls11EncodeGreedy(std::span<const uint8_t> block, const Ls11EncodeOptions& options) {
   CheckSize(block);
-  const auto byteCounts = ByteCounts(block);
-  const Parse parse = GreedyParse(block, OrderBy(byteCounts, byteCounts));
-  return Emit(block, parse, OrderBy(LiteralCounts(block, parse), byteCounts));
+  const Parse parse = GreedyParse(block, options);
+  return Emit(block, parse);
 }
+
+Ls11Encoded Ls11EncodeGreedy(std::span<const uint8_t> block) { return Ls11EncodeGreedy(block, {}); }
 
 }  // namespace msg
