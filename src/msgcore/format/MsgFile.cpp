@@ -260,23 +260,26 @@ bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacke
 
 bool WritePacked(const std::string& path, const Dictionary& Dict, std::span<const uint8_t> Stream,
                  uint32_t UnpackedSize) {
-  return RewriteFile(
+  std::array<uint8_t, kHeaderSize> header{};
+  std::vector<uint8_t> tail;
+  // Only the header and what follows the old region are read: the old region is the
+  // whole block, which the caller holds already.
+  return Rewrite(
       path,
-      [&](std::vector<uint8_t>& file) {
-        if (file.size() < kHeaderSize) HeaderCut(path, file.size());
-        const uint32_t oldPacked = ReadBe32(file.data() + kPackedSizeOffset);
-        if (file.size() < uint64_t{kHeaderSize} + oldPacked) {
+      [&](ReadOnlyFile& old) -> ContentPieces {
+        header = ReadHeader(old, path);
+        const uint32_t oldPacked = ReadBe32(header.data() + kPackedSizeOffset);
+        if (old.size() < uint64_t{kHeaderSize} + oldPacked) {
           throw MsgError(ErrorKind::RegionCut,
-                         ErrorDetails().Path(path).Need(oldPacked).Have(file.size()));
+                         ErrorDetails().Path(path).Need(oldPacked).Have(old.size()));
         }
-        std::vector<uint8_t> packed(file.begin(), file.begin() + kHeaderSize);
-        std::copy(Dict.begin(), Dict.end(), packed.begin() + kDictOffset);
-        WriteSizeFields(packed, static_cast<uint32_t>(Stream.size()), UnpackedSize);
-        packed.insert(packed.end(), Stream.begin(), Stream.end());
-        packed.insert(packed.end(), file.begin() + kHeaderSize + oldPacked, file.end());
-        file = std::move(packed);
+        std::copy(Dict.begin(), Dict.end(), header.begin() + kDictOffset);
+        WriteBe32(header.data() + kPackedSizeOffset, static_cast<uint32_t>(Stream.size()));
+        WriteBe32(header.data() + kUnpackedSizeOffset, UnpackedSize);
+        tail = ReadTail(old, uint64_t{kHeaderSize} + oldPacked);
+        return {header, Stream, tail};
       },
-      Shortening::Allowed);
+      nullptr);
 }
 
 }  // namespace msg
