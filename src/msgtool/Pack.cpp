@@ -7,7 +7,8 @@ namespace msgtool {
 
 int Pack(const std::string& path, std::ostream& out) {
   msg::MsgEditor editor;
-  editor.LoadFile(path);
+  // The block is packed as the file holds it: its texts need no list.
+  editor.LoadFile(path, msg::MsgDocument::ListTexts::No);
   msg::CommandResult result = editor.Pack();
   if (!result.Done()) throw std::move(*result.refusal);
   out << result.report << '\n';

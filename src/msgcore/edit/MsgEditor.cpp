@@ -161,8 +161,8 @@ class ImportedBlock {
 
 }  // namespace
 
-void MsgEditor::LoadFile(const std::string& path) {
-  doc_.LoadMsgFile(path);  // throws, having changed nothing, when the file is refused
+void MsgEditor::LoadFile(const std::string& path, MsgDocument::ListTexts list) {
+  doc_.LoadMsgFile(path, list);  // throws, having changed nothing, when the file is refused
   held_.reset();
   backedUp_ = false;
   unwritten_ = false;
@@ -505,7 +505,9 @@ size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& nex
 CommandResult MsgEditor::Pack() {
   if (auto refusal = RefuseWithoutFile()) return Refused(std::move(*refusal));
   const std::string path = doc_.FileName;
-  if (doc_.state() != MsgDocument::State::Stored && doc_.state() != MsgDocument::State::Extracted) {
+  const MsgDocument::State state = doc_.state();
+  if (state != MsgDocument::State::Stored && state != MsgDocument::State::Extracted &&
+      state != MsgDocument::State::Unlisted) {
     return Refused(MsgError(ErrorKind::AlreadyCompressed, ErrorDetails().Path(path)));
   }
   // The block as the file holds it, not the list: edits kept by Save are not packed.
@@ -514,14 +516,16 @@ CommandResult MsgEditor::Pack() {
   // Equal sizes would mark the region stored; a zero byte after the stream is never read.
   if (packed.Stream.size() == block.size()) packed.Stream.push_back(0);
   const auto unpackedSize = static_cast<uint32_t>(block.size());
-  // The stream must decode to exactly the block; a decode that ends early is a
-  // mismatch as much as one that gives other bytes.
-  ByteBuffer decoded(block.size());
-  const Ls11Result result =
-      Decoder.Decode(packed.Dict, packed.Stream.data(), static_cast<uint32_t>(packed.Stream.size()),
-                     decoded.data(), unpackedSize);
-  if (!result.Complete() || decoded != block) {
-    return Refused(MsgError(ErrorKind::PackMismatch, ErrorDetails().Path(path)));
+  {
+    // The stream must decode to exactly the block; a decode that ends early is a
+    // mismatch as much as one that gives other bytes.
+    ByteBuffer decoded(block.size());
+    const Ls11Result result =
+        Decoder.Decode(packed.Dict, packed.Stream.data(),
+                       static_cast<uint32_t>(packed.Stream.size()), decoded.data(), unpackedSize);
+    if (!result.Complete() || decoded != block) {
+      return Refused(MsgError(ErrorKind::PackMismatch, ErrorDetails().Path(path)));
+    }
   }
 
   std::unique_ptr<FileLock> own;

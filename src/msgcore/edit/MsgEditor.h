@@ -51,8 +51,9 @@ enum class AfterExtract { ListTexts, Close };
 // before any backup is made.
 class MsgEditor {
  public:
-  // Load: the file at `path` (throws as MsgDocument::LoadMsgFile).
-  void LoadFile(const std::string& path);
+  // Load: the file at `path`, its texts listed or not as `list` asks (throws as
+  // MsgDocument::LoadMsgFile).
+  void LoadFile(const std::string& path, MsgDocument::ListTexts list = MsgDocument::ListTexts::Yes);
   // Load, holding the file's lock until the next rewrite, load or Close: a
   // read-modify-rewrite in one go (as ImportFile does) that no other of our processes
   // can interleave. Waits while another holds the lock.
@@ -94,7 +95,8 @@ class MsgEditor {
   // Pack: compresses a stored file's block into an LS11 stream and rewrites the file
   // compressed, after checking that the stream decodes to exactly the block and
   // copying the file to FileName + ".bak"; the report gives both sizes. The document
-  // then holds the compressed file, as a load of it would.
+  // then holds the compressed file, as a load of it would. An Unlisted document
+  // packs as a stored one.
   CommandResult Pack();
   // Close: forgets the file and releases the document's buffers; the editor is as
   // new, with no file.
