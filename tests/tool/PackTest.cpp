@@ -1,10 +1,12 @@
 // msgtool pack: a stored file is rewritten compressed, its block decoding back exactly,
 // the bytes after the data region kept after the stream, the original kept as
-// FILE.bak; a compressed file is refused untouched.
+// FILE.bak; a block that would not shrink, and a compressed file, are left untouched.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
+#include "msgcore/codec/Ls11Encoder.h"
 #include "msgcore/error/MsgError.h"
 #include "msgcore/format/MsgFile.h"
 #include "msgcore/report/ErrorText.h"
@@ -67,6 +69,28 @@ TEST(MsgToolPack, CompressesAndExtractGivesTheBlockBack) {
   msgtest::WriteFile(path, stored);
   ASSERT_EQ(RunTool("pack " + ShellQuote(path)).exitCode, 0);
   EXPECT_LT(msgtest::ReadFile(path).size(), stored.size() * 3 / 4);
+}
+
+// Random bytes take longer codes than eight bits each: packed, the file would grow.
+TEST(MsgToolPack, KeepsAnIncompressibleBlockStored) {
+  std::mt19937 rng(28);
+  std::string text(3000, ' ');
+  for (char& c : text) c = static_cast<char>(0x06 + rng() % 0xFA);  // never the terminator
+  msgtest::TempDir dir;
+  const std::string path = dir.File("noise.msg");
+  const std::vector<std::string> texts = {text, text.substr(0, 100)};
+  const Bytes stored = msgtest::StoredFile(texts);
+  msgtest::WriteFile(path, stored);
+  const Bytes block = msg::BuildMsgBlock(texts);
+  const size_t packed = msg::Ls11Encode(block).Stream.size();
+  ASSERT_GE(packed, block.size());
+
+  auto run = RunTool("pack " + ShellQuote(path));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, msg::PackKeptStoredText(path, block.size(), packed) + "\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(msgtest::ReadFile(path), stored);
+  EXPECT_FALSE(fs::exists(path + ".bak"));
 }
 
 TEST(MsgToolPack, RefusesACompressedFileAndAnInvalidBlock) {

@@ -513,8 +513,11 @@ CommandResult MsgEditor::Pack() {
   // The block as the file holds it, not the list: edits kept by Save are not packed.
   const ByteBuffer& block = doc_.Data;
   Ls11Encoded packed = Ls11Encode(block);
-  // Equal sizes would mark the region stored; a zero byte after the stream is never read.
-  if (packed.Stream.size() == block.size()) packed.Stream.push_back(0);
+  // A stream no shorter than the block would only make the file larger (and one of
+  // the same size would mark the region stored): the file stays as it is.
+  if (packed.Stream.size() >= block.size()) {
+    return {std::nullopt, PackKeptStoredText(path, block.size(), packed.Stream.size())};
+  }
   const auto unpackedSize = static_cast<uint32_t>(block.size());
   {
     // The stream must decode to exactly the block; a decode that ends early is a

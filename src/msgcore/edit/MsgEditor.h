@@ -95,8 +95,9 @@ class MsgEditor {
   // Pack: compresses a stored file's block into an LS11 stream and rewrites the file
   // compressed, after checking that the stream decodes to exactly the block and
   // copying the file to FileName + ".bak"; the report gives both sizes. The document
-  // then holds the compressed file, as a load of it would. An Unlisted document
-  // packs as a stored one.
+  // then holds the compressed file, as a load of it would. A stream no shorter than
+  // the block is not written: the file stays stored, and the report says so. An
+  // Unlisted document packs as a stored one.
   CommandResult Pack();
   // Close: forgets the file and releases the document's buffers; the editor is as
   // new, with no file.

@@ -314,6 +314,11 @@ std::string PackDoneText(const std::string& path, uint64_t before, uint64_t afte
          " 字节，原文件保存为" + path + ".bak";
 }
 
+std::string PackKeptStoredText(const std::string& path, uint64_t before, uint64_t after) {
+  return path + " 压缩后有 " + N(after) + " 字节，不比原来的数据区（" + N(before) +
+         " 字节）小：文件保持不压缩，没有改动";
+}
+
 std::string Ls11EndText(Ls11End end) {
   switch (end) {
     case Ls11End::OutputFull:

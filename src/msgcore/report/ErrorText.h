@@ -30,6 +30,9 @@ std::string NothingToWriteText(const std::string& path);
 
 // What a successful pack tells the user: the data region's bytes before and after.
 std::string PackDoneText(const std::string& path, uint64_t before, uint64_t after);
+// What pack tells the user when the stream (`after` bytes) would not be shorter than the
+// stored data region (`before` bytes), so the file was left as it was.
+std::string PackKeptStoredText(const std::string& path, uint64_t before, uint64_t after);
 
 // A short description of how a decode ended, as StreamDamaged quotes it.
 std::string Ls11EndText(Ls11End end);
