@@ -10,6 +10,11 @@ MB here are MiB. Not part of the test command: run it on an otherwise idle machi
 after `cmake --build --preset release`.
 
     python3 bench/compare_commands.py [--build build/release] [--rounds 7]
+    python3 bench/compare_commands.py --scaling [--rounds 3]
+
+pack runs beside `gzip -6` and `zstd -3` on the same block; `--scaling` runs pack and
+`gzip -6` alone on blocks of 1,000, 8,000 and 65,535 messages of up to 80, 500 and
+4,000 bytes (the largest is about 127 MB: a few minutes with 3 rounds).
 """
 
 import argparse
@@ -72,6 +77,8 @@ def make_inputs(build, work, messages, max_bytes):
     block = data[288:288 + size]
     with open(os.path.join(work, "block.gz"), "wb") as f:
         f.write(gzip.compress(block, compresslevel=6, mtime=0))
+    with open(os.path.join(work, "block.raw"), "wb") as f:
+        f.write(block)
 
     # A damaged file: 292 bytes whose header claims an unpacked size of 4 GB.
     header = bytearray(288)
@@ -93,6 +100,90 @@ def make_inputs(build, work, messages, max_bytes):
     return len(block)
 
 
+def pack_peak_mb(block_size):
+    """The issue's peak for pack: twice the block and 16 MB."""
+    return (2 * block_size + 16 * (1 << 20)) / (1 << 20)
+
+
+# What the encoder before the pieces and the bounded window wrote for the default input
+# (65,535 messages of up to 150 bytes, seed 11): 3,645,604 of 6,568,892 bytes.
+BEFORE_RATIO = 3645604 / 6568892
+
+
+def judge_packed(path, block_size, default_input, judge):
+    """The packed size: never larger than the stored block, and on the default input at
+    most 1% over what the encoder wrote before."""
+    with open(path, "rb") as f:
+        header = f.read(288)
+    packed = int.from_bytes(header[272:276], "big")
+    unpacked = int.from_bytes(header[276:280], "big")
+    print(f"pack: {packed} of {block_size} bytes ({packed / block_size:.4f}; "
+          f"the encoder before: {BEFORE_RATIO:.4f} on the default input)")
+    judge("pack size / stored", packed / block_size if packed != unpacked else 1.0, 1.0, "")
+    if default_input and packed != unpacked:
+        judge("pack size / before", packed / block_size / BEFORE_RATIO, 1.01, "")
+
+
+def scaling(build, work, rounds):
+    """pack beside gzip -6 on blocks of every size the issue names, interleaved."""
+    sample = os.path.join(build, "tools", "make_sample")
+    msgtool = os.path.join(build, "src", "msgtool", "msgtool")
+    rows = []
+    for max_bytes in (80, 500, 4000):
+        for messages in (1000, 8000, 65535):
+            stored = os.path.join(work, f"scale-{messages}-{max_bytes}.msg")
+            subprocess.run([sample, stored, "--messages", str(messages), "--max-bytes",
+                            str(max_bytes), "--seed", "11", "--stored"], check=True,
+                           stdout=subprocess.DEVNULL)
+            with open(stored, "rb") as f:
+                data = f.read()
+            size = int.from_bytes(data[272:276], "big")
+            raw = os.path.join(work, "scale.raw")
+            with open(raw, "wb") as f:
+                f.write(data[288:288 + size])
+            del data
+            target = os.path.join(work, "scale.msg")
+            ours, peer = [], []
+            for r in range(rounds):
+                for side in (("ours", "peer") if r % 2 == 0 else ("peer", "ours")):
+                    if side == "ours":
+                        shutil.copyfile(stored, target)
+                        for suffix in (".bak",):
+                            if os.path.exists(target + suffix):
+                                os.remove(target + suffix)
+                        ours.append(run([msgtool, "pack", target]))
+                    else:
+                        peer.append(run(["gzip", "-6", "-c", raw],
+                                        stdout=os.path.join(work, "scale.gz")))
+            with open(target, "rb") as f:
+                packed = int.from_bytes(f.read(288)[272:276], "big")
+            o = [statistics.median(x[i] for x in ours) for i in range(4)]
+            p = [statistics.median(x[i] for x in peer) for i in range(4)]
+            rows.append((max_bytes, messages, size, o, p, packed))
+            os.remove(stored)
+    mb = 1 << 20
+    print(f"pack beside gzip -6, {rounds} interleaved rounds, medians")
+    print(f"{'bytes':>5} {'messages':>8} {'block':>9} {'pack cpu':>9} {'gzip cpu':>9} "
+          f"{'ratio':>5} {'ms/MB':>6} {'peak':>8} {'limit':>8} {'size':>6}  targets")
+    per_mb = {}
+    for max_bytes, messages, size, o, p, packed in rows:
+        ms_per_mb = o[0] * 1000 / (size / mb)
+        per_mb[(max_bytes, messages)] = ms_per_mb
+        limit = pack_peak_mb(size)
+        verdicts = [f"time {'met' if o[0] <= 3 * p[0] else 'missed'}",
+                    f"peak {'met' if o[2] / 1024 <= limit else 'missed'}",
+                    f"size {'met' if packed <= size else 'missed'}"]
+        if messages == 65535:
+            # Linear: the cost of a MB at the largest size within 1.5 x that at 8,000
+            # messages (below that, the start of the process weighs in).
+            grows = ms_per_mb <= 1.5 * per_mb[(max_bytes, 8000)]
+            verdicts.append(f"linear {'met' if grows else 'missed'}")
+        print(f"{max_bytes:5} {messages:8} {size / mb:7.2f}MB {o[0] * 1000:7.0f}ms "
+              f"{p[0] * 1000:7.0f}ms {o[0] / p[0]:5.2f} {ms_per_mb:6.1f} "
+              f"{o[2] / 1024:6.1f}MB {limit:6.1f}MB {packed / size:6.3f}  "
+              + ", ".join(verdicts))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(REPO, "build", "release"))
@@ -101,6 +192,8 @@ def main():
     parser.add_argument("--messages", type=int, default=65535)
     parser.add_argument("--max-bytes", type=int, default=150)
     parser.add_argument("--only", help="comma-separated command names to run")
+    parser.add_argument("--scaling", action="store_true",
+                        help="only the scaling table of pack beside gzip -6")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -111,6 +204,11 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="msg-compare-")
     os.makedirs(work, exist_ok=True)
     w = lambda name: os.path.join(work, name)
+    if args.scaling:
+        scaling(build, work, args.rounds)
+        if not args.work:
+            shutil.rmtree(work)
+        return
     block_size = make_inputs(build, work, args.messages, args.max_bytes)
 
     def fresh(name, source):
@@ -141,6 +239,14 @@ def main():
              lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json"],
                          stdout=w("dump2.json")),
              fresh("i.msg", "stored.msg")),
+        Pair("pack",
+             lambda: run([msgtool, "pack", w("p.msg")]),
+             lambda: run(["gzip", "-6", "-c", w("block.raw")], stdout=w("block.raw.gz")),
+             fresh("p.msg", "stored.msg")),
+        Pair("pack/zstd",
+             lambda: run([msgtool, "pack", w("q.msg")]),
+             lambda: run(["zstd", "-3", "-q", "-c", w("block.raw")], stdout=w("block.raw.zst")),
+             fresh("q.msg", "stored.msg")),
     ]
     if shutil.which("libdeflate-gunzip"):
         pairs.insert(1, Pair("extract/libdeflate",
@@ -168,7 +274,8 @@ def main():
           f"{'ours wall':>9} {'peer wall':>9} {'ours peak':>10} {'peer peak':>10} "
           f"{'ours faults':>11} {'peer faults':>11}")
     peers = {"extract": "zlib_inflate", "extract/libdeflate": "libdeflate-gunzip",
-             "convert": "iconv BIG5>GBK", "dump": "iconv BIG5>UTF-8", "import": "msgtool dump"}
+             "convert": "iconv BIG5>GBK", "dump": "iconv BIG5>UTF-8", "import": "msgtool dump",
+             "pack": "gzip -6", "pack/zstd": "zstd -3"}
     # The issue's targets: the CPU ratio ours / peer at most this, and the peak at most
     # this many MB (extract: 1.5 x (packed + unpacked) + 16 MB; dump: its input + 16 MB).
     mb = 1 << 20
@@ -176,7 +283,8 @@ def main():
     targets = {"extract": (1.0, (1.5 * (packed_size + block_size) + 16 * mb) / mb),
                "convert": (1 / 3, None),
                "dump": (1.0, (os.path.getsize(w("stored.msg")) + 16 * mb) / mb),
-               "import": (1.0, None)}
+               "import": (1.0, None),
+               "pack": (3.0, pack_peak_mb(block_size))}
     verdicts = []
 
     def judge(name, value, limit, unit):
@@ -195,6 +303,11 @@ def main():
             judge(f"{pair.name} cpu ratio", o[0] / p[0], ratio, "")
             if peak is not None:
                 judge(f"{pair.name} peak", o[2] / 1024, peak, "MB")
+    if any(p.name == "pack" for p in pairs):
+        fresh("packed-size.msg", "stored.msg")()
+        run([msgtool, "pack", w("packed-size.msg")])
+        judge_packed(w("packed-size.msg"), block_size,
+                     args.messages == 65535 and args.max_bytes == 150, judge)
     med = [statistics.median(x[i] for x in damaged) for i in range(4)]
     print(f"{'dump of claims4g.msg':20} {med[0]*1000:7.1f}ms {'':>9} {'':>6} "
           f"{med[1]*1000:7.1f}ms {'':>9} {med[2]/1024:8.1f}MB   (292 bytes claiming 4 GB; refused)")
