@@ -120,6 +120,67 @@ TEST(Ls11Encode, RandomBlocksRoundTrip) {
   }
 }
 
+// The match finder keeps links for its window only, and the parse works piece by piece:
+// repeats just inside and just outside the window, and matches and runs across the
+// pieces' ends (every 32,768 positions), still come back whole, and no back-reference
+// reaches further than the window.
+TEST(Ls11Encode, WindowAndPiecesRoundTrip) {
+  std::mt19937 rng(12);
+  const auto randomBytes = [&](size_t n) {
+    Bytes b(n);
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+  };
+  const auto append = [](Bytes& to, const Bytes& more) {
+    to.insert(to.end(), more.begin(), more.end());
+  };
+  Bytes nearTheWindow;  // a stretch again at distances 4,095, 4,096 and 4,097
+  for (const size_t gap : {4095 - 600, 4096 - 600, 4097 - 600}) {
+    const Bytes stretch = randomBytes(600);
+    append(nearTheWindow, stretch);
+    append(nearTheWindow, randomBytes(gap));
+    append(nearTheWindow, stretch);
+  }
+  Bytes acrossPieces = randomBytes(32768 - 50);  // a run, then a repeat, over each end
+  append(acrossPieces, Bytes(200, 0x11));
+  const Bytes repeated(acrossPieces.begin() + 100, acrossPieces.begin() + 32768);
+  append(acrossPieces, repeated);
+  append(acrossPieces, repeated);
+  Bytes pastWideWindow = SampleBlock(4, 9000);  // past 2^20 bytes of text
+  const Bytes head(pastWideWindow.begin(), pastWideWindow.begin() + 5000);
+  append(pastWideWindow, head);
+
+  struct Case {
+    const char* name;
+    const Bytes& block;
+    msg::Ls11EncodeOptions options;
+    uint32_t farthest;  // the distance the farthest back-reference must have; 0: any
+  };
+  const Case cases[] = {
+      {"near a 4 KiB window", nearTheWindow, {6, 12}, 4095},
+      {"across pieces, 4 KiB window", acrossPieces, {6, 12}, 0},
+      {"across pieces", acrossPieces, {}, 0},
+      {"past a 1 MiB window", pastWideWindow, {}, 0},
+      {"past a 1 MiB window, one candidate", pastWideWindow, {1, 20}, 0},
+  };
+  ASSERT_GT(pastWideWindow.size(), size_t{1} << 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& encoded :
+         {msg::Ls11Encode(c.block, c.options), msg::Ls11EncodeGreedy(c.block, c.options)}) {
+      uint32_t farthest = 0;
+      for (const Ls11Token& t : ExpectRoundTrip(encoded, c.block))
+        if (!t.literal) farthest = std::max(farthest, t.distance);
+      EXPECT_LT(farthest, uint32_t{1} << c.options.windowLog);
+      if (c.farthest != 0) {
+        EXPECT_EQ(farthest, c.farthest);
+      } else {
+        EXPECT_GT(farthest, 0u);
+      }
+    }
+  }
+}
+
 TEST(Ls11Encode, DictionaryPutsTheCommonestLiteralsFirst) {
   std::mt19937 rng(3);
   Bytes skewed(30000);  // few repeats of three bytes or more, skewed byte counts
