@@ -246,9 +246,9 @@ class PieceParser {
       : block_(block),
         finder_(block, options),
         byteCounts_(ByteCounts(block)),
-        first_(kPieceSize + 1),
-        cost_(kPieceSize + kNiceLength + 1),
-        via_(kPieceSize + kNiceLength + 1) {}
+        first_(std::min<size_t>(block.size(), kPieceSize) + 1),
+        cost_(std::min<size_t>(block.size(), kPieceSize + kNiceLength) + 1),
+        via_(cost_.size()) {}
 
   Parse Run() {
     const uint32_t n = static_cast<uint32_t>(block_.size());
@@ -293,11 +293,11 @@ class PieceParser {
     constexpr uint32_t kUnreached = std::numeric_limits<uint32_t>::max();
     const uint32_t size = end - start;
     // Positions are processed below kPieceSize only, and their matches reach at most
-    // kNiceLength - 1 further, except one taken whole, which may carry the piece's end
-    // far past kPieceSize: that end gets the last slot.
-    constexpr uint32_t kLastSlot = kPieceSize + kNiceLength;
-    const auto slot = [&](uint32_t to) { return to == size ? std::min(size, kLastSlot) : to; };
-    std::fill(cost_.begin(), cost_.begin() + std::min(size, kLastSlot) + 1, kUnreached);
+    // kNiceLength - 1 further (and never past the block), except one taken whole, which
+    // may carry the piece's end far past kPieceSize: that end gets the last slot.
+    const auto lastSlot = static_cast<uint32_t>(cost_.size() - 1);
+    const auto slot = [&](uint32_t to) { return to == size ? std::min(size, lastSlot) : to; };
+    std::fill(cost_.begin(), cost_.begin() + std::min(size, lastSlot) + 1, kUnreached);
     cost_[0] = 0;
     const auto relax = [&](uint32_t to, uint32_t c, Step s) {
       const uint32_t k = slot(to);
