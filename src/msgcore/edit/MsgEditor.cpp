@@ -1,7 +1,11 @@
 #include "msgcore/edit/MsgEditor.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <utility>
 
 #include "msgcore/codec/Ls11Encoder.h"
@@ -14,6 +18,29 @@
 
 namespace msg {
 namespace {
+
+// A digest of a block's bytes: two lanes of multiply and rotate over its 8-byte words,
+// each step one-to-one in the word, so that a changed word always changes the lane, and
+// bytes changed by chance pass with odds of about 2^-128.
+std::array<uint64_t, 2> BlockDigest(std::span<const uint8_t> bytes) {
+  const auto mix = [](uint64_t x) {
+    x = (x ^ (x >> 33)) * 0xFF51AFD7ED558CCDull;
+    x = (x ^ (x >> 33)) * 0xC4CEB9FE1A85EC53ull;
+    return x ^ (x >> 33);
+  };
+  uint64_t a = 0x9E3779B97F4A7C15ull ^ bytes.size();
+  uint64_t b = 0xC2B2AE3D27D4EB4Full + bytes.size();
+  size_t k = 0;
+  for (; k + 8 <= bytes.size(); k += 8) {
+    uint64_t w;
+    std::memcpy(&w, bytes.data() + k, 8);
+    a = std::rotl((a ^ w) * 0x87C37B91114253D5ull, 31);
+    b = std::rotl((b + w) * 0x4CF5AD432745937Full, 29);
+  }
+  uint64_t last = 0;
+  for (size_t j = k; j < bytes.size(); ++j) last |= uint64_t{bytes[j]} << (8 * (j - k));
+  return {mix(a ^ last), mix(b + last + a)};
+}
 
 // The list entry at `index`; an index outside the list throws, as the list itself does.
 template <typename List>
@@ -511,7 +538,8 @@ CommandResult MsgEditor::Pack() {
     return Refused(MsgError(ErrorKind::AlreadyCompressed, ErrorDetails().Path(path)));
   }
   // The block as the file holds it, not the list: edits kept by Save are not packed.
-  const ByteBuffer& block = doc_.Data;
+  ByteBuffer& block = doc_.Data;
+  const std::array<uint64_t, 2> digest = BlockDigest(block);
   Ls11Encoded packed = Ls11Encode(block);
   // A stream no shorter than the block would only make the file larger (and one of
   // the same size would mark the region stored): the file stays as it is.
@@ -519,16 +547,16 @@ CommandResult MsgEditor::Pack() {
     return {std::nullopt, PackKeptStoredText(path, block.size(), packed.Stream.size())};
   }
   const auto unpackedSize = static_cast<uint32_t>(block.size());
-  {
-    // The stream must decode to exactly the block; a decode that ends early is a
-    // mismatch as much as one that gives other bytes.
-    ByteBuffer decoded(block.size());
-    const Ls11Result result =
-        Decoder.Decode(packed.Dict, packed.Stream.data(),
-                       static_cast<uint32_t>(packed.Stream.size()), decoded.data(), unpackedSize);
-    if (!result.Complete() || decoded != block) {
-      return Refused(MsgError(ErrorKind::PackMismatch, ErrorDetails().Path(path)));
-    }
+  // The stream must decode to exactly the block; a decode that ends early is a mismatch
+  // as much as one that gives other bytes. It decodes over the block itself, which a
+  // decode never reads before writing, so that no second copy of a large block is held:
+  // a right stream leaves every byte as it was, and the digest tells a wrong one.
+  const Ls11Result result =
+      Decoder.Decode(packed.Dict, packed.Stream.data(), static_cast<uint32_t>(packed.Stream.size()),
+                     block.data(), unpackedSize);
+  if (!result.Complete() || BlockDigest(block) != digest) {
+    Close();  // the document no longer holds the file's block
+    return Refused(MsgError(ErrorKind::PackMismatch, ErrorDetails().Path(path)));
   }
 
   std::unique_ptr<FileLock> own;

@@ -97,7 +97,8 @@ class MsgEditor {
   // copying the file to FileName + ".bak"; the report gives both sizes. The document
   // then holds the compressed file, as a load of it would. A stream no shorter than
   // the block is not written: the file stays stored, and the report says so. An
-  // Unlisted document packs as a stored one.
+  // Unlisted document packs as a stored one. A stream that fails the check is refused
+  // as PackMismatch and the editor is closed, since the check decodes over the block.
   CommandResult Pack();
   // Close: forgets the file and releases the document's buffers; the editor is as
   // new, with no file.
