@@ -45,6 +45,9 @@ struct Step {
 // distance): about five bytes, where a step of each token would take eight for each.
 class Parse {
  public:
+  // Room for `bytes` of back-references, so that a growing parse is not copied (a
+  // copy would hold the old and the new buffer at once).
+  void Reserve(size_t bytes) { bytes_.reserve(bytes); }
   void Literal(uint8_t byte) {
     ++literalCounts_[byte];
     ++pendingLiterals_;
@@ -253,6 +256,9 @@ class PieceParser {
   Parse Run() {
     const uint32_t n = static_cast<uint32_t>(block_.size());
     Parse parse;
+    // Text takes about a third of a byte for each of its bytes; only what is used is
+    // touched.
+    parse.Reserve(block_.size() / 2 + 64);
     for (uint32_t start = 0; start < n;) {
       const std::array<uint64_t, 256> counts = start == 0 ? byteCounts_ : parse.literalCounts();
       const uint32_t end = FindPiece(start, std::min(n, start + kPieceSize));
