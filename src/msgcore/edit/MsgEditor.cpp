@@ -569,7 +569,7 @@ CommandResult MsgEditor::Pack() {
   CommandResult done{std::nullopt, PackDoneText(path, block.size(), packed.Stream.size())};
   held_.reset();  // the lock was on the file that the rewrite replaced
   backedUp_ = false;
-  packed = {};    // the load reads the stream again: one copy at a time
+  packed = {};  // the load reads the stream again: one copy at a time
   doc_.LoadMsgFile(path);
   unwritten_ = false;
   unwrittenMessages_.clear();
