@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as a CSV file to msgtool's two CSV reads, import's and
 // update's: no sanitizer report, every refusal a MsgError; where update's read takes
-// the file, import's gives the same ids and texts; and the rows update's writer writes
-// read back exactly as they were.
+// the file, import's gives the same ids and texts for the rows that have a text; and
+// the rows update's writer writes read back exactly as they were.
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
@@ -41,13 +41,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
+  // Import skips a row whose text is empty (untranslated); update keeps it.
   const msgtool::ReplacementList imported = msgtool::ReadCsv(path);
-  if (imported.items.size() != rows.size()) std::abort();
-  for (size_t k = 0; k < rows.size(); ++k) {
-    if (imported.items[k].id != rows[k].id || imported.items[k].text != rows[k].text) {
+  size_t given = 0;
+  for (const msgtool::CsvRow& row : rows) {
+    if (row.text.empty()) continue;
+    if (given == imported.items.size() || imported.items[given].id != row.id ||
+        imported.items[given].text != row.text) {
       std::abort();
     }
+    ++given;
   }
+  if (given != imported.items.size()) std::abort();
 
   std::ostringstream written;
   msgtool::WriteCsvRows(rows, written);
