@@ -21,12 +21,13 @@
 
 #include "msgcore/error/MsgError.h"
 #include "msgcore/text/ReadingConversion.h"
+#include "msgcore/text/ReadingConversionStep.h"
 #include "msgcore/text/Utf8.h"
 
 namespace msg {
 namespace {
 
-constexpr size_t kBmp = 0x10000;
+constexpr size_t kBmp = ReadingConversion::Step::kBmp;
 
 std::u32string CodePoints(const std::string& utf8) {
   std::vector<CodePoint> points;
@@ -47,32 +48,17 @@ void Lexicons(const opencc::DictPtr& dict, std::vector<opencc::LexiconPtr>& out)
   }
 }
 
-struct Hash {
-  using is_transparent = void;
-  size_t operator()(std::u32string_view s) const { return std::hash<std::u32string_view>{}(s); }
-};
-
 }  // namespace
 
-struct ReadingConversion::Step {
-  std::vector<char32_t> alone;  // kBmp entries: what each character becomes by itself
-  std::unordered_map<char32_t, char32_t> aloneBeyond;  // the same past U+FFFF
-  // For a character that starts a phrase reading otherwise than its characters alone,
-  // the length of the longest phrase starting with it; 0 for every other character.
-  std::vector<uint8_t> longest;
-  // Every phrase starting with such a character, and what it becomes.
-  std::unordered_map<std::u32string, std::u32string, Hash, std::equal_to<>> phrases;
-
-  explicit Step(const opencc::DictPtr& dict);
-  char32_t Alone(char32_t c) const {
-    if (c < kBmp) return alone[c];
-    const auto found = aloneBeyond.find(c);
-    return found == aloneBeyond.end() ? c : found->second;
-  }
-  void Convert(std::vector<char32_t>& text) const;
-};
-
-ReadingConversion::Step::Step(const opencc::DictPtr& dict) : alone(kBmp), longest(kBmp, 0) {
+// The step that `dict` makes.
+std::unique_ptr<ReadingConversion::Step> MakeStep(const opencc::DictPtr& dict) {
+  auto step = std::make_unique<ReadingConversion::Step>();
+  auto& alone = step->alone;
+  auto& aloneBeyond = step->aloneBeyond;
+  auto& longest = step->longest;
+  auto& phrases = step->phrases;
+  alone.resize(kBmp);
+  longest.assign(kBmp, 0);
   for (size_t c = 0; c < kBmp; ++c) alone[c] = static_cast<char32_t>(c);
   std::vector<opencc::LexiconPtr> lexicons;
   Lexicons(dict, lexicons);
@@ -104,7 +90,7 @@ ReadingConversion::Step::Step(const opencc::DictPtr& dict) : alone(kBmp), longes
   const auto readsOtherwise = [&](const Entry& e) {
     if (e.key.size() != e.value.size()) return false;
     for (size_t i = 0; i < e.key.size(); ++i) {
-      if (Alone(e.key[i]) != e.value[i]) return true;
+      if (step->Alone(e.key[i]) != e.value[i]) return true;
     }
     return false;
   };
@@ -121,32 +107,7 @@ ReadingConversion::Step::Step(const opencc::DictPtr& dict) : alone(kBmp), longes
     longest[first] = std::max(longest[first], static_cast<uint8_t>(e.key.size()));
     phrases.emplace(std::move(e.key), std::move(e.value));
   }
-}
-
-void ReadingConversion::Step::Convert(std::vector<char32_t>& text) const {
-  const size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    const char32_t c = text[i];
-    size_t len = c < kBmp ? std::min<size_t>(longest[c], n - i) : 0;
-    for (; len >= 2; --len) {
-      const auto found = phrases.find(std::u32string_view(text.data() + i, len));
-      if (found == phrases.end()) continue;
-      if (found->second.size() == len) {
-        std::copy(found->second.begin(), found->second.end(),
-                  text.begin() + static_cast<std::ptrdiff_t>(i));
-      } else {
-        // Another length would move every character after it away from its game
-        // bytes: the phrase's characters are read alone.
-        for (size_t k = i; k < i + len; ++k) text[k] = Alone(text[k]);
-      }
-      i += len;
-      break;
-    }
-    if (len < 2) {
-      text[i] = Alone(c);
-      ++i;
-    }
-  }
+  return step;
 }
 
 namespace {
@@ -166,7 +127,7 @@ std::vector<std::unique_ptr<ReadingConversion::Step>> LoadChain(const std::strin
   std::vector<std::unique_ptr<ReadingConversion::Step>> steps;
   for (const opencc::ConversionPtr& conversion :
        converter->GetConversionChain()->GetConversions()) {
-    steps.push_back(std::make_unique<ReadingConversion::Step>(conversion->GetDict()));
+    steps.push_back(MakeStep(conversion->GetDict()));
   }
   return steps;
 }
@@ -177,18 +138,7 @@ ReadingConversion::ReadingConversion(const std::string& folder)
     : toSimplified_(LoadChain(folder + "/t2s.json")),
       toTraditional_(LoadChain(folder + "/s2tw.json")) {}
 ReadingConversion::ReadingConversion() : ReadingConversion(MSG_OPENCC_DATA_DIR) {}
-ReadingConversion::~ReadingConversion() = default;
-ReadingConversion::ReadingConversion(ReadingConversion&&) noexcept = default;
-ReadingConversion& ReadingConversion::operator=(ReadingConversion&&) noexcept = default;
 
 bool ReadingConversion::Available() { return true; }
-
-void ReadingConversion::ToSimplified(std::vector<char32_t>& text) const {
-  for (const auto& step : toSimplified_) step->Convert(text);
-}
-
-void ReadingConversion::ToTraditional(std::vector<char32_t>& text) const {
-  for (const auto& step : toTraditional_) step->Convert(text);
-}
 
 }  // namespace msg
