@@ -3,6 +3,7 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <ostream>
 #include <string_view>
 
@@ -137,17 +138,35 @@ void KeepSource(ReplacementList& entries, const std::vector<std::string>& fields
   entry.hasSource = true;
 }
 
+// One data row as export and update write it.
+template <typename Id>
+void WriteRow(Id id, const std::string& text, const std::string& source, std::ostream& out) {
+  out << id << ',';
+  WriteQuoted(text, out);
+  out << ',';
+  WriteQuoted(source, out);
+  out << "\r\n";
+}
+
+// The message number in a data row's first field, which has `fields` fields.
+int RowId(const std::string& path, const Row& row, std::initializer_list<size_t> fields) {
+  if (std::find(fields.begin(), fields.end(), row.fields.size()) == fields.end()) {
+    throw MsgError(ErrorKind::CsvRowMalformed,
+                   ErrorDetails().Path(path).Line(row.line).Have(row.fields.size()));
+  }
+  const std::optional<int> id = ParseMessageNumber(row.fields[0]);
+  if (!id) {
+    throw MsgError(ErrorKind::ImportIdInvalid,
+                   ErrorDetails().Path(path).Line(row.line).Text(row.fields[0]));
+  }
+  return *id;
+}
+
 }  // namespace
 
 void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out) {
   out << kByteOrderMark << "id,text,source\r\n";
-  for (const ExportedMessage& m : messages) {
-    out << m.id << ',';
-    WriteQuoted(m.text, out);
-    out << ',';
-    WriteQuoted(m.text, out);
-    out << "\r\n";
-  }
+  for (const ExportedMessage& m : messages) WriteRow(m.id, m.text, m.text, out);
 }
 
 ReplacementList ReadCsv(const std::string& path) {
@@ -161,22 +180,14 @@ ReplacementList ReadCsv(const std::string& path) {
   entries.items.reserve(rows.size() - 1);
   for (size_t k = 1; k < rows.size(); ++k) {
     const Row& row = rows[k];
-    if (row.fields.size() != 2 && row.fields.size() != 3) {
-      throw MsgError(ErrorKind::CsvRowMalformed,
-                     ErrorDetails().Path(path).Line(row.line).Have(row.fields.size()));
-    }
-    const std::optional<int> id = ParseMessageNumber(row.fields[0]);
-    if (!id) {
-      throw MsgError(ErrorKind::ImportIdInvalid,
-                     ErrorDetails().Path(path).Line(row.line).Text(row.fields[0]));
-    }
+    const int id = RowId(path, row, {2, 3});
     // As an empty PO msgstr: not translated, the message stays as it is.
     if (row.fields[1].empty()) {
       ++entries.skipped.empty;
       continue;
     }
     msg::TextReplacement& entry = entries.items.emplace_back();
-    entry.id = *id;
+    entry.id = id;
     entry.text = entries.Keep(row.fields[1]);
     entry.line = row.line;
     entry.entry = k;
@@ -198,29 +209,14 @@ std::vector<CsvRow> ReadCsvRows(const std::string& path) {
   read.reserve(rows.size() - 1);
   for (size_t k = 1; k < rows.size(); ++k) {
     const Row& row = rows[k];
-    if (row.fields.size() != 3) {
-      throw MsgError(ErrorKind::CsvRowMalformed,
-                     ErrorDetails().Path(path).Line(row.line).Have(row.fields.size()));
-    }
-    const std::optional<int> id = ParseMessageNumber(row.fields[0]);
-    if (!id) {
-      throw MsgError(ErrorKind::ImportIdInvalid,
-                     ErrorDetails().Path(path).Line(row.line).Text(row.fields[0]));
-    }
-    read.push_back({*id, row.fields[1], row.fields[2]});
+    read.push_back({RowId(path, row, {3}), row.fields[1], row.fields[2]});
   }
   return read;
 }
 
 void WriteCsvRows(const std::vector<CsvRow>& rows, std::ostream& out) {
   out << kByteOrderMark << "id,text,source\r\n";
-  for (const CsvRow& row : rows) {
-    out << row.id << ',';
-    WriteQuoted(row.text, out);
-    out << ',';
-    WriteQuoted(row.source, out);
-    out << "\r\n";
-  }
+  for (const CsvRow& row : rows) WriteRow(row.id, row.text, row.source, out);
 }
 
 }  // namespace msgtool
