@@ -9,7 +9,12 @@ bash scripts/install-deps.sh --for run
 
 # Configured once; ninja configures again by itself when a CMake file changes.
 [ -f build/run/build.ninja ] || cmake --preset run >/dev/null
-cmake --build --preset run -j "$(nproc)" --target msgedit make_sample >/dev/null
+# Quiet when it succeeds; a failed build shows what failed.
+if ! build_log=$(cmake --build --preset run -j "$(nproc)" --target msgedit make_sample 2>&1); then
+  printf '%s\n' "$build_log" >&2
+  echo "run.sh: the editor did not build" >&2
+  exit 1
+fi
 
 # Stored, so that the window lists its messages at once; 解压 is for compressed files.
 sample=build/run/sample.msg
