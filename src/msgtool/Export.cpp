@@ -30,7 +30,7 @@ int Export(const std::string& path, const std::string& format, const std::string
   switch (chosen) {
     case ExchangeFormat::Json: {
       const msg::ByteBuffer data = msg::ReadMessageBlock(path);
-      const ExportOrigin origin = OriginOf(path, mode);
+      const ExportOrigin origin = OriginOf(path, data, mode);
       WriteJson(msg::ParseMsgBlockView(data, path), mode, made, err, JsonSources::Written, &origin);
       break;
     }

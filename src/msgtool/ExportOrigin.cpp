@@ -25,7 +25,10 @@ std::string_view DisplayName(msg::DisplayMode mode) {
 }
 
 ExportOrigin OriginOf(const std::string& path, msg::DisplayMode mode) {
-  const msg::ByteBuffer data = msg::ReadMessageBlock(path);
+  return OriginOf(path, msg::ReadMessageBlock(path), mode);
+}
+
+ExportOrigin OriginOf(const std::string& path, const msg::ByteBuffer& data, msg::DisplayMode mode) {
   const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);
   const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
   return {Utf8Of(PathOf(path).filename()), block.MsgList.size(), BlockHash(bytes),

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "msgcore/platform/LargeBuffer.h"
 #include "msgcore/text/DisplayMode.h"
 
 // What an export file records of the message file it was made from, so that an import
@@ -34,6 +35,8 @@ std::string BlockHash(std::string_view block);
 // The origin of the message file at `path`, as export records it in `mode`. Throws
 // MsgError as the file's read and parse do.
 ExportOrigin OriginOf(const std::string& path, msg::DisplayMode mode);
+// The same from `data`, the message block already read from `path`.
+ExportOrigin OriginOf(const std::string& path, const msg::ByteBuffer& data, msg::DisplayMode mode);
 
 // The name of `mode` in an origin.
 std::string_view DisplayName(msg::DisplayMode mode);
