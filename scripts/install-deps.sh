@@ -54,6 +54,8 @@ packages=(
   # of the libraries that Debian does not build for MinGW
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools googletest
   wine wine64 zip unzip
+  # msgedit.exe's installer
+  nsis
 )
 
 # One query for every package: on a machine that has them all, the check costs a few
@@ -114,3 +116,9 @@ for src in libcsv gettext; do
     (cd "$source_cache" && apt-get source --download-only -qq "$src")
   fi
 done
+# Qt for msgedit.exe (scripts/build-windows-qt.sh): the very version of the Linux build,
+# whose moc, rcc and uic the cross build uses.
+qt_version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
+if [ ! -f "$source_cache/qt6-base_${qt_version#*:}.dsc" ]; then
+  (cd "$source_cache" && apt-get source --download-only -qq "qt6-base=$qt_version")
+fi
