@@ -1,10 +1,10 @@
 // msgedit: the desktop editor for game message files.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <csignal>
 #include <cstdio>
 
 #include "msgedit/Startup.h"
+#include "msgedit/WritePolicy.h"
 
 namespace {
 
@@ -29,9 +29,7 @@ void UseWindowLanguageOrWarn(QCoreApplication& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A write past the file-size limit (ulimit -f) then fails with EFBIG and is shown
-  // as a refusal, instead of the signal ending the window with a temporary file left.
-  std::signal(SIGXFSZ, SIG_IGN);
+  KeepWritesPastSizeLimitAsErrors();
   QCoreApplication::setApplicationVersion(QStringLiteral(MSG_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral(MSG_APP_ID));
   if (AsksOnlyForText(argc, argv)) {
