@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -532,7 +533,8 @@ bool TForm_Msg::WriteFileAs() {
   dialog.setFileMode(QFileDialog::AnyFile);
   if (!doc.FileName.empty()) dialog.selectFile(QFile::decodeName(doc.FileName.c_str()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  const std::string path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  const std::string path =
+      QFile::encodeName(QDir::toNativeSeparators(dialog.selectedFiles().first())).toStdString();
   const int row = shownRow_;
   bool done = false;
   Run([&] {
@@ -707,7 +709,9 @@ bool TForm_Msg::ChooseFileToOpen(std::string& path) {
   if (result != QDialog::Accepted) return false;
   const QStringList files = OpenDialog->selectedFiles();
   if (files.isEmpty()) return false;
-  path = QFile::encodeName(files.first()).toStdString();
+  // The dialog names files with '/' everywhere; the window's messages name them as the
+  // system does ('\\' on Windows).
+  path = QFile::encodeName(QDir::toNativeSeparators(files.first())).toStdString();
   return true;
 }
 
