@@ -13,6 +13,11 @@ export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 # File names and arguments pass between Linux and Windows as UTF-8.
 export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY
+# Wine hands the host's QT_… variables to a Windows program only under the name
+# WINEQT_…: the Qt tests' QT_QPA_PLATFORM and the like reach msgedit.exe that way.
+while IFS='=' read -r name _; do
+  case "$name" in QT_*) export "WINE$name=${!name}" ;; esac
+done < <(env)
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
   # One process makes the prefix; tests started meanwhile wait for it.

@@ -65,9 +65,12 @@ class LanguageTest : public QObject {
         else
           texts << QStringLiteral("(no %1)").arg(QLatin1String(name));
       }
-      // The type column's text for a folder.
+      // The type column's text for a folder. Windows names it itself, in the system's
+      // language (wine's is English), so there only Qt's own texts are checked.
+#ifndef _WIN32
       if (auto* model = dialog->findChild<QFileSystemModel*>())
         texts << model->type(model->index(QDir::tempPath()));
+#endif
       auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
       if (box != nullptr) {
         for (QAbstractButton* button : box->buttons()) texts << button->text();
@@ -80,7 +83,11 @@ class LanguageTest : public QObject {
     });
     QTest::mouseClick(form.Btn_Load, Qt::LeftButton);
     QVERIFY(shown);
+#ifdef _WIN32
+    QCOMPARE(texts.size(), 5);  // three labels, Open and Cancel
+#else
     QCOMPARE(texts.size(), 6);  // three labels, a folder's type, Open and Cancel
+#endif
     for (const QString& text : texts) QVERIFY2(IsChinese(text), qPrintable(text));
   }
 

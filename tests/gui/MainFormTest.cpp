@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "gui/ModalAnswer.h"
+#include "gui/PrivateSettings.h"
 #include "msgcore/edit/MsgDocument.h"
 #include "msgcore/report/SystemErrorText.h"
 #include "msgcore/text/Jislib.h"
@@ -68,6 +69,7 @@ class MainFormTest : public QObject {
     for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
       QSettings::setPath(format, QSettings::UserScope, Q(dir_->File("settings")));
     }
+    msgtest::PrivateSettings::ClearRegistry();
     ShowNewForm();
   }
 

@@ -4,6 +4,7 @@
 // and records what they showed.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -137,7 +138,9 @@ inline void AnswerOpenDialog(const QString& path, bool* shown = nullptr) {
       if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
         list->clearSelection();
       name->setText(path);
-      if (dialog->selectedFiles() == QStringList{path}) static_cast<QDialog*>(dialog)->accept();
+      // The dialog names files with '/' on every system; a Windows path has '\\'.
+      if (dialog->selectedFiles() == QStringList{QDir::fromNativeSeparators(path)})
+        static_cast<QDialog*>(dialog)->accept();
       if (dialog->isVisible()) QTest::qWait(20);
     }
     if (dialog->isVisible()) dialog->reject();
