@@ -46,7 +46,7 @@ packages=(
   # running the window and looking at it; Qt's own texts in Chinese
   xvfb xauth fonts-wqy-microhei qt6-translations-l10n
   # the window under a real window manager: openbox, and tools to measure and photograph it
-  openbox x11-utils imagemagick
+  openbox x11-utils imagemagick xdotool
   # the Debian package and its checks
   dpkg-dev fakeroot lintian desktop-file-utils appstream
   # msgtool.exe: the MinGW-w64 cross compilers (posix threads), GoogleTest's sources,

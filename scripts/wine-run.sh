@@ -12,7 +12,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe="
 # File names and arguments pass between Linux and Windows as UTF-8.
 export LC_ALL=C.UTF-8
+# MSG_WINE_DISPLAY gives a program an X display (the window check); none otherwise.
 unset DISPLAY WAYLAND_DISPLAY
+if [ -n "${MSG_WINE_DISPLAY:-}" ]; then export DISPLAY=$MSG_WINE_DISPLAY; fi
 # Wine hands the host's QT_… variables to a Windows program only under the name
 # WINEQT_…: the Qt tests' QT_QPA_PLATFORM and the like reach msgedit.exe that way.
 while IFS='=' read -r name _; do
