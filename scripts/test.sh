@@ -2,8 +2,10 @@
 # Builds everything and runs every test: a formatting check, then the suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer (clang, with short fuzzing runs),
 # then as a release build (gcc), from which the Debian package is made and checked;
-# then msgtool.exe for Windows (MinGW-w64), its tests under wine (the comparison of
-# its outputs with the release build's msgtool among them), and the Windows zip.
+# then, for Windows (MinGW-w64), Qt cross-built from Debian's source (cached),
+# msgtool.exe and msgedit.exe, their tests under wine (the comparisons with the release
+# build's msgtool and window among them), the zip and the installer, which is
+# installed, run and uninstalled under wine.
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +18,8 @@ export MSG_DEPS_INSTALLED=1
 # In a git work tree, contributors' commit subjects are checked from now on.
 bash scripts/install-hooks.sh
 for tool in cmake ctest ninja ccache gcc g++ clang clang++ clang-format git python3 \
-  msgfmt msgen po2csv csv2po x86_64-w64-mingw32-g++-posix wine wineboot zip unzip; do
+  msgfmt msgen po2csv csv2po x86_64-w64-mingw32-g++-posix wine wineboot zip unzip makensis \
+  Xvfb openbox xdotool; do
   command -v "$tool" >/dev/null 2>&1 || { echo "test.sh: $tool is missing" >&2; exit 1; }
 done
 
@@ -59,6 +62,10 @@ bash scripts/check-package.sh
 
 # The wine prefix (build/windows/wine) and the cross-built libraries (in the user's
 # cache) are made on the first run and reused after.
+echo "== Qt for Windows (built once, then cached)"
+start=$(date +%s)
+bash scripts/build-windows-qt.sh | tail -n 1
+echo "Qt for Windows ready after $(($(date +%s) - start)) s"
 echo "== Windows build"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
@@ -68,15 +75,22 @@ echo "== Windows tests (wine), Linux and Windows outputs compared among them"
 bash scripts/wine-run.sh --keep-server
 trap 'bash scripts/wine-run.sh --stop-server || true' EXIT
 ctest --preset windows -j "$jobs"
-echo "== Windows zip"
-zip_path=$(bash scripts/package-windows.sh | tail -n 1)
+echo "== Windows zip and installer"
+mapfile -t packages < <(bash scripts/package-windows.sh | tail -n 2)
+zip_path=${packages[0]}
+setup_path=${packages[1]}
 unpacked=build/windows/package/unpacked
 rm -rf "$unpacked"
 unzip -q "$zip_path" -d "$unpacked"
-expected="msgtool $(cat VERSION)"
-version=$(bash scripts/wine-run.sh "$unpacked"/*/msgtool.exe --version)
-if [ "$version" != "$expected" ]; then
-  echo "test.sh: msgtool.exe from the zip printed '$version', not '$expected'" >&2
-  exit 1
-fi
-echo "$version from $zip_path"
+# msgedit.exe is a window program: started with explicit handles, it prints its version.
+runner=build/windows/tests/support/run_with_handles.exe
+for program in msgtool msgedit; do
+  expected="$program $(cat VERSION)"
+  version=$(bash scripts/wine-run.sh "$runner" "$(echo "$unpacked"/*/"$program.exe")" --version | tr -d '\r')
+  if [ "$version" != "$expected" ]; then
+    echo "test.sh: $program.exe from the zip printed '$version', not '$expected'" >&2
+    exit 1
+  fi
+  echo "$version from $zip_path"
+done
+bash scripts/check-windows-installer.sh "$setup_path"
