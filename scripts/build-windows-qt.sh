@@ -34,6 +34,8 @@ fi
 
 work="$cache/work/$key"
 rm -rf "$work" "$prefix"
+echo "build-windows-qt: building Qt ${qt_version} for Windows with $jobs jobs, once" \
+  "(logs in $work)" >&2
 mkdir -p "$work"
 dpkg-source --no-check -x "$dsc" "$work/src" >/dev/null
 
