@@ -4,7 +4,8 @@
 # on its command line, and the keyboard does 解压 (and confirms its box), shows
 # message 1, types at the end of its memo, 保存修改 and 写入Msg. The written file, its
 # .bak and the .old that 解压 leaves must be byte-identical between the two; the
-# window's outer frame must be 432 × 444. Leaves a screenshot of msgedit.exe.
+# window's outer frame must be 432 × 444. Leaves a screenshot of msgedit.exe at
+# SCREENSHOT, and one of the Linux window beside it (…-linux.png).
 # Usage: msgedit_exe_window_test.sh MSGEDIT_EXE LINUX_BUILD WINEPATH SCREENSHOT.
 # Exit 77 (skipped) without the tools or the Linux build.
 set -euo pipefail
@@ -107,9 +108,11 @@ run_steps() {
   xdotool key --delay 200 alt+f w  # 文件 → 写入
   for _ in $(seq 100); do [ -f "$work/$name/sample.msg.bak" ] && break; sleep 0.1; done
   sleep 1
+  mkdir -p "$(dirname "$screenshot")"
   if [ "$name" = windows ]; then
-    mkdir -p "$(dirname "$screenshot")"
     import -window root "$screenshot"
+  else
+    import -window root "${screenshot%.png}-linux.png"
   fi
   xdotool key --delay 200 alt+f x  # 文件 → 退出
   for _ in $(seq 100); do xdotool search --onlyvisible --name "sample.msg" >/dev/null 2>&1 || break; sleep 0.1; done
