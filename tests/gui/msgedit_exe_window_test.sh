@@ -60,13 +60,16 @@ window_id() {
   return 1
 }
 
-# Waits until a window whose title contains $1 is shown (a box, or the title changed).
-wait_for_title() {
-  for _ in $(seq 300); do
-    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && return 0
+# Waits until $2 windows whose titles match $1 are shown: a box (titled with the
+# program's name) or none, the window titled as written.
+wait_for_windows() {
+  local count
+  for _ in $(seq 600); do
+    count=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l || true)
+    [ "$count" -eq "$2" ] && return 0
     sleep 0.1
   done
-  echo "no window titled '$1' appeared"
+  echo "expected $2 windows titled '$1', found $count"
   return 1
 }
 
@@ -93,10 +96,11 @@ run_steps() {
   sleep 1
   frame=$(outer_frame "$id")
   xdotool key --delay 100 alt+f e  # 文件 → 解压
-  wait_for_title "Msg文件编辑器" >/dev/null
-  sleep 1
+  wait_for_windows '^msgedit$' 1
+  sleep 0.5
   xdotool key Return  # the box that says it was extracted
-  sleep 1
+  wait_for_windows '^msgedit$' 0
+  sleep 0.5
   xdotool windowactivate --sync "$id" 2>/dev/null || true
   xdotool key --delay 100 Down Down  # the list has the focus: messages 0, then 1
   sleep 0.5
@@ -106,8 +110,8 @@ run_steps() {
   xdotool key --delay 200 alt+s  # 保存修改
   sleep 1
   xdotool key --delay 200 alt+f w  # 文件 → 写入
-  for _ in $(seq 100); do [ -f "$work/$name/sample.msg.bak" ] && break; sleep 0.1; done
-  sleep 1
+  wait_for_windows "已写入" 1  # the title says the file is written
+  sleep 0.5
   mkdir -p "$(dirname "$screenshot")"
   if [ "$name" = windows ]; then
     import -window root "$screenshot"
