@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <utility>
 
 #include "msgcore/codec/Ls11Encoder.h"
+#include "msgcore/format/BlockDigest.h"
 #include "msgcore/format/DataRegion.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/format/MsgFile.h"
@@ -18,29 +18,6 @@
 
 namespace msg {
 namespace {
-
-// A digest of a block's bytes: two lanes of multiply and rotate over its 8-byte words,
-// each step one-to-one in the word, so that a changed word always changes the lane, and
-// bytes changed by chance pass with odds of about 2^-128.
-std::array<uint64_t, 2> BlockDigest(std::span<const uint8_t> bytes) {
-  const auto mix = [](uint64_t x) {
-    x = (x ^ (x >> 33)) * 0xFF51AFD7ED558CCDull;
-    x = (x ^ (x >> 33)) * 0xC4CEB9FE1A85EC53ull;
-    return x ^ (x >> 33);
-  };
-  uint64_t a = 0x9E3779B97F4A7C15ull ^ bytes.size();
-  uint64_t b = 0xC2B2AE3D27D4EB4Full + bytes.size();
-  size_t k = 0;
-  for (; k + 8 <= bytes.size(); k += 8) {
-    uint64_t w;
-    std::memcpy(&w, bytes.data() + k, 8);
-    a = std::rotl((a ^ w) * 0x87C37B91114253D5ull, 31);
-    b = std::rotl((b + w) * 0x4CF5AD432745937Full, 29);
-  }
-  uint64_t last = 0;
-  for (size_t j = k; j < bytes.size(); ++j) last |= uint64_t{bytes[j]} << (8 * (j - k));
-  return {mix(a ^ last), mix(b + last + a)};
-}
 
 // The list entry at `index`; an index outside the list throws, as the list itself does.
 template <typename List>
