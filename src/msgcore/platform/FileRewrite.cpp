@@ -212,4 +212,23 @@ void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& byt
       nullptr);
 }
 
+FileReplacement::FileReplacement(const std::string& path)
+    : path_(path),
+      native_(NativePath(path)),
+      kept_(MetadataForReplacing(native_)),
+      tmp_(std::make_unique<TempFile>(native_, path)) {}
+
+FileReplacement::~FileReplacement() = default;
+
+void FileReplacement::Append(std::span<const uint8_t> bytes) {
+  tmp_->WriteAt(written_, bytes);
+  written_ += bytes.size();
+}
+
+void FileReplacement::Commit() {
+  tmp_->Finish(kept_);
+  tmp_->Replace(native_);
+  ConfirmReplace(native_, kept_, path_);
+}
+
 }  // namespace msg

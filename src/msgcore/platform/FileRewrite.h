@@ -123,4 +123,26 @@ class FileBackup {
 // usual permissions under the process's umask. Throws MsgError naming `path`.
 void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// WriteFileReplacing for content that comes a piece at a time, for a caller that would
+// otherwise hold all of it: each piece goes to the temporary file as it comes, and
+// Commit puts the file in place. One never committed removes its temporary file and
+// leaves `path` as it was. Throws MsgError naming `path`, as WriteFileReplacing.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const std::string& path);
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  void Append(std::span<const uint8_t> bytes);
+  void Commit();
+
+ private:
+  std::string path_;
+  std::filesystem::path native_;
+  FileMetadata kept_;
+  std::unique_ptr<TempFile> tmp_;
+  uint64_t written_ = 0;
+};
+
 }  // namespace msg
