@@ -66,7 +66,7 @@ int Check(const std::string& path, const std::string& inPath, const std::string&
   const msg::ByteBuffer data = msg::ReadMessageBlock(path);
   const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);
   if (replacements.origin) {
-    const ExportOrigin current = OriginOf(path, mode);
+    const ExportOrigin current = OriginOf(path, data, mode);
     if (!replacements.origin->blockHash.empty() &&
         replacements.origin->blockHash != current.blockHash) {
       out << msg::MsgError(msg::ErrorKind::FromOtherBlock,

@@ -164,9 +164,13 @@ int RowId(const std::string& path, const Row& row, std::initializer_list<size_t>
 
 }  // namespace
 
-void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out) {
+void WriteCsv(ExportedBatches& batches, std::ostream& out) {
   out << kByteOrderMark << "id,text,source\r\n";
-  for (const ExportedMessage& m : messages) WriteRow(m.id, m.text, m.text, out);
+  for (;;) {
+    const std::vector<ExportedMessage>& batch = batches.Next();
+    if (batch.empty()) break;
+    for (const ExportedMessage& m : batch) WriteRow(m.id, m.text, m.text, out);
+  }
 }
 
 ReplacementList ReadCsv(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -38,11 +39,12 @@ struct Origins {
   ExportOrigin current;
   size_t withSource = 0;
 
-  void Note(const std::optional<ExportOrigin>& origin, const std::string& path,
-            msg::DisplayMode mode) {
+  // `block` is the one the import loaded: the file is not read again for it.
+  void Note(const std::optional<ExportOrigin>& origin, std::span<const uint8_t> block,
+            const std::string& path, msg::DisplayMode mode) {
     if (recorded || !origin) return;
     recorded = origin;
-    current = OriginOf(path, mode);
+    current = OriginOf(path, block, mode);
   }
 };
 
@@ -124,7 +126,7 @@ Imported ImportStreamed(msg::MsgEditor& editor, const std::string& path, const s
   const auto next = [&](msg::TextReplacement& r) {
     if (!stream->Next(r)) return false;
     // The first item records the origin, if the file has one.
-    if (done.given++ == 0) origins.Note(stream->Origin(), path, mode);
+    if (done.given++ == 0) origins.Note(stream->Origin(), editor.document().Data, path, mode);
     origins.withSource += r.hasSource;
     return true;
   };
@@ -154,14 +156,20 @@ Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std:
       replacements = ReadCsv(inPath);
       break;
   }
-  origins.Note(replacements.origin, path, mode);
   for (const msg::TextReplacement& r : replacements.items) origins.withSource += r.hasSource;
   // The file is locked from the read to the rewrite, so that another import of ours
   // waits rather than write over this one's change. Every text is checked in memory
-  // first; the file is written once, only when every text was accepted.
+  // first; the file is written once, only when every text was accepted. The origin is
+  // noted once the block is loaded, at the first ask for a replacement.
   Imported done{replacements.items.size(), 0, replacements.skipped, {}};
-  done.changed =
-      editor.ImportFile(path, replacements.items, inPath, mode, checkSources, &done.warnings);
+  size_t next = 0;
+  const auto give = [&](msg::TextReplacement& r) {
+    if (next == 0) origins.Note(replacements.origin, editor.document().Data, path, mode);
+    if (next == replacements.items.size()) return false;
+    r = replacements.items[next++];
+    return true;
+  };
+  done.changed = editor.ImportFile(path, give, inPath, mode, checkSources, &done.warnings);
   return done;
 }
 

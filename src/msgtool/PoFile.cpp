@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
 
 #include "msgcore/error/MsgError.h"
@@ -317,21 +318,85 @@ std::string KeptFields(std::string fresh, const std::string& old) {
   return fresh;
 }
 
-}  // namespace
-
-void WritePo(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
-             std::ostream& out, const std::optional<ExportOrigin>& origin) {
-  PoFile file(po_file_create());
-  {
-    PoIterator it(po_message_iterator(file.get(), nullptr));
-    po_message_insert(it.get(), HeaderEntry(Header(messageFile) + OriginFields(origin)));
-    for (const ExportedMessage& m : messages) po_message_insert(it.get(), ExportEntry(m));
+// Writes a PO file to `out` a part at a time: the library writes a whole file only,
+// and holds every entry of it, so each part of about kPartBytes of text is written as
+// a file of its own, the header and that part's entries. What follows the header in
+// each goes out; the library prints each entry by itself, after a blank line, so the
+// parts side by side are what one file of all the entries would print.
+class PoWriter {
+ public:
+  PoWriter(std::string header, std::ostream& out) : header_(std::move(header)), out_(out) {
+    Start();
+    headerBytes_ = WrittenByLibrary(file_.get());
   }
 
-  // The library writes to a named file only: a temporary one, read back.
-  gProblem = {};
-  const std::string bytes = WrittenByLibrary(file.get());
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // Takes `entry` into the file, `bytes` its texts' size.
+  void Add(po_message_t entry, size_t bytes) {
+    po_message_insert(it_.get(), entry);
+    bytes_ += bytes;
+    if (bytes_ >= kPartBytes) Flush();
+  }
+
+  void Finish() {
+    if (!written_ || bytes_ != 0) Flush();
+  }
+
+ private:
+  static constexpr size_t kPartBytes = size_t{1} << 20;
+
+  void Start() {
+    it_.reset();
+    file_.reset(po_file_create());
+    it_.reset(po_message_iterator(file_.get(), nullptr));
+    po_message_insert(it_.get(), HeaderEntry(header_));
+    bytes_ = 0;
+  }
+
+  void Flush() {
+    it_.reset();
+    gProblem = {};
+    const std::string bytes = WrittenByLibrary(file_.get());
+    // The header prints as it did alone, or the parts would not join.
+    if (bytes.compare(0, headerBytes_.size(), headerBytes_) != 0) {
+      throw std::logic_error("a PO part does not start with the header");
+    }
+    const size_t from = written_ ? headerBytes_.size() : 0;
+    out_.write(bytes.data() + from, static_cast<std::streamsize>(bytes.size() - from));
+    written_ = true;
+    Start();
+  }
+
+  std::string header_;
+  std::ostream& out_;
+  PoFile file_;
+  PoIterator it_;
+  std::string headerBytes_;  // what the library prints of the header alone
+  size_t bytes_ = 0;
+  bool written_ = false;
+};
+
+}  // namespace
+
+void RefuseContextSeparators(const msg::MsgBlockView& block, msg::DisplayMode mode) {
+  // A control character shows only as its own byte: a two-byte code never shows as one.
+  msg::ConversionCache cache;
+  for (size_t id = 0; id < block.MsgList.size(); ++id) {
+    if (block.MsgList[id].find('\x04') == std::string_view::npos) continue;
+    RefuseContextSeparator(Exported(block, id, mode, cache));
+  }
+}
+
+void WritePo(ExportedBatches& batches, const std::string& messageFile, std::ostream& out,
+             const std::optional<ExportOrigin>& origin) {
+  PoWriter writer(Header(messageFile) + OriginFields(origin), out);
+  for (;;) {
+    const std::vector<ExportedMessage>& batch = batches.Next();
+    if (batch.empty()) break;
+    // Nothing goes out for a batch with a text that a PO cannot hold, and no batch
+    // before it either: the refusal comes before the first write.
+    for (const ExportedMessage& m : batch) writer.Add(ExportEntry(m), m.text.size());
+  }
+  writer.Finish();
 }
 
 ReplacementList ReadPo(const std::string& path) {
@@ -389,37 +454,30 @@ PoCatalog ReadPoCatalog(const std::string& path) {
 void WritePoUpdate(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
                    const std::vector<PoFill>& filled, const std::vector<PoEntry>& obsolete,
                    const std::string& oldHeader, const ExportOrigin& origin, std::ostream& out) {
-  PoFile file(po_file_create());
-  {
-    PoIterator it(po_message_iterator(file.get(), nullptr));
-    po_message_insert(
-        it.get(), HeaderEntry(KeptFields(Header(messageFile) + OriginFields(origin), oldHeader)));
-    for (size_t k = 0; k < messages.size(); ++k) {
-      po_message_t entry = ExportEntry(messages[k]);
-      const PoFill& fill = filled[k];
-      if (!fill.translation.empty()) {
-        po_message_set_msgstr(entry, fill.translation.c_str());
-        po_message_set_fuzzy(entry, fill.fuzzy);
-        if (!fill.previousSource.empty()) {
-          po_message_set_prev_msgid(entry, fill.previousSource.c_str());
-        }
+  PoWriter writer(KeptFields(Header(messageFile) + OriginFields(origin), oldHeader), out);
+  for (size_t k = 0; k < messages.size(); ++k) {
+    po_message_t entry = ExportEntry(messages[k]);
+    const PoFill& fill = filled[k];
+    if (!fill.translation.empty()) {
+      po_message_set_msgstr(entry, fill.translation.c_str());
+      po_message_set_fuzzy(entry, fill.fuzzy);
+      if (!fill.previousSource.empty()) {
+        po_message_set_prev_msgid(entry, fill.previousSource.c_str());
       }
-      po_message_insert(it.get(), entry);
     }
-    for (const PoEntry& gone : obsolete) {
-      const std::string id = std::to_string(gone.number);
-      po_message_t entry = po_message_create();
-      po_message_set_msgctxt(entry, id.c_str());
-      po_message_set_msgid(entry, gone.source.c_str());
-      po_message_set_msgstr(entry, gone.translation.c_str());
-      po_message_set_fuzzy(entry, gone.fuzzy);
-      po_message_set_obsolete(entry, 1);
-      po_message_insert(it.get(), entry);
-    }
+    writer.Add(entry, messages[k].text.size() + fill.translation.size());
   }
-  gProblem = {};
-  const std::string bytes = WrittenByLibrary(file.get());
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  for (const PoEntry& gone : obsolete) {
+    const std::string id = std::to_string(gone.number);
+    po_message_t entry = po_message_create();
+    po_message_set_msgctxt(entry, id.c_str());
+    po_message_set_msgid(entry, gone.source.c_str());
+    po_message_set_msgstr(entry, gone.translation.c_str());
+    po_message_set_fuzzy(entry, gone.fuzzy);
+    po_message_set_obsolete(entry, 1);
+    writer.Add(entry, gone.source.size() + gone.translation.size());
+  }
+  writer.Finish();
 }
 
 }  // namespace msgtool

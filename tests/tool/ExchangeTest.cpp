@@ -256,8 +256,8 @@ TEST_F(Exchange, ExportToStandardOutputAndFormatFromTheName) {
   for (auto& item : dumped) item["source"] = item["text"];
   dumped[0]["X-Msgtool-File"] = "game.msg";
   dumped[0]["X-Msgtool-Messages"] = std::to_string(dumped.size());
-  dumped[0]["X-Msgtool-Block-FNV1a64"] =
-      nlohmann::json::parse(json.out)[0]["X-Msgtool-Block-FNV1a64"];
+  dumped[0]["X-Msgtool-Block-Digest128"] =
+      nlohmann::json::parse(json.out)[0]["X-Msgtool-Block-Digest128"];
   dumped[0]["X-Msgtool-Display"] = "table";
   EXPECT_EQ(nlohmann::json::parse(json.out), dumped);
   ASSERT_EQ(RunTool("export " + ShellQuote(path_) + " -o " + ShellQuote(In("x.CSV"))).exitCode, 0);

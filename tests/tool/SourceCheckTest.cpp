@@ -278,14 +278,44 @@ TEST_F(SourceCheck, PoHeaderRecordsTheFileAndAFreshExportImportsSilently) {
        {"X-Msgtool-File: game.msg\\n", "X-Msgtool-Messages: 3\\n", "X-Msgtool-Display: table\\n"}) {
     EXPECT_NE(po.find(field), std::string::npos) << field << po;
   }
-  const size_t hash = po.find("X-Msgtool-Block-FNV1a64: ");
+  const std::string key = "X-Msgtool-Block-Digest128: ";
+  const size_t hash = po.find(key);
   ASSERT_NE(hash, std::string::npos) << po;
-  EXPECT_EQ(po.substr(hash + 25 + 16, 3), "\\n\"") << po;
+  EXPECT_EQ(po.substr(hash + key.size() + 32, 3), "\\n\"") << po;
   Write("fresh.po", po);
   const auto run = Import("fresh.po");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Messages()[2], "zh line 2");
+}
+
+// An export made before the hash's function changed carries the old key, whose value no
+// block of today can match: it is not compared, and no note says the file differs. A
+// hash under today's key that differs still gets the note.
+TEST_F(SourceCheck, AHashUnderTheOldKeyIsNotCompared) {
+  Make(Numbered(3));
+  const std::string po = TranslatedPo();
+  const std::string key = "X-Msgtool-Block-Digest128: ";
+  const size_t hash = po.find(key) + key.size();
+  std::string old = po;
+  old.replace(hash - key.size(), key.size() + 32, "X-Msgtool-Block-FNV1a64: 0123456789abcdef");
+  std::string other = po;
+  other.replace(hash, 32, std::string(32, '0'));
+  Write("old.po", old);
+  Write("other.po", other);
+  const auto check = [&](const std::string& name) {
+    return RunTool("check " + ShellQuote(path_) + " " + ShellQuote(In(name))).out;
+  };
+  const auto note = [&](const std::string& name) {
+    return std::string(
+        MsgError(ErrorKind::FromOtherBlock, ErrorDetails().Path(In(name)).Text("game.msg")).what());
+  };
+  EXPECT_EQ(check("old.po").find(note("old.po")), std::string::npos) << check("old.po");
+  EXPECT_EQ(check("other.po").find(note("other.po")), 0u) << check("other.po");
+  const auto run = Import("old.po");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Messages()[1], "zh line 1");
 }
 
 // gettext's msgcat rewrites the PO as gettext's tools do: its header fields and msgids
