@@ -3,7 +3,9 @@
 #include <csv.h>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <ostream>
 #include <string_view>
 
@@ -34,15 +36,19 @@ struct Row {
   std::vector<std::string> fields;
 };
 
-// What libcsv's callbacks build: complete rows, the line being fed, and the line
-// breaks inside the current row's quoted fields, which put its start that many lines
-// before the line it ends on.
+// What libcsv's callbacks build: the row being read, handed to `take` as it ends, the
+// line being fed, and the line breaks inside the current row's quoted fields, which
+// put its start that many lines before the line it ends on. The first refusal `take`
+// throws is kept, and no row is taken after it: a fault of the file's syntax or of
+// its bytes anywhere comes first, as where the rows were read whole before any was
+// taken.
 struct Reading {
-  std::vector<Row> rows;
+  const std::function<void(const Row&)>& take;
   Row current;
   size_t line = 1;
   size_t breaksInRow = 0;
   size_t lastRowEnd = 0;  // the line the last complete row ended on
+  std::optional<MsgError> rowRefusal;
 };
 
 void FieldEnd(void* data, size_t size, void* context) {
@@ -56,8 +62,14 @@ void FieldEnd(void* data, size_t size, void* context) {
 void RowEnd(int, void* context) {
   auto& reading = *static_cast<Reading*>(context);
   reading.current.line = reading.line - reading.breaksInRow;
-  reading.rows.push_back(std::move(reading.current));
-  reading.current = {};
+  if (!reading.rowRefusal) {
+    try {
+      reading.take(reading.current);
+    } catch (const MsgError& e) {
+      reading.rowRefusal = e;
+    }
+  }
+  reading.current.fields.clear();
   reading.breaksInRow = 0;
   reading.lastRowEnd = reading.line;
 }
@@ -65,7 +77,41 @@ void RowEnd(int, void* context) {
 // Spaces around an unquoted field belong to it (RFC 4180); libcsv would drop them.
 int NoSpace(unsigned char) { return 0; }
 
-std::vector<Row> ParseRows(const std::string& path, std::string_view text) {
+// The file's text after its byte-order mark, read again for the line a refusal shows.
+std::string TextOf(const std::string& path) {
+  msg::ReadOnlyFile file(path);
+  const std::vector<uint8_t> bytes = file.ReadAll();
+  std::string text(bytes.begin(), bytes.end());
+  if (std::string_view(text).starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+  return text;
+}
+
+// What a spreadsheet's other ways of saving give away in the file's first bytes and
+// line: UTF-16 (Excel's "Unicode text", refused at once) or another separator than
+// the comma (the list separator of many locales), returned to be thrown once the rest
+// of the file is known to be UTF-8.
+std::optional<MsgError> SpreadsheetForm(const std::string& path, std::string_view content,
+                                        std::string_view text) {
+  if (const std::string utf16 = Utf16Form(content); !utf16.empty()) {
+    throw MsgError(ErrorKind::CsvNotUtf8, ErrorDetails().Path(path).Line(1).Text(utf16));
+  }
+  const std::string_view header = text.substr(0, text.find('\n'));
+  if (header.find(',') != std::string_view::npos) return std::nullopt;
+  for (const char separator : {';', '\t', '|'}) {
+    if (header.find(separator) != std::string_view::npos) {
+      return MsgError(ErrorKind::CsvSeparator,
+                      ErrorDetails().Path(path).Line(1).Text(std::string(1, separator)));
+    }
+  }
+  return std::nullopt;
+}
+
+// The rows of the file at `path`, a byte-order mark before them skipped, each handed to
+// `take` as it is read: the file is read a piece at a time, never held whole. The
+// refusals come in the order of a read of the whole file: its bytes (UTF-16, the
+// system's code page: GBK on a Chinese Windows), its separator, its syntax, then what
+// `take` refuses.
+void ReadRows(const std::string& path, const std::function<void(const Row&)>& take) {
   csv_parser parser;
   if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
   struct Free {
@@ -74,59 +120,65 @@ std::vector<Row> ParseRows(const std::string& path, std::string_view text) {
   } free{&parser};
   csv_set_space_func(&parser, NoSpace);
 
-  Reading reading;
-  const std::string_view whole = text;
-  auto fail = [&](size_t line) {
-    throw MsgError(ErrorKind::CsvInvalid,
-                   ErrorDetails().Path(path).Line(line).Text(ShownLine(whole, line)));
-  };
-  // Fed a line at a time, so that the callbacks know the line they are on.
-  while (!text.empty()) {
-    const size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-    if (csv_parse(&parser, text.data(), end, FieldEnd, RowEnd, &reading) != end) {
-      fail(reading.line);
+  constexpr size_t kPiece = size_t{256} << 10;
+  msg::ReadOnlyFile file(path);
+  Reading reading{take, {}, 1, 0, 0, std::nullopt};
+  std::optional<MsgError> form;
+  size_t badLine = 0;      // the first line that is no UTF-8
+  size_t invalidLine = 0;  // the line where the syntax failed
+  size_t linesBefore = 0;  // lines wholly checked for UTF-8 before the current lines
+  bool started = false;
+  bool lineEnded = false;  // the last line fed ended with a line break
+  std::string held;        // read but not yet fed: what follows the last line break
+  for (uint64_t offset = 0; offset < file.size() || !held.empty();) {
+    const bool last = file.size() - offset <= kPiece;
+    if (offset < file.size()) {
+      const auto n = static_cast<size_t>(std::min<uint64_t>(kPiece, file.size() - offset));
+      const size_t have = held.size();
+      held.resize(have + n);
+      file.ReadAt(offset, reinterpret_cast<uint8_t*>(held.data() + have), n);
+      offset += n;
     }
-    text.remove_prefix(end);
-    if (!text.empty()) ++reading.line;
+    // Whole lines only, but for the file's last one.
+    std::string_view text = held;
+    const size_t cut = last ? text.size() : text.rfind('\n') + 1;
+    if (!last && cut == 0) continue;  // no line break yet: read on
+    text = text.substr(0, cut);
+    if (!started) {
+      started = true;
+      const std::string_view content = text;
+      if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+      form = SpreadsheetForm(path, content, text);
+    }
+    if (const size_t line = FirstLineNotUtf8(text); line != 0) {
+      badLine = linesBefore + line;
+      break;
+    }
+    linesBefore += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    // Fed a line at a time, so that the callbacks know the line they are on.
+    while (invalidLine == 0 && !form && !text.empty()) {
+      if (lineEnded) ++reading.line;
+      const size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+      if (csv_parse(&parser, text.data(), end, FieldEnd, RowEnd, &reading) != end) {
+        invalidLine = reading.line;
+      }
+      lineEnded = text[end - 1] == '\n';
+      text.remove_prefix(end);
+    }
+    held.erase(0, cut);
   }
+  if (badLine != 0) throw MsgError(ErrorKind::CsvNotUtf8, ErrorDetails().Path(path).Line(badLine));
+  if (form) throw *form;
   // A quoted field still open at the end: the row it is in starts after the last one.
-  if (csv_fini(&parser, FieldEnd, RowEnd, &reading) != 0) fail(reading.lastRowEnd + 1);
-  return std::move(reading.rows);
-}
-
-// What a spreadsheet's other ways of saving give: UTF-16 (Excel's "Unicode text"), the
-// system's code page (GBK on a Chinese Windows) or another separator than the comma
-// (the list separator of many locales).
-void RefuseSpreadsheetForms(const std::string& path, std::string_view content,
-                            std::string_view text) {
-  if (const std::string utf16 = Utf16Form(content); !utf16.empty()) {
-    throw MsgError(ErrorKind::CsvNotUtf8, ErrorDetails().Path(path).Line(1).Text(utf16));
+  if (invalidLine == 0 && csv_fini(&parser, FieldEnd, RowEnd, &reading) != 0) {
+    invalidLine = reading.lastRowEnd + 1;
   }
-  if (const size_t line = FirstLineNotUtf8(text); line != 0) {
-    throw MsgError(ErrorKind::CsvNotUtf8, ErrorDetails().Path(path).Line(line));
+  if (invalidLine != 0) {
+    throw MsgError(
+        ErrorKind::CsvInvalid,
+        ErrorDetails().Path(path).Line(invalidLine).Text(ShownLine(TextOf(path), invalidLine)));
   }
-  const std::string_view header = text.substr(0, text.find('\n'));
-  if (header.find(',') != std::string_view::npos) return;
-  for (const char separator : {';', '\t', '|'}) {
-    if (header.find(separator) != std::string_view::npos) {
-      throw MsgError(ErrorKind::CsvSeparator,
-                     ErrorDetails().Path(path).Line(1).Text(std::string(1, separator)));
-    }
-  }
-}
-
-// The rows of the file at `path`, a byte-order mark before them skipped.
-std::vector<Row> ReadRows(const std::string& path) {
-  std::string content;
-  {
-    msg::ReadOnlyFile file(path);
-    const std::vector<uint8_t> bytes = file.ReadAll();
-    content.assign(bytes.begin(), bytes.end());
-  }
-  std::string_view text = content;
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  RefuseSpreadsheetForms(path, content, text);
-  return ParseRows(path, text);
+  if (reading.rowRefusal) throw *reading.rowRefusal;
 }
 
 // The source column, where the row fills it, is the text the row was made from: the
@@ -174,47 +226,50 @@ void WriteCsv(ExportedBatches& batches, std::ostream& out) {
 }
 
 ReplacementList ReadCsv(const std::string& path) {
-  const std::vector<Row> rows = ReadRows(path);
-  const auto& first = rows.empty() ? std::vector<std::string>{} : rows.front().fields;
-  const bool header = (first.size() == 2 || first.size() == 3) && first[0] == "id" &&
-                      first[1] == "text" && (first.size() == 2 || first[2] == "source");
-  if (!header) throw MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(path));
-
   ReplacementList entries;
-  entries.items.reserve(rows.size() - 1);
-  for (size_t k = 1; k < rows.size(); ++k) {
-    const Row& row = rows[k];
+  size_t k = 0;  // the row's place, the header's 0
+  ReadRows(path, [&](const Row& row) {
+    if (k++ == 0) {
+      const std::vector<std::string>& first = row.fields;
+      const bool header = (first.size() == 2 || first.size() == 3) && first[0] == "id" &&
+                          first[1] == "text" && (first.size() == 2 || first[2] == "source");
+      if (!header) throw MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(path));
+      return;
+    }
     const int id = RowId(path, row, {2, 3});
     // As an empty PO msgstr: not translated, the message stays as it is.
     if (row.fields[1].empty()) {
       ++entries.skipped.empty;
-      continue;
+      return;
     }
     msg::TextReplacement& entry = entries.items.emplace_back();
     entry.id = id;
     entry.text = entries.Keep(row.fields[1]);
     entry.line = row.line;
-    entry.entry = k;
+    entry.entry = k - 1;
     KeepSource(entries, row.fields, entry);
-  }
+  });
+  if (k == 0) throw MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(path));
   return entries;
 }
 
 std::vector<CsvRow> ReadCsvRows(const std::string& path) {
-  const std::vector<Row> rows = ReadRows(path);
-  if (rows.empty() || rows.front().fields.size() < 2 || rows.front().fields[0] != "id" ||
-      rows.front().fields[1] != "text") {
-    throw MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(path));
-  }
-  if (rows.front().fields != std::vector<std::string>{"id", "text", "source"}) {
-    throw MsgError(ErrorKind::UpdateNeedsSource, ErrorDetails().Path(path));
-  }
   std::vector<CsvRow> read;
-  read.reserve(rows.size() - 1);
-  for (size_t k = 1; k < rows.size(); ++k) {
-    const Row& row = rows[k];
+  bool header = false;
+  ReadRows(path, [&](const Row& row) {
+    if (!header) {
+      if (row.fields.size() < 2 || row.fields[0] != "id" || row.fields[1] != "text") {
+        throw MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(path));
+      }
+      if (row.fields != std::vector<std::string>{"id", "text", "source"}) {
+        throw MsgError(ErrorKind::UpdateNeedsSource, ErrorDetails().Path(path));
+      }
+      header = true;
+      return;
+    }
     read.push_back({RowId(path, row, {3}), row.fields[1], row.fields[2]});
-  }
+  });
+  if (!header) throw MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(path));
   return read;
 }
 
