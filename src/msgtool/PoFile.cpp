@@ -187,11 +187,13 @@ std::string WrittenByLibrary(po_file_t file) {
 }
 
 // The library reads each string up to a zero byte and drops the rest without a word,
-// so a file holding one is refused before the library reads it.
-void RefuseZeroByte(const std::string& path, std::string_view content) {
+// so a file holding one is refused before the library reads it. `lines` is how many
+// line breaks came before `content`.
+void RefuseZeroByte(const std::string& path, std::string_view content, size_t lines = 0) {
   const size_t zero = content.find('\0');
   if (zero == std::string_view::npos) return;
   const auto line =
+      lines +
       static_cast<size_t>(
           std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(zero), '\n')) +
       1;
@@ -212,12 +214,6 @@ bool Skipped(po_message_t m, SkippedEntries& skipped) {
     return false;
   }
   return true;
-}
-
-// The msgid is the text the entry was made from: the import checks it.
-void KeepSource(ReplacementList& entries, std::string_view msgid, msg::TextReplacement& entry) {
-  entry.source = entries.Keep(msgid);
-  entry.hasSource = true;
 }
 
 po_message_t HeaderEntry(const std::string& text) {
@@ -242,25 +238,44 @@ po_message_t ExportEntry(const ExportedMessage& m) {
   return entry;
 }
 
+// The whole of the file at `path`.
+std::string ContentOf(const std::string& path) {
+  msg::ReadOnlyFile readable(path);
+  const std::vector<uint8_t> bytes = readable.ReadAll();
+  return std::string(bytes.begin(), bytes.end());
+}
+
 // The PO file at `path` as the library reads it, refused unless it is UTF-8. The
 // library takes no byte-order mark (Notepad writes one): a file with one is read from
-// a copy without it, whose lines are the same.
+// a copy without it, whose lines are the same. Else the file is only looked through
+// a piece at a time before the library reads it, never held here: the library holds
+// its texts.
 PoFile OpenPo(const std::string& path) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  constexpr size_t kPiece = size_t{256} << 10;
   // The library gives no reason for a file it cannot open: the core's read does.
-  std::string content;
+  bool marked = false;
   {
     msg::ReadOnlyFile readable(path);
-    const std::vector<uint8_t> bytes = readable.ReadAll();
-    content.assign(bytes.begin(), bytes.end());
+    std::string piece;
+    size_t lines = 0;
+    for (uint64_t offset = 0; offset < readable.size(); offset += piece.size()) {
+      piece.resize(static_cast<size_t>(std::min<uint64_t>(kPiece, readable.size() - offset)));
+      readable.ReadAt(offset, reinterpret_cast<uint8_t*>(piece.data()), piece.size());
+      if (offset == 0) {
+        if (const std::string utf16 = Utf16Form(piece); !utf16.empty()) {
+          throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(utf16));
+        }
+        marked = piece.starts_with(kByteOrderMark);
+      }
+      RefuseZeroByte(path, piece, lines);
+      lines += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    }
   }
-  if (const std::string utf16 = Utf16Form(content); !utf16.empty()) {
-    throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(utf16));
-  }
-  RefuseZeroByte(path, content);
   gProblem = {};
   PoFile file;
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (content.starts_with(kByteOrderMark)) {
+  if (marked) {
+    std::string content = ContentOf(path);
     content.erase(0, kByteOrderMark.size());
     WrittenToNamedFile([&](const char* name) {
       std::FILE* copy = std::fopen(name, "wb");
@@ -274,6 +289,8 @@ PoFile OpenPo(const std::string& path) {
     file.reset(ReadOrNull(CLibraryPath(path).c_str()));
   }
   if (!file || gProblem.seen) {
+    std::string content = ContentOf(path);
+    if (marked) content.erase(0, kByteOrderMark.size());
     throw MsgError(
         ErrorKind::PoInvalid,
         ErrorDetails().Path(path).Line(gProblem.line).Text(ShownLine(content, gProblem.line)));
@@ -400,8 +417,10 @@ void WritePo(ExportedBatches& batches, const std::string& messageFile, std::ostr
 }
 
 ReplacementList ReadPo(const std::string& path) {
-  const PoFile file = OpenPo(path);
+  // The texts stay in the library's catalog, which the list holds: no copy of them.
+  const std::shared_ptr<std::remove_pointer_t<po_file_t>> file(OpenPo(path).release(), FileFree{});
   ReplacementList entries;
+  entries.Hold(file);
   entries.origin = OriginOf(file.get());
   PoIterator it(po_message_iterator(file.get(), nullptr));
   size_t place = 0;
@@ -410,7 +429,6 @@ ReplacementList ReadPo(const std::string& path) {
     if (IsHeader(m)) continue;
     ++place;
     if (Skipped(m, entries.skipped)) continue;
-    const std::string_view text = po_message_msgstr(m);
     const std::optional<int> id = EntryNumber(m, written);
     if (!id) {
       throw MsgError(ErrorKind::ImportIdInvalid,
@@ -418,9 +436,11 @@ ReplacementList ReadPo(const std::string& path) {
     }
     msg::TextReplacement& entry = entries.items.emplace_back();
     entry.id = *id;
-    entry.text = entries.Keep(text);
+    entry.text = po_message_msgstr(m);
     entry.entry = place;
-    KeepSource(entries, po_message_msgid(m), entry);
+    // The msgid is the text the entry was made from: the import checks it.
+    entry.source = po_message_msgid(m);
+    entry.hasSource = true;
   }
   return entries;
 }
