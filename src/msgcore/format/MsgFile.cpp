@@ -76,10 +76,10 @@ std::vector<uint8_t> StoredTail(ReadOnlyFile& old, uint32_t size) {
   return ReadTail(old, uint64_t{kHeaderSize} + size + 1);
 }
 
-// Reads the header and the data region through `file`.
-MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
+// Reads the header through `file` into `content`, refusing a file too short for it or
+// for the data region it gives.
+void ReadHeaderOf(ReadOnlyFile& file, const std::string& path, MsgFileContent& content) {
   if (file.size() < kHeaderSize) HeaderCut(path, file.size());
-  MsgFileContent content;
   uint8_t* header = content.Header.data();
   file.ReadAt(0, header, kHeaderSize);
 
@@ -91,6 +91,12 @@ MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
     throw MsgError(ErrorKind::RegionCut,
                    ErrorDetails().Path(path).Need(content.PackedSize).Have(file.size()));
   }
+}
+
+// Reads the header and the data region through `file`.
+MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
+  MsgFileContent content;
+  ReadHeaderOf(file, path, content);
   try {
     ReserveLarge(content.Data, content.PackedSize);
     content.Data.resize(content.PackedSize);
@@ -134,6 +140,26 @@ bool Rewrite(const std::string& path, const std::function<ContentPieces(ReadOnly
 MsgFileContent ReadMsgFile(const std::string& path) {
   ReadOnlyFile file(path);
   return ReadContent(file, path);
+}
+
+MsgFileSummary ReadMsgFileSummary(const std::string& path) {
+  ReadOnlyFile file(path);
+  MsgFileContent content;
+  ReadHeaderOf(file, path, content);
+  MsgFileSummary summary{content.PackedSize, content.UnpackedSize, 0};
+  if (!content.IsStored()) return summary;
+  // The count, then the offset table it gives, as far as the block holds them.
+  const uint32_t size = content.PackedSize;
+  std::vector<uint8_t> table(2 + 4 * size_t{kMaxMessages});
+  size_t have = std::min<size_t>(size, 2);
+  file.ReadAt(kHeaderSize, table.data(), have);
+  if (have == 2) {
+    have = std::min<size_t>(size, 2 + 4 * size_t{ReadLe16(table.data())});
+    file.ReadAt(kHeaderSize + 2, table.data() + 2, have - 2);
+  }
+  const std::span<const uint8_t> head(table.data(), have);
+  summary.MsgCount = CheckMsgTable(head, size, path);
+  return summary;
 }
 
 bool FileStillHolds(const FileLock& lock, const std::string& path,

@@ -51,6 +51,22 @@ struct MsgFileContent {
 // (RegionTooLarge); no buffer is sized from a header value the file does not back.
 MsgFileContent ReadMsgFile(const std::string& path);
 
+// What info reports of a message file: its sizes and, when it is stored, its message
+// count.
+struct MsgFileSummary {
+  uint32_t PackedSize = 0;
+  uint32_t UnpackedSize = 0;
+  uint16_t MsgCount = 0;  // 0 for a compressed file
+
+  bool IsStored() const { return PackedSize == UnpackedSize; }
+};
+
+// Reads only what the summary holds: the header and, for a stored file, the count and
+// the offset table of its block, which CheckMsgTable checks; no text, nothing of a
+// compressed region, however large the file. Throws as ReadMsgFile does for the
+// header, and BlockInvalid for a table CheckMsgTable refuses.
+MsgFileSummary ReadMsgFileSummary(const std::string& path);
+
 // True when the message file that `lock` holds (named `path` in failures) has the size
 // and time in `fingerprint` and holds `header` and, from offset 288, `region`: the
 // change check before a rewrite, which compares the file with what the last load read
