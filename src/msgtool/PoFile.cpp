@@ -245,60 +245,100 @@ std::string ContentOf(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The pieces a PO file is looked through and read in.
+constexpr size_t kPiece = size_t{256} << 10;
+
+// Refuses the file at `path` where it is UTF-16 or holds a zero byte, looking through
+// it a piece at a time; returns whether it starts with a byte-order mark. The library
+// gives no reason for a file it cannot open: the core's read does.
+bool ScanPo(const std::string& path) {
+  bool marked = false;
+  msg::ReadOnlyFile readable(path);
+  std::string piece;
+  size_t lines = 0;
+  for (uint64_t offset = 0; offset < readable.size(); offset += piece.size()) {
+    piece.resize(static_cast<size_t>(std::min<uint64_t>(kPiece, readable.size() - offset)));
+    readable.ReadAt(offset, reinterpret_cast<uint8_t*>(piece.data()), piece.size());
+    if (offset == 0) {
+      if (const std::string utf16 = Utf16Form(piece); !utf16.empty()) {
+        throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(utf16));
+      }
+      marked = piece.starts_with(kByteOrderMark);
+    }
+    RefuseZeroByte(path, piece, lines);
+    lines += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
+  }
+  return marked;
+}
+
+// `content` as the library reads it, from a file made for the read; null, with the
+// problem kept, where it cannot.
+PoFile ReadContent(std::string_view content) {
+  PoFile file;
+  WrittenToNamedFile([&](const char* name) {
+    std::FILE* copy = std::fopen(name, "wb");
+    if (copy == nullptr) return false;
+    const bool written = std::fwrite(content.data(), 1, content.size(), copy) == content.size();
+    if (std::fclose(copy) != 0 || !written) return false;
+    file.reset(ReadOrNull(name));
+    return true;
+  });
+  return file;
+}
+
+// The refusal of the PO file at `path` whose line `line` the library could not read.
+MsgError Invalid(const std::string& path, size_t line, bool marked) {
+  std::string content = ContentOf(path);
+  if (marked) content.erase(0, kByteOrderMark.size());
+  return MsgError(ErrorKind::PoInvalid,
+                  ErrorDetails().Path(path).Line(line).Text(ShownLine(content, line)));
+}
+
+MsgError NotUtf8(const std::string& path, const std::string& charset) {
+  return MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(charset));
+}
+
 // The PO file at `path` as the library reads it, refused unless it is UTF-8. The
 // library takes no byte-order mark (Notepad writes one): a file with one is read from
-// a copy without it, whose lines are the same. Else the file is only looked through
-// a piece at a time before the library reads it, never held here: the library holds
-// its texts.
+// a copy without it, whose lines are the same.
 PoFile OpenPo(const std::string& path) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  constexpr size_t kPiece = size_t{256} << 10;
-  // The library gives no reason for a file it cannot open: the core's read does.
-  bool marked = false;
-  {
-    msg::ReadOnlyFile readable(path);
-    std::string piece;
-    size_t lines = 0;
-    for (uint64_t offset = 0; offset < readable.size(); offset += piece.size()) {
-      piece.resize(static_cast<size_t>(std::min<uint64_t>(kPiece, readable.size() - offset)));
-      readable.ReadAt(offset, reinterpret_cast<uint8_t*>(piece.data()), piece.size());
-      if (offset == 0) {
-        if (const std::string utf16 = Utf16Form(piece); !utf16.empty()) {
-          throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(utf16));
-        }
-        marked = piece.starts_with(kByteOrderMark);
-      }
-      RefuseZeroByte(path, piece, lines);
-      lines += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
-    }
-  }
+  const bool marked = ScanPo(path);
   gProblem = {};
   PoFile file;
   if (marked) {
-    std::string content = ContentOf(path);
-    content.erase(0, kByteOrderMark.size());
-    WrittenToNamedFile([&](const char* name) {
-      std::FILE* copy = std::fopen(name, "wb");
-      if (copy == nullptr) return false;
-      const bool written = std::fwrite(content.data(), 1, content.size(), copy) == content.size();
-      if (std::fclose(copy) != 0 || !written) return false;
-      file.reset(ReadOrNull(name));
-      return true;
-    });
+    file = ReadContent(std::string_view(ContentOf(path)).substr(kByteOrderMark.size()));
   } else {
     file.reset(ReadOrNull(CLibraryPath(path).c_str()));
   }
-  if (!file || gProblem.seen) {
-    std::string content = ContentOf(path);
-    if (marked) content.erase(0, kByteOrderMark.size());
-    throw MsgError(
-        ErrorKind::PoInvalid,
-        ErrorDetails().Path(path).Line(gProblem.line).Text(ShownLine(content, gProblem.line)));
-  }
+  if (!file || gProblem.seen) throw Invalid(path, gProblem.line, marked);
   if (const std::string charset = Charset(file.get()); !IsUtf8(charset)) {
-    throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(charset));
+    throw NotUtf8(path, charset);
   }
   return file;
+}
+
+// Where `text`, whole lines of a PO file, may be cut so that the library reads each
+// side alone: the start of the last line that starts an entry (a comment, msgctxt or
+// msgid) after a blank line; 0 where there is none.
+size_t LastEntryStart(std::string_view text) {
+  for (size_t end = text.size(); end > 0;) {
+    const size_t at = text.rfind('\n', end - 1);
+    if (at == std::string_view::npos || at == 0) return 0;
+    const size_t line = at + 1;
+    end = at;
+    const std::string_view next = text.substr(line);
+    if (!next.starts_with('#') && !next.starts_with("msgctxt") && !next.starts_with("msgid ") &&
+        !next.starts_with("msgid\"")) {
+      continue;
+    }
+    const size_t before = text.rfind('\n', at - 1);
+    const std::string_view previous =
+        text.substr(before == std::string_view::npos ? 0 : before + 1,
+                    at - (before == std::string_view::npos ? 0 : before + 1));
+    if (previous.find_first_not_of(" \t\r") == std::string_view::npos) return line;
+  }
+  return 0;
 }
 
 // The number an entry is for: its msgctxt as export writes it; an entry whose msgctxt
@@ -417,31 +457,85 @@ void WritePo(ExportedBatches& batches, const std::string& messageFile, std::ostr
 }
 
 ReplacementList ReadPo(const std::string& path) {
-  // The texts stay in the library's catalog, which the list holds: no copy of them.
-  const std::shared_ptr<std::remove_pointer_t<po_file_t>> file(OpenPo(path).release(), FileFree{});
+  // The library holds every entry of what it reads, and a copy of every msgid for its
+  // index: about twice the file. So the file goes to the library in parts of whole
+  // entries, each after the header so that it is read as UTF-8, and the texts are
+  // copied out of each before the next: the import holds the texts once.
+  constexpr size_t kPartBytes = size_t{4} << 20;
+  const bool marked = ScanPo(path);
+  msg::ReadOnlyFile file(path);
   ReplacementList entries;
-  entries.Hold(file);
-  entries.origin = OriginOf(file.get());
-  PoIterator it(po_message_iterator(file.get(), nullptr));
+  std::optional<MsgError> charsetRefusal;
+  std::optional<MsgError> entryRefusal;
+  std::string header;      // the header entry as the library prints it, and a blank line
+  size_t headerLines = 0;  // its lines
+  size_t partLine = 1;     // the file's line where the part starts
   size_t place = 0;
   std::string written;
-  while (po_message_t m = po_next_message(it.get())) {
-    if (IsHeader(m)) continue;
-    ++place;
-    if (Skipped(m, entries.skipped)) continue;
-    const std::optional<int> id = EntryNumber(m, written);
-    if (!id) {
-      throw MsgError(ErrorKind::ImportIdInvalid,
-                     ErrorDetails().Path(path).Position(place).Text(written));
+  std::string held;  // read and not yet given to the library
+  bool first = true;
+  for (uint64_t offset = 0; offset < file.size() || !held.empty();) {
+    if (offset < file.size()) {
+      const auto n = static_cast<size_t>(std::min<uint64_t>(kPiece, file.size() - offset));
+      const size_t have = held.size();
+      held.resize(have + n);
+      file.ReadAt(offset, reinterpret_cast<uint8_t*>(held.data() + have), n);
+      offset += n;
     }
-    msg::TextReplacement& entry = entries.items.emplace_back();
-    entry.id = *id;
-    entry.text = po_message_msgstr(m);
-    entry.entry = place;
-    // The msgid is the text the entry was made from: the import checks it.
-    entry.source = po_message_msgid(m);
-    entry.hasSource = true;
+    const bool last = offset == file.size();
+    if (!last && held.size() < kPartBytes) continue;
+    const size_t cut = last ? held.size() : LastEntryStart(held);
+    if (cut == 0) continue;  // no place to cut yet: read on
+    std::string_view part = std::string_view(held).substr(0, cut);
+    if (first && marked) part.remove_prefix(kByteOrderMark.size());
+    gProblem = {};
+    const PoFile read = ReadContent(first ? std::string(part) : header + std::string(part));
+    if (!read || gProblem.seen) {
+      // The header before a later part takes its first lines.
+      const size_t n = gProblem.line;
+      const size_t line = n == 0 || first ? n : partLine + n - std::min(n - 1, headerLines) - 1;
+      throw Invalid(path, line, marked);
+    }
+    if (first) {
+      first = false;
+      if (const std::string charset = Charset(read.get()); !IsUtf8(charset)) {
+        charsetRefusal = NotUtf8(path, charset);
+      }
+      entries.origin = OriginOf(read.get());
+      if (const CString text = DomainHeader(read.get())) {
+        PoFile alone(po_file_create());
+        {
+          PoIterator it(po_message_iterator(alone.get(), nullptr));
+          po_message_insert(it.get(), HeaderEntry(text.get()));
+        }
+        header = WrittenByLibrary(alone.get()) + "\n";
+        headerLines = static_cast<size_t>(std::count(header.begin(), header.end(), '\n'));
+      }
+    }
+    PoIterator it(po_message_iterator(read.get(), nullptr));
+    while (po_message_t m = po_next_message(it.get())) {
+      if (IsHeader(m)) continue;
+      ++place;
+      if (Skipped(m, entries.skipped) || entryRefusal) continue;
+      const std::optional<int> id = EntryNumber(m, written);
+      if (!id) {
+        entryRefusal = MsgError(ErrorKind::ImportIdInvalid,
+                                ErrorDetails().Path(path).Position(place).Text(written));
+        continue;
+      }
+      msg::TextReplacement& entry = entries.items.emplace_back();
+      entry.id = *id;
+      entry.text = entries.Keep(po_message_msgstr(m));
+      entry.entry = place;
+      // The msgid is the text the entry was made from: the import checks it.
+      entry.source = entries.Keep(po_message_msgid(m));
+      entry.hasSource = true;
+    }
+    partLine += static_cast<size_t>(std::count(part.begin(), part.end(), '\n'));
+    held.erase(0, cut);
   }
+  if (charsetRefusal) throw *charsetRefusal;
+  if (entryRefusal) throw *entryRefusal;
   return entries;
 }
 

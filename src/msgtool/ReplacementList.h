@@ -41,12 +41,9 @@ class ReplacementList {
   std::string_view Keep(std::string_view text);
   // Keeps `bytes`, which texts of the list already point into, as long as the list.
   void Hold(msg::ByteBuffer bytes) { held_ = std::move(bytes); }
-  // The same for a library's own copy of the file's texts (libgettextpo's catalog).
-  void Hold(std::shared_ptr<const void> owner) { owner_ = std::move(owner); }
 
  private:
   msg::ByteBuffer held_;
-  std::shared_ptr<const void> owner_;
   std::vector<std::unique_ptr<char[]>> blocks_;  // where Keep puts its copies
   char* free_ = nullptr;                         // the unused end of the last block
   size_t room_ = 0;
