@@ -17,6 +17,7 @@ using msg::ErrorKind;
 using msg::MsgError;
 using msgtest::RunTool;
 using msgtest::ShellQuote;
+using namespace std::string_literals;
 
 namespace {
 
@@ -124,19 +125,55 @@ TEST_F(LargeExchange, RefusalsPastTheFirstPieceNameTheirLine) {
       EXPECT_EQ(std::string(e.what()), std::string(c.error.what()));
     }
   }
-  std::string po = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
-  while (po.size() < 600000) po += "\n#: 1\nmsgid \"b\"\nmsgstr \"c\"\n";
-  const size_t before = static_cast<size_t>(std::count(po.begin(), po.end(), '\n'));
-  po += "msgid \"z\"\nmsgstr \"a";
-  po += '\0';
-  po += "b\"\n";
-  msgtest::WriteFile(In("in.po"), msgtest::Bytes(po.begin(), po.end()));
-  try {
-    msgtool::ReadPo(In("in.po"));
-    ADD_FAILURE() << "read the zero byte";
-  } catch (const MsgError& e) {
-    EXPECT_EQ(e.kind(), ErrorKind::PoZeroByte);
-    EXPECT_EQ(e.details().line, before + 2);
+  // A PO goes to its reader in parts: a fault in a later part names its line in the
+  // file, and comes before a fault of an entry in an earlier part.
+  const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  std::string po = header + "\n#: x\nmsgid \"a\"\nmsgstr \"b\"\n";  // no number: refused
+  for (size_t k = 0; po.size() < (9u << 20); ++k) {
+    po += "\nmsgctxt \"" + std::to_string(k % 60000) + "\"\nmsgid \"b" + std::to_string(k) +
+          "\"\nmsgstr \"c\"\n";
+  }
+  const auto line = [](const std::string& text) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  };
+  const std::vector<std::pair<std::string, MsgError>> poCases = {
+      {po + "\nmsgid \"z\"\nmsgstr \"a\0b\"\n"s,
+       MsgError(ErrorKind::PoZeroByte, ErrorDetails().Path(In("in.po")).Line(line(po) + 2))},
+      {po + "\nmsgid \"z\nmsgstr \"a\"\n",
+       MsgError(ErrorKind::PoInvalid,
+                ErrorDetails().Path(In("in.po")).Line(line(po) + 2).Text("msgstr \"a\""))},
+      {po,
+       MsgError(ErrorKind::ImportIdInvalid, ErrorDetails().Path(In("in.po")).Position(1).Text(""))},
+  };
+  for (const auto& [content, error] : poCases) {
+    msgtest::WriteFile(In("in.po"), msgtest::Bytes(content.begin(), content.end()));
+    try {
+      msgtool::ReadPo(In("in.po"));
+      ADD_FAILURE() << "read: " << error.what();
+    } catch (const MsgError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string(error.what()));
+    }
+  }
+}
+
+// Every entry of a PO read in parts, in order, with its place among the entries.
+TEST_F(LargeExchange, PoReadInPartsGivesEveryEntry) {
+  // Translations as long as the texts: a file of about 7 MB, read in two parts.
+  std::string po = Exported("po") + "\n";
+  const std::string translated = "msgstr \"" + std::string(1200, 't') + "\"";
+  for (size_t at = 0; (at = po.find("msgstr \"\"\n\n", at)) != std::string::npos;
+       at += translated.size())
+    po.replace(at, 9, translated);
+  ASSERT_GT(po.size(), 6u << 20);
+  msgtest::WriteFile(In("t.po"), msgtest::Bytes(po.begin(), po.end()));
+  const msgtool::ReplacementList read = msgtool::ReadPo(In("t.po"));
+  ASSERT_EQ(read.items.size(), texts_.size());
+  ASSERT_TRUE(read.origin);
+  EXPECT_EQ(read.origin->messages, texts_.size());
+  for (size_t k = 0; k < texts_.size(); ++k) {
+    EXPECT_EQ(read.items[k].id, static_cast<int>(k));
+    EXPECT_EQ(read.items[k].entry, k + 1);
+    ASSERT_EQ(read.items[k].source, Shown(k)) << k;
   }
 }
 
