@@ -24,11 +24,22 @@ using msg::MsgError;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-void WriteQuoted(const std::string& text, std::ostream& out) {
+// The cell of `text` quoted as RFC 4180 (and libcsv's csv_write) quotes it, appended to
+// `row`: in quotes, each quote inside doubled. Runs without a quote are copied whole,
+// where csv_write took a byte at a time and a half of a CSV export.
+void AppendQuoted(std::string& row, const std::string& text) {
   const std::string field = MarkedCell(text);
-  std::string quoted(csv_write(nullptr, 0, field.data(), field.size()), '\0');
-  csv_write(quoted.data(), quoted.size(), field.data(), field.size());
-  out << quoted;
+  row += '"';
+  for (std::string_view rest = field; !rest.empty();) {
+    const size_t quote = rest.find('"');
+    if (quote == std::string_view::npos) {
+      row += rest;
+      break;
+    }
+    row.append(rest.substr(0, quote + 1)).append(1, '"');
+    rest.remove_prefix(quote + 1);
+  }
+  row += '"';
 }
 
 struct Row {
@@ -193,11 +204,13 @@ void KeepSource(ReplacementList& entries, const std::vector<std::string>& fields
 // One data row as export and update write it.
 template <typename Id>
 void WriteRow(Id id, const std::string& text, const std::string& source, std::ostream& out) {
-  out << id << ',';
-  WriteQuoted(text, out);
-  out << ',';
-  WriteQuoted(source, out);
-  out << "\r\n";
+  thread_local std::string row;
+  row.assign(std::to_string(id)).append(1, ',');
+  AppendQuoted(row, text);
+  row += ',';
+  AppendQuoted(row, source);
+  row += "\r\n";
+  out.write(row.data(), static_cast<std::streamsize>(row.size()));
 }
 
 // The message number in a data row's first field, which has `fields` fields.

@@ -8,7 +8,7 @@
 #include "msgtool/ExportedMessages.h"
 #include "msgtool/ReplacementList.h"
 
-// CSV for spreadsheets (RFC 4180) through libcsv: UTF-8 with a byte-order mark, so
+// CSV for spreadsheets (RFC 4180), read through libcsv: UTF-8 with a byte-order mark, so
 // that spreadsheet programs read it as UTF-8, and the columns id, text and source.
 namespace msgtool {
 
