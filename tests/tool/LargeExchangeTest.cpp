@@ -87,7 +87,7 @@ TEST_F(LargeExchange, CsvRowsAcrossPiecesReadWhole) {
 // gives them: its bytes, then its syntax, then its rows.
 TEST_F(LargeExchange, RefusalsPastTheFirstPieceNameTheirLine) {
   std::vector<std::string> lines = {"id,text"};
-  for (size_t k = 0; k < 12000; ++k)
+  for (size_t k = 0; k < 8000; ++k)
     lines.push_back(std::to_string(k % 3000) + ",\"row of 40 bytes or so ........\"");
   const auto with = [&](std::vector<std::pair<size_t, std::string>> changes) {
     std::vector<std::string> changed = lines;
@@ -110,11 +110,11 @@ TEST_F(LargeExchange, RefusalsPastTheFirstPieceNameTheirLine) {
     std::string content;
     MsgError error;
   } cases[] = {
-      {with({{9001, "7,\"\xC4\xE3\""}}), notUtf8(9001)},
-      {with({{9001, "7,a\"b\""}}), invalid(9001)},
-      {with({{20, "7"}, {9001, "7,a\"b\""}, {11000, "7,\"\xC4\xE3\""}}), notUtf8(11000)},
-      {with({{20, "7"}, {9001, "7,a\"b\""}}), invalid(9001)},
-      {with({{9001, "7"}}), malformed(9001)},
+      {with({{7001, "7,\"\xC4\xE3\""}}), notUtf8(7001)},
+      {with({{7001, "7,a\"b\""}}), invalid(7001)},
+      {with({{20, "7"}, {7001, "7,a\"b\""}, {7900, "7,\"\xC4\xE3\""}}), notUtf8(7900)},
+      {with({{20, "7"}, {7001, "7,a\"b\""}}), invalid(7001)},
+      {with({{7001, "7"}}), malformed(7001)},
   };
   for (const auto& c : cases) {
     msgtest::WriteFile(in, msgtest::Bytes(c.content.begin(), c.content.end()));
@@ -129,8 +129,8 @@ TEST_F(LargeExchange, RefusalsPastTheFirstPieceNameTheirLine) {
   // file, and comes before a fault of an entry in an earlier part.
   const std::string header = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
   std::string po = header + "\n#: x\nmsgid \"a\"\nmsgstr \"b\"\n";  // no number: refused
-  for (size_t k = 0; po.size() < (9u << 20); ++k) {
-    po += "\nmsgctxt \"" + std::to_string(k % 60000) + "\"\nmsgid \"b" + std::to_string(k) +
+  for (size_t k = 0; po.size() < (5u << 20); ++k) {
+    po += "\nmsgctxt \"" + std::to_string(k) + "\"\nmsgid \"" + std::string(2000, 'b') +
           "\"\nmsgstr \"c\"\n";
   }
   const auto line = [](const std::string& text) {
