@@ -318,27 +318,43 @@ PoFile OpenPo(const std::string& path) {
   return file;
 }
 
-// Where `text`, whole lines of a PO file, may be cut so that the library reads each
-// side alone: the start of the last line that starts an entry (a comment, msgctxt or
-// msgid) after a blank line; 0 where there is none.
+// Whether the line of `text` that starts at `line` (past its first) starts an entry (a
+// comment, msgctxt or msgid) after a blank line: a place where the file may be cut so
+// that the library reads each side alone.
+bool StartsEntryAfterBlank(std::string_view text, size_t line) {
+  const std::string_view next = text.substr(line);
+  if (!next.starts_with('#') && !next.starts_with("msgctxt") && !next.starts_with("msgid ") &&
+      !next.starts_with("msgid\"")) {
+    return false;
+  }
+  const size_t at = line - 1;  // the line break before it
+  if (at == 0) return false;
+  const size_t before = text.rfind('\n', at - 1);
+  const size_t from = before == std::string_view::npos ? 0 : before + 1;
+  return text.substr(from, at - from).find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// The last such place in `text`, whole lines of a PO file; 0 where there is none.
 size_t LastEntryStart(std::string_view text) {
   for (size_t end = text.size(); end > 0;) {
     const size_t at = text.rfind('\n', end - 1);
     if (at == std::string_view::npos || at == 0) return 0;
-    const size_t line = at + 1;
+    if (StartsEntryAfterBlank(text, at + 1)) return at + 1;
     end = at;
-    const std::string_view next = text.substr(line);
-    if (!next.starts_with('#') && !next.starts_with("msgctxt") && !next.starts_with("msgid ") &&
-        !next.starts_with("msgid\"")) {
-      continue;
-    }
-    const size_t before = text.rfind('\n', at - 1);
-    const std::string_view previous =
-        text.substr(before == std::string_view::npos ? 0 : before + 1,
-                    at - (before == std::string_view::npos ? 0 : before + 1));
-    if (previous.find_first_not_of(" \t\r") == std::string_view::npos) return line;
   }
   return 0;
+}
+
+// The first such place in `text` past its first msgstr: where its first entry ends (its
+// comments may stand apart from it); its size where none is.
+size_t SecondEntryStart(std::string_view text) {
+  const size_t msgstr = text.find("msgstr");
+  if (msgstr == std::string_view::npos) return text.size();
+  for (size_t at = text.find('\n', msgstr); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    if (StartsEntryAfterBlank(text, at + 1)) return at + 1;
+  }
+  return text.size();
 }
 
 // The number an entry is for: its msgctxt as export writes it; an entry whose msgctxt
@@ -502,13 +518,12 @@ ReplacementList ReadPo(const std::string& path) {
         charsetRefusal = NotUtf8(path, charset);
       }
       entries.origin = OriginOf(read.get());
-      if (const CString text = DomainHeader(read.get())) {
-        PoFile alone(po_file_create());
-        {
-          PoIterator it(po_message_iterator(alone.get(), nullptr));
-          po_message_insert(it.get(), HeaderEntry(text.get()));
-        }
-        header = WrittenByLibrary(alone.get()) + "\n";
+      // The header entry's own lines go before each later part: they read as they did
+      // here, whatever they hold.
+      PoIterator firstEntry(po_message_iterator(read.get(), nullptr));
+      const po_message_t m = po_next_message(firstEntry.get());
+      if (m != nullptr && IsHeader(m) && !po_message_is_obsolete(m)) {
+        header = std::string(part.substr(0, SecondEntryStart(part))) + "\n";
         headerLines = static_cast<size_t>(std::count(header.begin(), header.end(), '\n'));
       }
     }
