@@ -111,6 +111,9 @@ std::optional<uint64_t> BytesRead() {
 // of 64 MiB (1,024 empty messages of 64 KiB spans, as truncate leaves them) is counted
 // from a few kilobytes, where a load reads every byte.
 TEST(MsgFileSummary, ReadsOnlyTheHeaderAndTheOffsetTable) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps no count of the bytes a process read in /proc";
+#endif
   if (!BytesRead()) GTEST_SKIP() << "the system does not count the bytes read";
   msgtest::TempDir dir;
   constexpr size_t kCount = 1024;
