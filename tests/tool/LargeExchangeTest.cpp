@@ -3,6 +3,8 @@
 // the line it has in the whole file.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,30 @@ TEST_F(LargeExchange, PoPartsJoinToOneFileOfEveryEntry) {
     EXPECT_EQ(catalog.entries[k].number, static_cast<int>(k));
     ASSERT_EQ(catalog.entries[k].source, Shown(k)) << k;
   }
+}
+
+// A write that fails part of the way, after the first mebibytes went to the temporary
+// file, leaves the file that was there as it was, and no temporary file.
+TEST_F(LargeExchange, AnExportThatFailsPartWayLeavesNoFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no file-size limit to set for a process on Windows";
+#else
+  for (const std::string format : {"po", "csv", "json"}) {
+    const std::string out = In("old." + format);
+    msgtest::WriteFile(out, {'o', 'l', 'd'});
+    const auto run =
+        RunTool("export " + ShellQuote(path_) + " -o " + ShellQuote(out), "", "ulimit -f 2048; ");
+    EXPECT_EQ(run.exitCode, 1) << format << " (-1: ended by a signal)";
+    EXPECT_EQ(run.err, msgtest::Printed(MsgError(ErrorKind::WriteFailed,
+                                                 ErrorDetails().Path(out).System(EFBIG))))
+        << format;
+    EXPECT_EQ(msgtest::ReadFile(out), (msgtest::Bytes{'o', 'l', 'd'})) << format;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".msgedit-"), std::string::npos)
+        << entry.path();
+  }
+#endif
 }
 
 TEST_F(LargeExchange, CsvRowsAcrossPiecesReadWhole) {
