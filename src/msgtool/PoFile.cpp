@@ -272,14 +272,15 @@ bool ScanPo(const std::string& path) {
   return marked;
 }
 
-// `content` as the library reads it, from a file made for the read; null, with the
-// problem kept, where it cannot.
-PoFile ReadContent(std::string_view content) {
+// `content`, after `before`, as the library reads it, from a file made for the read;
+// null, with the problem kept, where it cannot.
+PoFile ReadContent(std::string_view content, std::string_view before = {}) {
   PoFile file;
   WrittenToNamedFile([&](const char* name) {
     std::FILE* copy = std::fopen(name, "wb");
     if (copy == nullptr) return false;
-    const bool written = std::fwrite(content.data(), 1, content.size(), copy) == content.size();
+    const bool written = std::fwrite(before.data(), 1, before.size(), copy) == before.size() &&
+                         std::fwrite(content.data(), 1, content.size(), copy) == content.size();
     if (std::fclose(copy) != 0 || !written) return false;
     file.reset(ReadOrNull(name));
     return true;
@@ -477,13 +478,13 @@ ReplacementList ReadPo(const std::string& path) {
   // index: about twice the file. So the file goes to the library in parts of whole
   // entries, each after the header so that it is read as UTF-8, and the texts are
   // copied out of each before the next: the import holds the texts once.
-  constexpr size_t kPartBytes = size_t{4} << 20;
+  constexpr size_t kPartBytes = size_t{2} << 20;
   const bool marked = ScanPo(path);
   msg::ReadOnlyFile file(path);
   ReplacementList entries;
   std::optional<MsgError> charsetRefusal;
   std::optional<MsgError> entryRefusal;
-  std::string header;      // the header entry as the library prints it, and a blank line
+  std::string header;      // the header entry's lines as the file has them, a blank line
   size_t headerLines = 0;  // its lines
   size_t partLine = 1;     // the file's line where the part starts
   size_t place = 0;
@@ -505,7 +506,7 @@ ReplacementList ReadPo(const std::string& path) {
     std::string_view part = std::string_view(held).substr(0, cut);
     if (first && marked) part.remove_prefix(kByteOrderMark.size());
     gProblem = {};
-    const PoFile read = ReadContent(first ? std::string(part) : header + std::string(part));
+    const PoFile read = ReadContent(part, first ? std::string_view() : header);
     if (!read || gProblem.seen) {
       // The header before a later part takes its first lines.
       const size_t n = gProblem.line;

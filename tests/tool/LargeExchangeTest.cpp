@@ -184,7 +184,7 @@ TEST_F(LargeExchange, RefusalsPastTheFirstPieceNameTheirLine) {
 
 // Every entry of a PO read in parts, in order, with its place among the entries.
 TEST_F(LargeExchange, PoReadInPartsGivesEveryEntry) {
-  // Translations as long as the texts: a file of about 7 MB, read in two parts.
+  // Translations as long as the texts: a file of about 7 MB, read in several parts.
   std::string po = Exported("po") + "\n";
   const std::string translated = "msgstr \"" + std::string(1200, 't') + "\"";
   for (size_t at = 0; (at = po.find("msgstr \"\"\n\n", at)) != std::string::npos;
