@@ -62,10 +62,16 @@ struct Reading {
   std::optional<MsgError> rowRefusal;
 };
 
+// A cell as FieldEnd keeps it: the mark taken off where it may have one.
+void KeepField(std::string& field) {
+  if (field.starts_with("=\"")) field = UnmarkedCell(field);
+}
+
 void FieldEnd(void* data, size_t size, void* context) {
   auto& reading = *static_cast<Reading*>(context);
   std::string field;
-  if (data != nullptr) field = UnmarkedCell({static_cast<const char*>(data), size});
+  if (data != nullptr) field.assign(static_cast<const char*>(data), size);
+  KeepField(field);
   reading.breaksInRow += static_cast<size_t>(std::count(field.begin(), field.end(), '\n'));
   reading.current.fields.push_back(std::move(field));
 }
@@ -83,6 +89,59 @@ void RowEnd(int, void* context) {
   reading.current.fields.clear();
   reading.breaksInRow = 0;
   reading.lastRowEnd = reading.line;
+}
+
+// The row at the start of `text` (whole lines), taken as libcsv would take it, where
+// it is of the plain shape an export writes: cells apart by commas, each unquoted (no
+// quote, CR, LF or comma in it) or quoted with its quotes doubled, then LF or CR LF.
+// libcsv takes a byte at a time, a third of an import; a quoted cell is copied here a
+// run at a time. Returns the bytes taken, the row's line break included; 0, having
+// taken nothing, for any other row (or one that runs past `text`), which libcsv then
+// reads. Called only where libcsv stands at a row's start, on the row's first line.
+size_t TakePlainRow(std::string_view text, Reading& reading) {
+  std::vector<std::string>& fields = reading.current.fields;
+  const auto refuse = [&] {
+    fields.clear();
+    return size_t{0};
+  };
+  size_t at = 0;
+  const auto rowEnd = [&] {
+    if (text.substr(at).starts_with("\r\n")) return at + 2;
+    if (text.substr(at).starts_with('\n')) return at + 1;
+    return size_t{0};
+  };
+  if (const size_t blank = rowEnd(); blank != 0) return blank;  // libcsv skips it
+  for (;;) {
+    std::string& field = fields.emplace_back();
+    if (at < text.size() && text[at] == '"') {
+      for (++at;;) {
+        const size_t quote = text.find('"', at);
+        if (quote == std::string_view::npos) return refuse();
+        field.append(text.substr(at, quote - at));
+        at = quote + 1;
+        if (at == text.size() || text[at] != '"') break;
+        field += '"';
+        ++at;
+      }
+    } else {
+      const size_t end = std::min(text.find_first_of(",\"\r\n", at), text.size());
+      if (end < text.size() && text[end] == '"') return refuse();
+      field.assign(text.substr(at, end - at));
+      at = end;
+    }
+    KeepField(field);
+    if (const size_t taken = rowEnd(); taken != 0) {
+      // The row ends on the line of its last line break; the others lie in its cells.
+      const auto breaks = static_cast<size_t>(
+          std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(taken), '\n'));
+      reading.line += breaks - 1;
+      reading.breaksInRow = breaks - 1;
+      RowEnd(0, &reading);
+      return taken;
+    }
+    if (at == text.size() || text[at] != ',') return refuse();
+    ++at;
+  }
 }
 
 // Spaces around an unquoted field belong to it (RFC 4180); libcsv would drop them.
@@ -140,6 +199,7 @@ void ReadRows(const std::string& path, const std::function<void(const Row&)>& ta
   size_t linesBefore = 0;  // lines wholly checked for UTF-8 before the current lines
   bool started = false;
   bool lineEnded = false;  // the last line fed ended with a line break
+  bool inQuotes = false;   // libcsv is inside a quoted cell
   std::string held;        // read but not yet fed: what follows the last line break
   for (uint64_t offset = 0; offset < file.size() || !held.empty();) {
     const bool last = file.size() - offset <= kPiece;
@@ -166,12 +226,19 @@ void ReadRows(const std::string& path, const std::function<void(const Row&)>& ta
       break;
     }
     linesBefore += static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    // Fed a line at a time, so that the callbacks know the line they are on.
+    // Fed a line at a time, so that the callbacks know the line they are on. Outside a
+    // quoted cell at a line's end, libcsv stands at a row's start: each quote opens or
+    // closes one, a doubled one does both, and the line break ends the row.
     while (invalidLine == 0 && !form && !text.empty()) {
       if (lineEnded) ++reading.line;
-      const size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
-      if (csv_parse(&parser, text.data(), end, FieldEnd, RowEnd, &reading) != end) {
-        invalidLine = reading.line;
+      size_t end = inQuotes ? 0 : TakePlainRow(text, reading);
+      if (end == 0) {
+        end = std::min(text.find('\n'), text.size() - 1) + 1;
+        if (csv_parse(&parser, text.data(), end, FieldEnd, RowEnd, &reading) != end) {
+          invalidLine = reading.line;
+        }
+        inQuotes ^=
+            std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end), '"') % 2 != 0;
       }
       lineEnded = text[end - 1] == '\n';
       text.remove_prefix(end);
