@@ -7,8 +7,9 @@ namespace msgtool {
 
 std::string_view ReplacementList::Keep(std::string_view text) {
   // Blocks that grow from 64 KiB to 4 MiB: a few short texts waste little, and the
-  // copies of a large file take few blocks, the large ones in huge pages (on ordinary
-  // pages 400 MB of copies took 100,000 page faults, a fifth of a CSV import).
+  // copies of a large file take few blocks. They are not laid out for huge pages: at a
+  // 127 MB block the collapse of each block's ends cost more (1.16 s against 0.96 s)
+  // than the 35,000 page faults it saved.
   constexpr size_t kFirstBlock = size_t{64} << 10;
   constexpr size_t kLargestBlock = size_t{4} << 20;
   if (text.size() > room_) {
@@ -16,7 +17,7 @@ std::string_view ReplacementList::Keep(std::string_view text) {
         blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * blocks_.back().size());
     const size_t size = std::max(grown, text.size());
     msg::ByteBuffer& block = blocks_.emplace_back();
-    msg::ReserveLarge(block, size);
+    block.reserve(size);
     block.resize(size);
     free_ = reinterpret_cast<char*>(block.data());
     room_ = size;
