@@ -2,10 +2,12 @@
 // alike, all in one run, and writes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "msgcore/edit/ImportConversion.h"
 #include "msgcore/error/MsgError.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/format/MsgFile.h"
@@ -130,6 +132,31 @@ TEST(Check, ImportWarnsOfCharactersKeptAsOthers) {
   EXPECT_EQ(run.err, warning(1, 0, 6) + warning(2, 1, 2));
   const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
   EXPECT_EQ(block.MsgList, (std::vector<std::string>{"divise", "xe"}));
+}
+
+// Past the listed warnings, the rest are still counted, in one line that says how many.
+TEST(Check, ImportCountsTheWarningsItDoesNotList) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  const size_t listed = msg::ImportConversion::kListedWarnings;
+  const size_t count = listed + 3;
+  msgtest::WriteFile(path, msgtest::StoredFile(std::vector<std::string>(count, "a")));
+  std::string json = "[";
+  for (size_t id = 0; id < count; ++id) {
+    json += (id ? ", " : "") + std::string(R"({"id": )") + std::to_string(id) + R"(, "text": "é"})";
+  }
+  json += "]";
+  const std::string in = dir.File("in.json");
+  msgtest::WriteFile(in, Bytes(json.begin(), json.end()));
+  const auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(in));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ErrorDetails more = ErrorDetails().Path(in);
+  more.more = 3;
+  const std::string last = msgtest::Printed(MsgError(ErrorKind::MoreStoredAsOther, more));
+  ASSERT_TRUE(run.err.ends_with(last)) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), static_cast<long>(listed + 1));
+  const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
+  EXPECT_EQ(block.MsgList, std::vector<std::string>(count, "e"));
 }
 
 }  // namespace

@@ -114,8 +114,7 @@ std::optional<std::string_view> ImportConversion::Take(
     if (const auto quick = ShownMessage::ToGameWithoutShowing(old, r.text, mode_, cache_, game_)) {
       // Only the typed end of the text was converted: shown back, it ends the text
       // unless a character was kept as another.
-      if (warnings_.size() < kListedWarnings && quick->size() > old.size() &&
-          quick->starts_with(old)) {
+      if (quick->size() > old.size() && quick->starts_with(old)) {
         stored_.Show(quick->substr(old.size()), cache_);
         if (!r.text.ends_with(stored_.Text())) KeepWarning(LossyWarning(r, *quick));
       }
@@ -123,7 +122,7 @@ std::optional<std::string_view> ImportConversion::Take(
     }
     shown_.Show(old, cache_);
     shown_.ToGame(r.noControlBytes ? r.text : ToMemoLineBreaksView(r.text, memo_), cache_, game_);
-    if (warnings_.size() < kListedWarnings) KeepWarning(LossyWarning(r, game_));
+    KeepWarning(LossyWarning(r, game_));
   } catch (const MsgError& e) {
     conversionRefusal_ = Refusal(r, e);
     return std::nullopt;
@@ -161,7 +160,23 @@ std::optional<MsgError> ImportConversion::LossyWarning(const TextReplacement& r,
 }
 
 void ImportConversion::KeepWarning(std::optional<MsgError> warning) {
-  if (warning) warnings_.push_back(std::move(*warning));
+  if (!warning) return;
+  // Every text is checked, so that the count is whole; only the first are spelled out.
+  if (warnings_.size() < kListedWarnings) {
+    warnings_.push_back(std::move(*warning));
+  } else {
+    ++unlistedWarnings_;
+  }
+}
+
+std::vector<MsgError> ImportConversion::Warnings() const {
+  std::vector<MsgError> all = warnings_;
+  if (unlistedWarnings_ != 0) {
+    ErrorDetails more = ErrorDetails().Path(source_);
+    more.more = unlistedWarnings_;
+    all.emplace_back(ErrorKind::MoreStoredAsOther, std::move(more));
+  }
+  return all;
 }
 
 std::vector<MsgError> ImportConversion::Verdicts(

@@ -72,8 +72,9 @@ class ImportConversion {
   // The SourceMismatch of every source Verdicts found differing, if any.
   std::optional<MsgError> SourceRefusal() const;
   // The texts Take converted that the game keeps with other characters (StoredAsOther),
-  // the first kListedWarnings of them, for the caller to warn of.
-  const std::vector<MsgError>& Warnings() const { return warnings_; }
+  // the first kListedWarnings of them, then one MoreStoredAsOther counting the rest, for
+  // the caller to warn of.
+  std::vector<MsgError> Warnings() const;
 
   static constexpr size_t kListedWarnings = 20;
 
@@ -104,6 +105,7 @@ class ImportConversion {
   size_t sourceRefusedMore_ = 0;
   ConversionCache& cache_;
   std::vector<MsgError> warnings_;
+  size_t unlistedWarnings_ = 0;
   ShownMessage shown_;   // one set of buffers for every message shown
   ShownMessage stored_;  // and for every converted text shown back
   std::string memo_;     // and for every text given

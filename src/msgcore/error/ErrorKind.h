@@ -98,6 +98,7 @@ enum class ErrorKind : uint8_t {
                        // storedAs), more: a warning that characters are kept as others
   ControlCharacter,    // path, line or position (the entry), number (the id), position (of the
                        // character), codePoint: a warning of a control character in a text
+  MoreStoredAsOther,   // path, more: the texts kept with other characters beyond those listed
 
   // msgtool update.
   UpdateNeedsSource,  // path: a translation without the texts it was made from (JSON, or a

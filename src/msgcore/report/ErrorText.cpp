@@ -266,6 +266,9 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return "注意：" + EntryAt(d) + "（消息 " + N(d.number) + "）：第 " +
              N(uint64_t{d.characters.front().position}) + " 个字符是控制字符 " +
              CodePointName(d.characters.front().codePoint);
+    case ErrorKind::MoreStoredAsOther:
+      return "注意：" + File(d) + " 中另有 " + N(uint64_t{d.more}) +
+             " 条译文也有字符会存为其他字符（没有逐条列出；用 msgtool check 查看全部）";
     case ErrorKind::FromAnotherFile:
       return File(d) + " 是从另一个文件 " + d.text + "（" + N(d.have) +
              " 条消息）导出的，不是这个文件（" + N(d.need) + " 条消息）的翻译：其中 " +
