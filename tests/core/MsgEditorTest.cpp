@@ -446,6 +446,25 @@ TEST_F(EditorTest, WriteAsKeepsTheEditsWhereWriteCannot) {
   EXPECT_EQ(RefusalOf(editor.WriteAs("")), ErrorKind::NoFileChosen);
 }
 
+// The loaded file under another spelling, or through a link, is written as Write
+// writes it: with its backup, keeping the editor on that file.
+TEST_F(EditorTest, WriteAsTheLoadedFileUnderAnotherNameIsAWrite) {
+  const std::string path = Make("s", msgtest::StoredFile({"zero", "one"}));
+  const std::string link = dir.File("link.msg");
+  fs::create_symlink(path, link);
+  for (const std::string& other : {dir.File("./s"), link}) {
+    SCOPED_TRACE(other);
+    Load(path);
+    const Bytes before = msgtest::ReadFile(path);
+    ASSERT_EQ(editor.ReplaceTexts({{1, other}}, {}, msg::DisplayMode::Table), 1u);
+    ASSERT_TRUE(editor.WriteAs(other).Done());
+    EXPECT_EQ(editor.document().FileName, path);
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), before);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(msgtest::ReadFile(path), msgtest::StoredFile({"zero", other}));
+  }
+}
+
 TEST_F(EditorTest, IndexOutsideTheListIsAListIndexError) {
   try {
     Save(-1);  // before any load, with nothing selected, as from the menu

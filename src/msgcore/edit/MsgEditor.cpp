@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/format/MsgFile.h"
 #include "msgcore/platform/FileRewrite.h"
+#include "msgcore/platform/FileSystem.h"
 #include "msgcore/report/ErrorText.h"
 #include "msgcore/text/MemoLineBreaks.h"
 
@@ -393,7 +395,7 @@ CommandResult MsgEditor::Write(bool overwriteChanged) {
 
 CommandResult MsgEditor::WriteAs(const std::string& path) {
   if (path.empty()) return Refused(MsgError(ErrorKind::NoFileChosen));
-  if (path == doc_.FileName) return Write();
+  if (IsLoadedFile(path)) return Write();
   if (doc_.state() == MsgDocument::State::Empty) {
     return Refused(MsgError(ErrorKind::CannotWrite));  // as Write: no file, no messages
   }
@@ -407,6 +409,16 @@ CommandResult MsgEditor::WriteAs(const std::string& path) {
   unwrittenMessages_.clear();
   saved_.clear();
   return {};
+}
+
+bool MsgEditor::IsLoadedFile(const std::string& path) const {
+  if (path == doc_.FileName) return true;
+  if (doc_.FileName.empty()) return false;
+  // Another spelling of the loaded file (through a link, with "./", in other case on
+  // Windows) is that file all the same: writing it as new would skip its backup and
+  // its change check.
+  std::error_code error;
+  return std::filesystem::equivalent(NativePath(path), NativePath(doc_.FileName), error);
 }
 
 CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool()>& write,

@@ -88,7 +88,8 @@ class MsgEditor {
   CommandResult Write(bool overwriteChanged = false);
   // Write as: every message into a new file at `path` (or one replaced whole), with the
   // loaded file's header; the editor then holds that file, as after a load of it, and
-  // the loaded file stays as it is. Where `path` is the loaded file, a Write. Refused
+  // the loaded file stays as it is. Where `path` is the loaded file, under any
+  // spelling or link, a Write. Refused
   // as Write is with no file or while the list is not the file's; throws as
   // WriteStoredFileAs.
   CommandResult WriteAs(const std::string& path);
@@ -153,6 +154,8 @@ class MsgEditor {
   // The lock for a rewrite of FileName (the one held since the load, or `own` taken
   // now) and the refusal when the file cannot be rewritten or has changed.
   std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged);
+  // Whether `path` names the file loaded now.
+  bool IsLoadedFile(const std::string& path) const;
   // Write's steps once its content is ready: the lock and the change check, the backup
   // unless `backUp` is false, then `write`, which rewrites the file and says whether it
   // could be opened.
