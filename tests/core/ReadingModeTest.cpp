@@ -5,11 +5,15 @@
 // character; what Big5 cannot hold is refused by name and place.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/error/MsgError.h"
+#include "msgcore/platform/FileSystem.h"
 #include "msgcore/text/CodePage.h"
 #include "msgcore/text/Jislib.h"
 #include "msgcore/text/ReadingConversion.h"
@@ -153,12 +157,12 @@ TEST_F(ReadingModeTest, ShowThenSaveKeepsEveryMessageByteForByte) {
   }
 }
 
-// A phrase whose conversion has another length: t2s here makes 甲乙 one character and
-// 甲丁 two others; read alone, 甲 is 子.
-TEST_F(ReadingModeTest, APhraseOfAnotherLengthIsReadCharacterByCharacter) {
-  msgtest::TempDir dir;
-  const auto write = [&](const std::string& name, const std::string& text) {
-    msgtest::WriteFile(dir.File(name), msgtest::Bytes(text.begin(), text.end()));
+// A conversion of its own in `folder`: t2s makes 甲乙 one character and 甲丁 two others;
+// read alone, 甲 is 子. The configurations name their dictionaries by file name alone,
+// which OpenCC finds beside them.
+void WriteOwnConversion(const std::filesystem::path& folder) {
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(folder / name, std::ios::binary) << text;
   };
   const auto config = [](const std::string& phrases, const std::string& characters) {
     const std::string dict = R"({"type": "group", "dicts": [{"type": "text", "file": ")" + phrases +
@@ -170,8 +174,13 @@ TEST_F(ReadingModeTest, APhraseOfAnotherLengthIsReadCharacterByCharacter) {
   write("tc.txt", "甲\t子\n");
   write("sp.txt", "子乙\t丙丙丙\n");
   write("sc.txt", "子\t甲\n");
-  write("t2s.json", config(dir.File("tp.txt"), dir.File("tc.txt")));
-  write("s2tw.json", config(dir.File("sp.txt"), dir.File("sc.txt")));
+  write("t2s.json", config("tp.txt", "tc.txt"));
+  write("s2tw.json", config("sp.txt", "sc.txt"));
+}
+
+TEST_F(ReadingModeTest, APhraseOfAnotherLengthIsReadCharacterByCharacter) {
+  msgtest::TempDir dir;
+  WriteOwnConversion(dir.path());
   const msg::ReadingConversion own(dir.path().string());
   msg::ConversionCache with(own);
   const std::string game = Big5("甲乙甲丁甲");
@@ -182,6 +191,34 @@ TEST_F(ReadingModeTest, APhraseOfAnotherLengthIsReadCharacterByCharacter) {
   EXPECT_EQ(shown.ToGame("子乙戊丁乙", with), Big5("甲乙甲丁乙"));
   // Typed, the phrase 子乙 of another length is saved character by character too.
   EXPECT_EQ(ShownMessage(DisplayMode::Reading).ToGame("子乙", with), Big5("甲乙"));
+}
+
+// OpenCC opens its files through the C library, which on Windows reads a name in the
+// ANSI code page: a folder named in Chinese loads all the same, and a failure names the
+// folder as given.
+TEST(ReadingConversionFolder, NamedInChineseLoadsAndIsNamedInFailures) {
+  if (!msg::ReadingConversion::Available()) GTEST_SKIP() << "this build has no reading mode";
+  namespace fs = std::filesystem;
+  msgtest::TempDir dir;
+  const fs::path folder = dir.path() / fs::path(u8"繁简資料");
+  fs::create_directory(folder);
+  WriteOwnConversion(folder);
+  const msg::ReadingConversion own(msg::Utf8Path(folder));
+  std::vector<char32_t> text = {U'甲', U'丁', U'甲'};
+  own.ToSimplified(text);
+  EXPECT_EQ(text, (std::vector<char32_t>{U'戊', U'己', U'子'}));
+  own.ToTraditional(text);
+  EXPECT_EQ(text, (std::vector<char32_t>{U'戊', U'己', U'甲'}));
+
+  const fs::path empty = dir.path() / fs::path(u8"空的資料夾");
+  fs::create_directory(empty);
+  try {
+    const msg::ReadingConversion none(msg::Utf8Path(empty));
+    ADD_FAILURE() << "loaded from an empty folder";
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::ReadingDataMissing);
+    EXPECT_EQ(e.details().path, msg::Utf8Path(empty / "t2s.json"));
+  }
 }
 
 TEST(ReadingModeUnavailable, RefusedWithItsOwnKind) {

@@ -18,7 +18,8 @@ class ReadingConversion {
   // names. Throws MsgError ReadingDataMissing (the configuration's path, OpenCC's
   // words) when one does not load, and ReadingUnavailable in a build without OpenCC.
   explicit ReadingConversion(const std::string& folder);
-  // The same from the folder where the system's OpenCC keeps its data.
+  // The same from the folder the build names (MSG_OPENCC_DATA_DIR): the system's OpenCC
+  // data on Linux, the folder opencc beside the program on Windows.
   ReadingConversion();
   ~ReadingConversion();
   ReadingConversion(ReadingConversion&&) noexcept;
