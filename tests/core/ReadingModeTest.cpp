@@ -76,7 +76,7 @@ TEST_F(ReadingModeTest, ShowsTheGamesTextSimplifiedByPhrase) {
     std::string memo;
   };
   for (const Case& c : {
-           // The table shows 網 範 勝 as "??", 妳 as 奶 and 牠 as 他; OpenCC keeps 妳
+           // The table shows 網 範 勝 as "??", 妳 as 你 and 牠 as 它; OpenCC keeps 妳
            // and 牠, which simplified text writes too.
            Case{Big5("網路範例勝利"), "网路范例胜利"},
            Case{Big5("妳和牠"), "妳和牠"},

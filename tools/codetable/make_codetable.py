@@ -434,13 +434,24 @@ class Builder:
         found = self.variants(u, order)
         return [(v, k >= len(strong)) for k, v in enumerate(found)]
 
+    # Characters whose reader's form is a variant that the order above reaches too late:
+    # kSemanticVariant would show 妳 as 奶 and 牠 as 他. Putting a source first instead
+    # would move others (栢 煖 櫂 敁 would show as 孛 娠 掉 拈), so only these are named.
+    READERS_FORMS = {
+        0x59B3: 0x4F60,  # 妳 shows as 你
+        0x7260: 0x5B83,  # 牠 shows as 它
+    }
+
     def display_candidates(self, u):
         """The display codes u may take, best first, no repeats, each as (code, weak):
         weak where only the "any" relation links it to u."""
         seen = set()
         meaning = self.extension_meaning(u)
         firsts = [] if meaning is None else [(meaning, False)]
-        for v, weak in firsts + [(u, False)] + self.weak_variants(u, self.DISPLAY_ORDER):
+        firsts.append((u, False))
+        if u in self.READERS_FORMS:
+            firsts.append((self.READERS_FORMS[u], False))
+        for v, weak in firsts + self.weak_variants(u, self.DISPLAY_ORDER):
             code = self.display_own(v)
             if code is not None and code not in seen:
                 seen.add(code)
