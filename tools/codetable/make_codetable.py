@@ -744,12 +744,27 @@ def trail_first(e):
 
 def quality(table, cp936, cp950, simplified, traditional):
     """How Big5's ideographs show and GB2312's hanzi are saved, and which round trips
-    come back exact. simplified / traditional: code point -> set of standard forms."""
+    come back exact. simplified / traditional: code point -> set of standard forms.
+
+    A shown ideograph is right as itself or a standard simplified form. A typed hanzi is
+    right only as a standard traditional form that Big5 holds, where it has one: 与
+    saved as Big5's rare 与 and not as 與 leaves a simplified form in the game's text."""
     to_display = first_usable(table.game, table.display)
     to_game = first_usable(table.display, table.game)
     report = []
 
-    def tally(name, codes, own, other, lookup, back, forms):
+    def held(cp, v):
+        code = cp.encode.get(v)
+        return code is not None and is_double(code) and cp.decode.get(code) == v
+
+    def right_forms(u, other, forms, saved):
+        wanted = forms.get(u, set())
+        if saved:
+            wanted = {v for v in wanted if held(other, v)}
+            return wanted or {u}
+        return wanted | {u}
+
+    def tally(name, codes, own, other, lookup, back, forms, saved):
         same = another = filler = unheld = exact = 0
         for code in codes:
             u = own.decode.get(code)
@@ -761,7 +776,7 @@ def quality(table, cp936, cp950, simplified, traditional):
                 filler += 1
                 continue
             v = character(other, found)
-            if v == u or v in forms.get(u, ()):
+            if v in right_forms(u, other, forms, saved):
                 same += 1
             else:
                 another += 1
@@ -773,13 +788,13 @@ def quality(table, cp936, cp950, simplified, traditional):
         return [c for c in sorted(cp.decode) if first <= c <= last and trail(c) in trails]
 
     tally("Big5 level 1 (A440-C67E) shown", block(cp950, 0xA440, 0xC67E), cp950, cp936,
-          to_display, to_game, simplified)
+          to_display, to_game, simplified, False)
     tally("Big5 level 2 (C940-F9D5) shown", block(cp950, 0xC940, 0xF9D5), cp950, cp936,
-          to_display, to_game, simplified)
+          to_display, to_game, simplified, False)
     tally("GB2312 level 1 (B0A1-D7F9) saved", block(cp936, 0xB0A1, 0xD7F9, range(0xA1, 0xFF)), cp936, cp950,
-          to_game, to_display, traditional)
+          to_game, to_display, traditional, True)
     tally("GB2312 level 2 (D8A1-F7FE) saved", block(cp936, 0xD8A1, 0xF7FE, range(0xA1, 0xFF)), cp936, cp950,
-          to_game, to_display, traditional)
+          to_game, to_display, traditional, True)
 
     both = shown = saved = 0
     for u in table.rows:
@@ -795,9 +810,10 @@ def quality(table, cp936, cp950, simplified, traditional):
 
 
 def print_quality(before, after, out):
-    print("\nquality: each ideograph shown (or hanzi saved) as itself or its standard "
-          "simplified (traditional) form / as another character / as filler / held by no "
-          "row; exact = its round trip comes back as the same code", file=out)
+    print("\nquality: each ideograph shown as itself or its standard simplified form (each "
+          "hanzi saved as its standard traditional form where Big5 holds one, else as itself) "
+          "/ as another character / as filler / held by no row; exact = its round trip comes "
+          "back as the same code", file=out)
     width = max(len(line[0]) for line in after[0])
     print(f"{'':<{width}}  {'codes':>5}  {'':>6}{'itself':>7}  {'other':>6}  {'filler':>6}"
           f"  {'no row':>6}  {'exact':>6}", file=out)
