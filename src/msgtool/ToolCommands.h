@@ -14,7 +14,11 @@ int Info(const std::string& path, std::ostream& out);
 int Dump(const std::string& path, std::ostream& out, std::ostream& err, msg::DisplayMode mode);
 // One text from `in` (up to its first zero byte) converted to the game's code
 // (`to` is "game") or to the display code ("display") in `mode`, written raw to `out`.
-int Convert(const std::string& to, std::istream& in, std::ostream& out, msg::DisplayMode mode);
+// To the game's code, a display character that the code table cannot store (no row,
+// nor in DisplayMode::Full the code pages) is refused with SaveRefused and nothing is
+// written, unless `lossy`, which keeps its bytes as they are.
+int Convert(const std::string& to, std::istream& in, std::ostream& out, msg::DisplayMode mode,
+            bool lossy);
 int Extract(const std::string& path, std::ostream& out);
 // Replaces texts with those of `inPath`, in the format `format` names, or else its
 // extension names (ExchangeFormat.h); typed characters are saved in `mode`. Entries

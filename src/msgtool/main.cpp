@@ -31,6 +31,7 @@ struct Arguments {
   std::string oldTranslation;  // update's OLD
   bool full = false;           // DisplayMode::Full for dump, convert, export and import
   bool force = false;          // import's --force
+  bool lossy = false;          // convert's --lossy
 
   msg::DisplayMode mode() const { return full ? msg::DisplayMode::Full : msg::DisplayMode::Table; }
 };
@@ -72,6 +73,9 @@ void DeclareConvert(CLI::App& convert, Arguments& a) {
   convert.add_flag("--full", a.full,
                    "Full display: a character the code table leaves without a counterpart\n"
                    "converts through Unicode where the other code page holds it");
+  convert.add_flag("--lossy", a.lossy,
+                   "To the game's code: a character the code table cannot store keeps its\n"
+                   "display bytes, where it is refused by default");
   convert.footer(
       "Reads one text from standard input (up to its first zero byte) and writes it,\n"
       "converted to the game's code (Big5) or the display code (GBK), raw on standard\n"
@@ -183,7 +187,9 @@ const Command kCommands[] = {
     {"dump", "Print every message", true, DeclareDump,
      [](const Arguments& a) { return msgtool::Dump(a.file, std::cout, std::cerr, a.mode()); }},
     {"convert", "Convert one text on stdin between the codes", true, DeclareConvert,
-     [](const Arguments& a) { return msgtool::Convert(a.to, std::cin, std::cout, a.mode()); }},
+     [](const Arguments& a) {
+       return msgtool::Convert(a.to, std::cin, std::cout, a.mode(), a.lossy);
+     }},
     {"extract", "Unpack a compressed file in place, keeping the original as FILE.old", false,
      DeclareExtract, [](const Arguments& a) { return msgtool::Extract(a.file, std::cout); }},
     {"export", "Write every message as PO, CSV or JSON for translators", true, DeclareExport,
