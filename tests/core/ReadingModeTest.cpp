@@ -157,10 +157,12 @@ TEST_F(ReadingModeTest, ShowThenSaveKeepsEveryMessageByteForByte) {
   }
 }
 
-// A conversion of its own in `folder`: t2s makes 甲乙 one character and 甲丁 two others;
-// read alone, 甲 is 子. The configurations name their dictionaries by file name alone,
-// which OpenCC finds beside them.
-void WriteOwnConversion(const std::filesystem::path& folder) {
+// A conversion made from small dictionaries of its own in `folder`: for each direction
+// a phrase list and a character list, in OpenCC's text form. The configurations name
+// their dictionaries by file name alone, which OpenCC finds beside them.
+void WriteConversion(const std::filesystem::path& folder, const std::string& t2sPhrases,
+                     const std::string& t2sCharacters, const std::string& s2twPhrases,
+                     const std::string& s2twCharacters) {
   const auto write = [&](const char* name, const std::string& text) {
     std::ofstream(folder / name, std::ios::binary) << text;
   };
@@ -170,12 +172,17 @@ void WriteOwnConversion(const std::filesystem::path& folder) {
     return R"({"name": "test", "segmentation": {"type": "mmseg", "dict": )" + dict +
            R"(}, "conversion_chain": [{"dict": )" + dict + "}]}";
   };
-  write("tp.txt", "甲乙\t丙\n甲丁\t戊己\n");
-  write("tc.txt", "甲\t子\n");
-  write("sp.txt", "子乙\t丙丙丙\n");
-  write("sc.txt", "子\t甲\n");
+  write("tp.txt", t2sPhrases);
+  write("tc.txt", t2sCharacters);
+  write("sp.txt", s2twPhrases);
+  write("sc.txt", s2twCharacters);
   write("t2s.json", config("tp.txt", "tc.txt"));
   write("s2tw.json", config("sp.txt", "sc.txt"));
+}
+
+// t2s makes 甲乙 one character and 甲丁 two others; read alone, 甲 is 子.
+void WriteOwnConversion(const std::filesystem::path& folder) {
+  WriteConversion(folder, "甲乙\t丙\n甲丁\t戊己\n", "甲\t子\n", "子乙\t丙丙丙\n", "子\t甲\n");
 }
 
 TEST_F(ReadingModeTest, APhraseOfAnotherLengthIsReadCharacterByCharacter) {
@@ -219,6 +226,18 @@ TEST(ReadingConversionFolder, NamedInChineseLoadsAndIsNamedInFailures) {
     EXPECT_EQ(e.kind(), ErrorKind::ReadingDataMissing);
     EXPECT_EQ(e.details().path, msg::Utf8Path(empty / "t2s.json"));
   }
+}
+
+// Where a phrase leaves a character in a form Big5 lacks (马, as OpenCC's 北马里亚纳
+// does), the character's own traditional form is saved, not a refusal.
+TEST_F(ReadingModeTest, APhrasesFormThatBig5LacksGivesWayToTheCharacters) {
+  msgtest::TempDir dir;
+  WriteConversion(dir.path(), "", "甲\t子\n", "马丁\t马丁\n", "马\t馬\n");
+  const msg::ReadingConversion own(dir.path().string());
+  msg::ConversionCache with(own);
+  const ShownMessage nothing(DisplayMode::Reading);
+  EXPECT_EQ(nothing.ToGame("马丁", with), Big5("馬丁"));
+  EXPECT_EQ(nothing.ToGame("北马里亚纳群岛", *cache), Big5("北馬里亞納群島"));
 }
 
 TEST(ReadingModeUnavailable, RefusedWithItsOwnKind) {

@@ -31,6 +31,8 @@ class ReadingConversion {
   // Traditional to simplified, in place, each phrase read with the characters after it.
   void ToSimplified(std::vector<char32_t>& text) const;
   // Simplified to traditional (Taiwan's character forms, which Big5 holds), in place.
+  // Where a phrase gives a character a form that Big5 lacks, the character's form alone
+  // takes its place if Big5 holds that.
   void ToTraditional(std::vector<char32_t>& text) const;
 
   // One conversion step: a character table and the phrases that read otherwise.
