@@ -188,6 +188,9 @@ def typed_in(text, encoding):
     be typed, and is typed as ?? in its place."""
     out = bytearray()
     for c in text:
+        if c == "€" and encoding == "cp936":
+            out += b"\x80"  # the display code's euro sign, which Python's GBK lacks
+            continue
         try:
             out += c.encode(encoding)
         except UnicodeEncodeError:
