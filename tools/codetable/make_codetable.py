@@ -744,11 +744,13 @@ def trail_first(e):
 
 def quality(table, cp936, cp950, simplified, traditional):
     """How Big5's ideographs show and GB2312's hanzi are saved, and which round trips
-    come back exact. simplified / traditional: code point -> set of standard forms.
+    come back exact. simplified: code point -> the set of its standard forms.
 
     A shown ideograph is right as itself or a standard simplified form. A typed hanzi is
-    right only as a standard traditional form that Big5 holds, where it has one: 与
-    saved as Big5's rare 与 and not as 與 leaves a simplified form in the game's text."""
+    right only as its standard traditional form (`traditional`: code point -> the one
+    form) where Big5 holds it, else as itself: 与 saved as Big5's rare 与 and not as 與
+    leaves a simplified form in the game's text, and so does 于 for 於, though 于 is also
+    a traditional character."""
     to_display = first_usable(table.game, table.display)
     to_game = first_usable(table.display, table.game)
     report = []
@@ -758,11 +760,11 @@ def quality(table, cp936, cp950, simplified, traditional):
         return code is not None and is_double(code) and cp.decode.get(code) == v
 
     def right_forms(u, other, forms, saved):
-        wanted = forms.get(u, set())
         if saved:
-            wanted = {v for v in wanted if held(other, v)}
-            return wanted or {u}
-        return wanted | {u}
+            # 后 is a traditional character too, but 後 is what a text means by it alone.
+            wanted = forms.get(u, u)
+            return {wanted} if held(other, wanted) else {u}
+        return forms.get(u, set()) | {u}
 
     def tally(name, codes, own, other, lookup, back, forms, saved):
         same = another = filler = unheld = exact = 0
@@ -811,11 +813,11 @@ def quality(table, cp936, cp950, simplified, traditional):
 
 def print_quality(before, after, out):
     print("\nquality: each ideograph shown as itself or its standard simplified form (each "
-          "hanzi saved as its standard traditional form where Big5 holds one, else as itself) "
+          "hanzi saved as its standard traditional form where Big5 holds it, else as itself) "
           "/ as another character / as filler / held by no row; exact = its round trip comes "
           "back as the same code", file=out)
     width = max(len(line[0]) for line in after[0])
-    print(f"{'':<{width}}  {'codes':>5}  {'':>6}{'itself':>7}  {'other':>6}  {'filler':>6}"
+    print(f"{'':<{width}}  {'codes':>5}  {'':>6}{'right':>7}  {'other':>6}  {'filler':>6}"
           f"  {'no row':>6}  {'exact':>6}", file=out)
     for label, report in (("before", before[0]), ("after", after[0])):
         for name, total, same, another, filler, unheld, exact in report:
@@ -896,7 +898,7 @@ def main():
     if not args.quiet:
         print_figures(figures(before), figures(after), sys.stdout)
         forms = [standard_forms(variants, "TSCharacters", "kSimplifiedVariant"),
-                 standard_forms(variants, "STCharacters", "kTraditionalVariant")]
+                 standard_traditional(variants)]
         print_quality(quality(before, cp936, cp950, *forms),
                       quality(after, cp936, cp950, *forms), sys.stdout)
         print_exceptions(exceptions, after.rows, sys.stdout)
@@ -915,6 +917,13 @@ def standard_forms(variants, *sources):
         for u, targets in variants[source].items():
             forms.setdefault(u, set()).update(targets)
     return forms
+
+
+def standard_traditional(variants):
+    """code point -> its standard traditional form: what OpenCC's s2tw makes of it alone,
+    the first form of STCharacters in Taiwan's variant (里 裏 裡, 后 後, 面 面)."""
+    tw = variants["TWVariants"]
+    return {u: tw.get(forms[0], forms)[0] for u, forms in variants["STCharacters"].items()}
 
 
 def check(path, data, rows):
