@@ -278,14 +278,20 @@ def main():
           f"({', '.join(f'{g} {sum(1 for x, _ in corpus if x == g):,}' for g in groups[1:])})")
 
     msgtool = [args.msgtool, "convert"]
+    # Where msgtool's default is another mode, the table display is asked for by name.
+    table = ["--table"] if "--table" in run(msgtool + ["--help"], b"").decode() else []
     modes = {
-        "table": (msgtool + ["--to", "display"], "cp936", msgtool + ["--to", "game", "--lossy"],
-                  "cp936"),
+        "table": (msgtool + table + ["--to", "display"], "cp936",
+                  msgtool + table + ["--to", "game", "--lossy"], "cp936"),
         "full": (msgtool + ["--to", "display", "--full"], "cp936",
                  msgtool + ["--to", "game", "--full", "--lossy"], "cp936"),
         "reading": (args.reading_show, "utf-8", args.reading_save, "utf-8"),
     }
     chosen = {m: modes[m] for m in args.modes.split(",")}
+    for name, (show, _, save, _) in chosen.items():
+        def said(c):
+            return c if isinstance(c, str) else shlex.join(c)
+        print(f"{name}: shown by `{said(show)}`, saved by `{said(save)}`")
     reading, saving = {}, {}
     for name, (show, shown_as, save, typed_as) in chosen.items():
         reading[name] = score_reading(corpus, run(show, big5), shown_as, forms)
