@@ -2,7 +2,8 @@
 // phrase, typed text saved traditional through the code page; each shown character
 // stays on its game bytes, so Show then Save keeps every byte, and untouched characters
 // keep theirs beside typed ones; a phrase that changes length is read character by
-// character; what Big5 cannot hold is refused by name and place.
+// character, and a phrase's form that Big5 lacks gives way to the character's own;
+// what Big5 cannot hold is refused by name and place.
 #include <gtest/gtest.h>
 
 #include <filesystem>
