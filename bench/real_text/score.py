@@ -198,6 +198,18 @@ def typed_in(text, encoding):
     return bytes(out)
 
 
+def one_code_limit(corpus, typed):
+    stands_for = collections.defaultdict(collections.Counter)
+    total = 0
+    for (_, s), t in zip(corpus, typed):
+        for c, i in typed_pairs(s, t):
+            if ord(c) >= 0x80:
+                total += 1
+                if i is not None:
+                    stands_for[t[i]][c] += 1
+    return percent(sum(n.most_common(1)[0][1] for n in stands_for.values()), total)
+
+
 def percent(part, whole):
     return f"{100 * part / whole:.3f}%" if whole else "-"
 
@@ -298,6 +310,9 @@ def main():
         text = b"\n".join(typed_in(t, typed_as) for t in typed[:len(corpus)])
         saving[name] = score_saving(corpus, typed, run(save, text + b"\n"))
     print_tables(chosen, reading, saving, groups, sys.stdout)
+    print(f"\nA table of one code per character, each typed character saved as the "
+          f"traditional one it most often stands for here, would save "
+          f"{one_code_limit(corpus, typed)} of characters as the original.")
     if args.details:
         with open(args.details, "w", encoding="utf-8") as out:
             for name in chosen:
