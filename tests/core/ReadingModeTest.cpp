@@ -241,6 +241,24 @@ TEST_F(ReadingModeTest, APhrasesFormThatBig5LacksGivesWayToTheCharacters) {
   EXPECT_EQ(nothing.ToGame("北马里亚纳群岛", *cache), Big5("北馬里亞納群島"));
 }
 
+// A cache made with a loader asks for the conversion only when a text is first shown
+// or saved in the reading mode, and only once.
+TEST_F(ReadingModeTest, ALoaderIsAskedOnceAndOnlyForTheReadingMode) {
+  static int loads = 0;
+  loads = 0;
+  msg::ConversionCache lazy(+[]() -> const msg::ReadingConversion& {
+    ++loads;
+    return *reading;
+  });
+  EXPECT_TRUE(lazy.HasReading());
+  EXPECT_FALSE(msg::ConversionCache().HasReading());
+  ShownMessage::FromGame(Big5("網路"), DisplayMode::Table, lazy);
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(ShownMessage::FromGame(Big5("網路"), DisplayMode::Reading, lazy).Text(), "网路");
+  EXPECT_EQ(ShownMessage(DisplayMode::Reading).ToGame("后来", lazy), Big5("後來"));
+  EXPECT_EQ(loads, 1);
+}
+
 TEST(ReadingModeUnavailable, RefusedWithItsOwnKind) {
   msg::TJisTable tables;
   msg::ConversionCache without;

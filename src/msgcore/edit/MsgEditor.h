@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "msgcore/codec/Ls11.h"
@@ -51,6 +52,11 @@ enum class AfterExtract { ListTexts, Close };
 // before any backup is made.
 class MsgEditor {
  public:
+  MsgEditor() = default;
+  // Shows, saves and imports through `cache`: one that can read (ConversionCache.h)
+  // for DisplayMode::Reading.
+  explicit MsgEditor(ConversionCache cache) : cache_(std::move(cache)) {}
+
   // Load: the file at `path`, its texts listed or not as `list` asks (throws as
   // MsgDocument::LoadMsgFile).
   void LoadFile(const std::string& path, MsgDocument::ListTexts list = MsgDocument::ListTexts::Yes);
