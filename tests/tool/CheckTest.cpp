@@ -50,7 +50,7 @@ TEST(Check, EveryVerdictIsPrintedAndNothingWritten) {
   ErrorDetails control = entry(6, 4);
   control.characters.push_back({1, "", 1, false});
   ErrorDetails sources = ErrorDetails().Path(in);
-  sources.entries = {{0, 3, 1, "old", "b", false}, {0, 4, 2, "older", "c", false}};
+  sources.entries = {{0, 3, 1, "old", "b", -1}, {0, 4, 2, "older", "c", -1}};
   const std::string expected =
       Line(MsgError(
           ErrorKind::ImportEntryRefused, entry(1, 9),

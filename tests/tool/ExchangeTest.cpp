@@ -336,7 +336,7 @@ TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
     std::vector<MsgError> before = {};
   };
   ErrorDetails firstSource = ErrorDetails().Path(In("d.po"));
-  firstSource.entries = {{0, 1, 1, "a", "b", false}};
+  firstSource.entries = {{0, 1, 1, "a", "b", -1}};
   const Case cases[] = {
       {"csv without header", "a.csv", "0,x\r\n",
        MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(In("a.csv")))},

@@ -62,13 +62,25 @@ bool ImportConversion::SourceHolds(const TextReplacement& r, std::string_view ol
     ++sourceRefusedMore_;
     return false;
   }
-  // An export made in the other mode shows some characters otherwise: said apart,
-  // since the fix is the mode, not the file.
-  ShownMessage other(mode_ == DisplayMode::Full ? DisplayMode::Table : DisplayMode::Full);
-  other.Show(old, cache_);
   sourceRefused_.push_back({r.line, r.entry, r.id, Shortened(r.source), Shortened(shown_.Text()),
-                            SameLines(r.source, other.Text())});
+                            ModeShowing(r.source, old)});
   return false;
+}
+
+int ImportConversion::ModeShowing(std::string_view source, std::string_view old) {
+  // An export made in another mode shows some characters otherwise: said apart, since
+  // the fix is the mode, not the file.
+  for (const DisplayMode m : {DisplayMode::Table, DisplayMode::Full, DisplayMode::Reading}) {
+    if (m == mode_ || (m == DisplayMode::Reading && !cache_.HasReading())) continue;
+    try {
+      ShownMessage other(m);
+      other.Show(old, cache_);
+      if (SameLines(source, other.Text())) return static_cast<int>(m);
+    } catch (const MsgError&) {
+      // The reading conversion did not load: that mode is not told.
+    }
+  }
+  return -1;
 }
 
 MsgError ImportConversion::Refusal(const TextReplacement& r, const MsgError& why) const {
@@ -231,7 +243,7 @@ std::vector<MsgError> ImportConversion::Verdicts(
 
 std::optional<MsgError> ImportConversion::SourceRefusal() const {
   if (sourceRefused_.empty()) return std::nullopt;
-  ErrorDetails details = ErrorDetails().Path(source_).Have(mode_ == DisplayMode::Full ? 1 : 0);
+  ErrorDetails details = ErrorDetails().Path(source_).Have(static_cast<uint64_t>(mode_));
   details.entries = sourceRefused_;
   details.more = sourceRefusedMore_;
   return MsgError(ErrorKind::SourceMismatch, std::move(details));
@@ -241,7 +253,7 @@ void ImportConversion::ThrowRefusal() const {
   if (idRefusal_) throw *idRefusal_;
   if (textRefusal_) throw *textRefusal_;
   if (!sourceRefused_.empty()) {
-    ErrorDetails details = ErrorDetails().Path(source_).Have(mode_ == DisplayMode::Full ? 1 : 0);
+    ErrorDetails details = ErrorDetails().Path(source_).Have(static_cast<uint64_t>(mode_));
     details.entries = sourceRefused_;
     details.more = sourceRefusedMore_;
     throw MsgError(ErrorKind::SourceMismatch, std::move(details));

@@ -85,6 +85,8 @@ class ImportConversion {
   void KeepWarning(std::optional<MsgError> warning);
   // Whether `r`'s source is `old` as shown; counts and lists it when not.
   bool SourceHolds(const TextReplacement& r, std::string_view old);
+  // The other DisplayMode (as its value) that shows `old` as `source`, or -1.
+  int ModeShowing(std::string_view source, std::string_view old);
 
   // Where each id was given first, for DuplicateId.
   struct Given {

@@ -58,7 +58,8 @@ enum class ErrorKind : uint8_t {
   DisplayTextTooLong,  // have: the text takes over 65,535 bytes in the display code
   CodeTableMissing,    // the compiled-in code table is empty
   CodeTableShort,      // have, need: the code table is shorter than its layout
-  ReadingUnavailable,  // this build has no reading mode, or the caller gave no conversion for it
+  ReadingUnavailable,  // text (the option that chooses the table, where the caller has one):
+                       // this build has no reading mode, or the caller gave no conversion for it
   ReadingDataMissing,  // path (the OpenCC configuration), text (OpenCC's words): it did not load
 
   // msgtool import.
@@ -88,10 +89,12 @@ enum class ErrorKind : uint8_t {
   TextTooLong,         // have, need: a text of more UTF-8 bytes than any message can hold
   ImportEntryRefused,  // path, line or position (the entry), number (the id), cause: the entry
                        // cannot be imported
-  SourceMismatch,      // path (the import file), entries, more, have (1 when imported in full
-                       // display): entries made from other texts than the messages hold now
+  SourceMismatch,      // path (the import file), entries, more, have (the DisplayMode imported
+                       // in, as its value): entries made from other texts than the messages hold
   FromAnotherFile,     // path (the import file), text (the file it records), have (that file's
                        // messages), need (this file's), offset (entries whose source differs)
+  OtherDisplayMode,    // path (the import file), have (the DisplayMode it records, as its
+                       // value), need (the one asked for): a file exported in another mode
   FromOtherBlock,      // path (the import file), text (the file it records): a note that the
                        // block it was exported from is not this file's block now
   StoredAsOther,       // path, line or position (the entry), number (the id), characters (with

@@ -53,6 +53,25 @@ std::string Refused(const ErrorDetails& d) {
   return message;
 }
 
+// A display mode (DisplayMode's value: table, full, reading) as a reader names it.
+std::string ModeName(uint64_t mode) {
+  switch (mode) {
+    case 0:
+      return "表格模式";
+    case 1:
+      return "完整显示";
+    default:
+      return "阅读模式";
+  }
+}
+
+// What to change on msgtool's command line to go from mode `from` to mode `to`.
+std::string ModeFix(uint64_t from, uint64_t to) {
+  if (to == 1) return "加上 --full ";
+  if (to == 0) return from == 1 ? "只用 --table（去掉 --full）" : "加上 --table ";
+  return from == 1 ? "去掉 --full（和 --table）" : "去掉 --table ";
+}
+
 // Entries whose source differs from the message, one line each.
 std::string SourceMismatches(const ErrorDetails& d) {
   const size_t total = d.entries.size() + d.more;
@@ -63,9 +82,9 @@ std::string SourceMismatches(const ErrorDetails& d) {
     ErrorDetails at = ErrorDetails().Line(e.line).Position(e.entry);
     message += "\n  " + EntryAt(at) + "（消息 " + N(e.id) + "）：原文“" + e.given + "”，现在是“" +
                e.current + "”";
-    if (e.otherMode) {
-      message += d.have != 0 ? "；不用 --full 显示时相符：请去掉 --full 再导入"
-                             : "；用 --full 显示时相符：请用 --full 导入";
+    if (e.otherMode >= 0) {
+      message += "；在" + ModeName(static_cast<uint64_t>(e.otherMode)) + "下相符：请" +
+                 ModeFix(d.have, static_cast<uint64_t>(e.otherMode)) + "再导入";
     }
   }
   if (d.more != 0) message += "\n  另有 " + N(uint64_t{d.more}) + " 条";
@@ -186,7 +205,8 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::CodeTableShort:
       return "代码表 SRC1 只有 " + N(d.have) + " 字节，应有 " + N(d.need) + " 字节，无法启动";
     case ErrorKind::ReadingUnavailable:
-      return "阅读模式不可用：这个版本没有编入 OpenCC 的繁简转换";
+      return "阅读模式不可用：这个版本没有编入 OpenCC 的繁简转换" +
+             (d.text.empty() ? std::string() : "，请用 " + d.text + " 按代码表显示和保存");
     case ErrorKind::ReadingDataMissing:
       return "无法载入 OpenCC 的繁简转换 " + d.path + "：" + d.text;
     case ErrorKind::JsonUnreadable:
@@ -274,6 +294,9 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
              " 条消息）导出的，不是这个文件（" + N(d.need) + " 条消息）的翻译：其中 " +
              N(d.offset) +
              " 条的原文与这里的消息不符，没有导入，文件没有改动；确认要导入时用 --force";
+    case ErrorKind::OtherDisplayMode:
+      return File(d) + " 是在" + ModeName(d.have) + "下导出的，现在是" + ModeName(d.need) + "：请" +
+             ModeFix(d.need, d.have) + "重新运行，文件没有改动";
     case ErrorKind::FromOtherBlock:
       return "注意：" + File(d) + " 是从 " + d.text +
              " 导出的，那时的消息块与现在的文件不同（哈希不符）；每一条都按原文核对";
