@@ -13,6 +13,7 @@
 #include "msgtool/JsonFile.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
+#include "msgtool/ToolReading.h"
 #include "msgtool/Verdicts.h"
 
 namespace msgtool {
@@ -45,7 +46,7 @@ ReplacementList ReadReplacements(const std::string& format, const std::string& i
 Verdicts AllVerdicts(const msg::MsgBlockView& block, const std::string& path,
                      const ReplacementList& replacements, const std::string& inPath,
                      msg::DisplayMode mode, bool checkSources) {
-  msg::ConversionCache cache;
+  msg::ConversionCache cache = ToolCache();
   msg::ImportConversion conversion(block.MsgList.size(), inPath, path, mode, cache, checkSources);
   const auto current = [&](size_t id) { return block.MsgList[id]; };
   Verdicts all;

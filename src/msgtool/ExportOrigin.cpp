@@ -21,7 +21,15 @@ std::string BlockHash(std::string_view block) {
 }
 
 std::string_view DisplayName(msg::DisplayMode mode) {
-  return mode == msg::DisplayMode::Full ? "full" : "table";
+  switch (mode) {
+    case msg::DisplayMode::Table:
+      return "table";
+    case msg::DisplayMode::Full:
+      return "full";
+    case msg::DisplayMode::Reading:
+      break;
+  }
+  return "reading";
 }
 
 ExportOrigin OriginOf(const std::string& path, msg::DisplayMode mode) {

@@ -19,7 +19,7 @@ struct ExportOrigin {
   std::string file;       // the message file's name, without its folder
   uint64_t messages = 0;  // how many messages it held
   std::string blockHash;  // BlockHash of its message block
-  std::string display;    // "table" or "full"
+  std::string display;    // "reading", "table" or "full"
 };
 
 // The names under which PO headers and JSON items record each field.

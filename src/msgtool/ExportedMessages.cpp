@@ -7,6 +7,7 @@
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/format/MsgFile.h"
 #include "msgcore/text/MemoLineBreaks.h"
+#include "msgtool/ToolReading.h"
 
 namespace msgtool {
 
@@ -14,7 +15,7 @@ std::vector<ExportedMessage> ExportedMessages(const std::string& path, msg::Disp
   const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
   std::vector<ExportedMessage> messages;
   messages.reserve(block.MsgList.size());
-  msg::ConversionCache cache;
+  msg::ConversionCache cache = ToolCache();
   for (size_t id = 0; id < block.MsgList.size(); ++id) {
     // Every format takes its text from here, so that the display mode chosen on the
     // command line applies to all of them alike.

@@ -19,6 +19,7 @@
 #include "msgtool/PathName.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
+#include "msgtool/ToolReading.h"
 #include "msgtool/Verdicts.h"
 
 namespace msgtool {
@@ -177,7 +178,7 @@ bool Streamed(ExchangeFormat format, const std::string& inPath) {
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
            std::ostream& out, std::ostream& err, msg::DisplayMode mode, bool force) {
   const ExchangeFormat chosen = ChooseFormat(format, inPath);
-  msg::MsgEditor editor;
+  msg::MsgEditor editor(ToolCache());
   Origins origins;
   Imported done;
   try {

@@ -38,7 +38,7 @@ TEST(Check, EveryVerdictIsPrintedAndNothingWritten) {
       R"( {"id": 3, "text": "divisé"}, {"id": 4, "text": "\u0001x"},)"
       R"( {"id": 5, "text": "f2", "source": "f"}])";
   msgtest::WriteFile(in, Bytes(json.begin(), json.end()));
-  const auto run = RunTool("check " + ShellQuote(path) + " " + ShellQuote(in));
+  const auto run = RunTool("check --table " + ShellQuote(path) + " " + ShellQuote(in));
   EXPECT_EQ(run.exitCode, 1);
   const auto entry = [&](size_t place, int id) {
     return ErrorDetails().Path(in).Position(place).Number(id);
@@ -76,7 +76,7 @@ TEST(Check, WarningsAloneExitZero) {
   const std::string in = dir.File("in.csv");
   const std::string csv = "id,text,source\r\n0,café,a\r\n1,b,b\r\n";
   msgtest::WriteFile(in, Bytes(csv.begin(), csv.end()));
-  const auto run = RunTool("check " + ShellQuote(path) + " " + ShellQuote(in));
+  const auto run = RunTool("check --table " + ShellQuote(path) + " " + ShellQuote(in));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   ErrorDetails accent = ErrorDetails().Path(in).Line(2).Position(1).Number(0);
   accent.characters.push_back({4, "é", 0xE9, true, "e"});
@@ -99,7 +99,7 @@ TEST(Check, ImportSaysEveryRefusalAtOnce) {
           std::string(1, static_cast<char>('a' + id[0] - '0')) + "\"\nmsgstr \"x😀\"\n";
   }
   msgtest::WriteFile(in, Bytes(po.begin(), po.end()));
-  const auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(in));
+  const auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(in));
   EXPECT_EQ(run.exitCode, 1);
   ErrorDetails emoji;
   emoji.characters.push_back({2, "😀", 0x1F600, false});
@@ -122,7 +122,7 @@ TEST(Check, ImportWarnsOfCharactersKeptAsOthers) {
   const std::string in = dir.File("in.json");
   const std::string json = R"([{"id": 0, "text": "divisé"}, {"id": 1, "text": "xé"}])";
   msgtest::WriteFile(in, Bytes(json.begin(), json.end()));
-  const auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(in));
+  const auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(in));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto warning = [&](size_t place, int id, size_t position) {
     ErrorDetails d = ErrorDetails().Path(in).Position(place).Number(id);

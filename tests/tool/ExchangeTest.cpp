@@ -104,9 +104,10 @@ class Exchange : public ::testing::Test {
     msgtest::WriteFile(path_, original_);
   }
   std::string In(const std::string& name) const { return dir_.File(name); }
-  msgtest::ToolRun Export(const std::string& format, const std::string& out) {
+  msgtest::ToolRun Export(const std::string& format, const std::string& out,
+                          const std::string& extra = "") {
     return RunTool("export " + ShellQuote(path_) + " --format " + format + " -o " +
-                   ShellQuote(out));
+                   ShellQuote(out) + extra);
   }
   msgtest::ToolRun Import(const std::string& in, const std::string& extra = "") {
     return RunTool("import " + ShellQuote(path_) + " " + ShellQuote(in) + extra);
@@ -156,7 +157,8 @@ TEST_F(Exchange, EachFormatImportsBackByteForByte) {
 }
 
 TEST_F(Exchange, PoEntriesCarryNumberTextAndTheBytesOfLossyTexts) {
-  ASSERT_EQ(Export("po", In("out.po")).exitCode, 0);
+  // The table shows 勝 as ??: the entry's comment gives its bytes.
+  ASSERT_EQ(Export("po", In("out.po"), " --table").exitCode, 0);
   const std::string po = Read(In("out.po"));
   EXPECT_NE(po.find("\"Content-Type: text/plain; charset=UTF-8\\n\""), std::string::npos);
   EXPECT_NE(po.find("\"Language: zh_CN\\n\""), std::string::npos);
@@ -258,7 +260,7 @@ TEST_F(Exchange, ExportToStandardOutputAndFormatFromTheName) {
   dumped[0]["X-Msgtool-Messages"] = std::to_string(dumped.size());
   dumped[0]["X-Msgtool-Block-FNV1a64"] =
       nlohmann::json::parse(json.out)[0]["X-Msgtool-Block-FNV1a64"];
-  dumped[0]["X-Msgtool-Display"] = "table";
+  dumped[0]["X-Msgtool-Display"] = "reading";
   EXPECT_EQ(nlohmann::json::parse(json.out), dumped);
   ASSERT_EQ(RunTool("export " + ShellQuote(path_) + " -o " + ShellQuote(In("x.CSV"))).exitCode, 0);
   EXPECT_EQ(Read(In("x.CSV")).substr(0, 3), "\xEF\xBB\xBF");
@@ -374,7 +376,8 @@ TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
   };
   for (const Case& c : cases) {
     WriteText(In(c.file), c.content);
-    auto run = Import(In(c.file));
+    // The table's words for the emoji: it has no GBK code.
+    auto run = Import(In(c.file), " --table");
     EXPECT_EQ(run.exitCode, 1) << c.name;
     std::string said;
     for (const MsgError& e : c.before) said += Printed(e);

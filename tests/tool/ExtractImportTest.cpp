@@ -144,7 +144,8 @@ TEST(MsgToolImport, LongJsonReadInWindowsMakesWhatAWholeReadMakes) {
 // What dump or export prints, imported unchanged in the same display mode, leaves every message
 // byte for byte as it was, lossy characters and unreadable codes included. A dump in
 // full display shows 勝 and ═ (A2 A4, which no row holds) as themselves; imported
-// without --full, those count as typed, and the table cannot store 勝.
+// in table mode without --full, those count as typed, and the table cannot store 勝.
+// The reading mode shows 勝 as 胜 and 焲 as itself.
 TEST(MsgToolImport, DumpedTextsImportBackUnchanged) {
   msgtest::TempDir dir;
   const std::string path = dir.File("game.msg");
@@ -154,8 +155,8 @@ TEST(MsgToolImport, DumpedTextsImportBackUnchanged) {
   }
   const Bytes original = msgtest::StoredFile(texts);
   msgtest::WriteFile(path, original);
-  const std::pair<std::string, std::string> modes[] = {{"", "发发????ⅳ\n"},
-                                                       {" --full", "发发焲勝═\n"}};
+  const std::pair<std::string, std::string> modes[] = {
+      {" --table", "发发????ⅳ\n"}, {" --full", "发发焲勝═\n"}, {"", "发发焲胜═\n"}};
   for (const auto& [flag, shown] : modes) {
     auto dump = RunTool("dump" + flag + " " + ShellQuote(path));
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
@@ -184,7 +185,9 @@ TEST(MsgToolImport, DumpedTextsImportBackUnchanged) {
     }
   }
   fs::remove(path + ".bak");
-  auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(dir.File("all.json")));
+  const auto full = RunTool("dump --full " + ShellQuote(path));
+  msgtest::WriteFile(dir.File("all.json"), Bytes(full.out.begin(), full.out.end()));
+  auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(dir.File("all.json")));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("勝"), std::string::npos) << run.err;
   EXPECT_EQ(msgtest::ReadFile(path), original);
@@ -301,7 +304,8 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   };
   for (const auto& [body, expected, before] : cases) {
     msgtest::WriteFile(json, Bytes(body, body + std::strlen(body)));
-    auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
+    // The table's words for the emoji: it has no GBK code.
+    auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(json));
     EXPECT_EQ(run.exitCode, 1) << body;
     std::string said;
     for (const MsgError& e : before) said += Printed(e);

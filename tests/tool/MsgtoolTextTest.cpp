@@ -27,9 +27,11 @@ Result RunTool(const std::string& args, const std::string& input, const std::str
 
 class MsgtoolText : public ::testing::Test {
  protected:
-  Result Convert(const std::string& to, const std::string& input) {
+  // In table mode unless `mode` says otherwise: these cases are the code table's.
+  Result Convert(const std::string& to, const std::string& input,
+                 const std::string& mode = " --table") {
     msgtest::WriteFile(dir_.File("in"), msgtest::Bytes(input.begin(), input.end()));
-    return RunTool("convert --to " + to, dir_.File("in"), dir_.File("err"));
+    return RunTool("convert --to " + to + mode, dir_.File("in"), dir_.File("err"));
   }
   std::string Err() { return msgtest::Str(msgtest::ReadFile(dir_.File("err"))); }
 

@@ -91,8 +91,8 @@ class SourceCheck : public ::testing::Test {
   }
   // Refusal of `count` entries, the first ListedSources of them named.
   MsgError Mismatch(const std::string& in, std::vector<RefusedEntry> entries, size_t more = 0,
-                    bool full = false) const {
-    ErrorDetails d = ErrorDetails().Path(In(in)).Have(full ? 1 : 0);
+                    msg::DisplayMode mode = msg::DisplayMode::Reading) const {
+    ErrorDetails d = ErrorDetails().Path(In(in)).Have(static_cast<uint64_t>(mode));
     d.entries = std::move(entries);
     d.more = more;
     return MsgError(ErrorKind::SourceMismatch, d);
@@ -224,9 +224,10 @@ TEST_F(SourceCheck, ExportInTheOtherModeNamesTheMode) {
   csv.replace(first, full.size() + 2, "\"A\"");
   Write("full.csv", csv);
 
-  const auto refused = Import("full.csv");
+  const auto refused = Import("full.csv", " --table");
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err, Printed(Mismatch("full.csv", {{2, 1, 0, full, table, 1}})));
+  EXPECT_EQ(refused.err,
+            Printed(Mismatch("full.csv", {{2, 1, 0, full, table, 1}}, 0, msg::DisplayMode::Table)));
   const auto right = Import("full.csv", " --full");
   ASSERT_EQ(right.exitCode, 0) << right.err;
   EXPECT_EQ(Messages(), (std::vector<std::string>{"A", "B"}));
@@ -274,8 +275,8 @@ TEST_F(SourceCheck, FromAnotherFileIsRefusedAsAWhole) {
 TEST_F(SourceCheck, PoHeaderRecordsTheFileAndAFreshExportImportsSilently) {
   Make(Numbered(3));
   const std::string po = TranslatedPo();
-  for (const std::string field :
-       {"X-Msgtool-File: game.msg\\n", "X-Msgtool-Messages: 3\\n", "X-Msgtool-Display: table\\n"}) {
+  for (const std::string field : {"X-Msgtool-File: game.msg\\n", "X-Msgtool-Messages: 3\\n",
+                                  "X-Msgtool-Display: reading\\n"}) {
     EXPECT_NE(po.find(field), std::string::npos) << field << po;
   }
   const size_t hash = po.find("X-Msgtool-Block-FNV1a64: ");

@@ -22,11 +22,8 @@ TRAILS = list(range(0x40, 0x7F)) + list(range(0xA1, 0xFF))
 
 def convert(msgtool, to, codes, full):
     # --lossy: a display code that no row holds comes out as its own bytes, to be
-    # counted, where convert would refuse it. Where msgtool's default display is
-    # another, the table is asked for by name.
-    help_text = subprocess.run([msgtool, "convert", "--help"], capture_output=True).stdout
-    table = [] if full or b"--table" not in help_text else ["--table"]
-    args = ([msgtool, "convert", "--to", to] + table + (["--full"] if full else [])
+    # counted, where convert would refuse it.
+    args = ([msgtool, "convert", "--to", to] + (["--full"] if full else ["--table"])
             + (["--lossy"] if to == "game" else []))
     out = subprocess.run(args, input=b"\n".join(codes), capture_output=True, check=True).stdout
     lines = out.split(b"\n")
