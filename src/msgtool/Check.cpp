@@ -63,6 +63,7 @@ Verdicts AllVerdicts(const msg::MsgBlockView& block, const std::string& path,
 int Check(const std::string& path, const std::string& inPath, const std::string& format,
           std::ostream& out, msg::DisplayMode mode) {
   const ReplacementList replacements = ReadReplacements(format, inPath);
+  if (replacements.origin) RequireSameMode(replacements.origin->display, inPath, mode);
   // Read only: a compressed file is unpacked in memory, as dump does.
   const msg::ByteBuffer data = msg::ReadMessageBlock(path);
   const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);

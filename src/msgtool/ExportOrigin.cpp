@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "msgcore/error/MsgError.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/format/MsgFile.h"
 #include "msgtool/ExportedMessages.h"
@@ -30,6 +31,19 @@ std::string_view DisplayName(msg::DisplayMode mode) {
       break;
   }
   return "reading";
+}
+
+void RequireSameMode(std::string_view display, const std::string& inPath, msg::DisplayMode mode) {
+  for (const msg::DisplayMode m :
+       {msg::DisplayMode::Table, msg::DisplayMode::Full, msg::DisplayMode::Reading}) {
+    if (m == mode || display != DisplayName(m)) continue;
+    // The texts were shown otherwise: sources and typed characters alike would be read
+    // in the wrong mode, so the fix is the option, not the file.
+    throw msg::MsgError(msg::ErrorKind::OtherDisplayMode, msg::ErrorDetails()
+                                                              .Path(inPath)
+                                                              .Have(static_cast<uint64_t>(m))
+                                                              .Need(static_cast<uint64_t>(mode)));
+  }
 }
 
 ExportOrigin OriginOf(const std::string& path, msg::DisplayMode mode) {

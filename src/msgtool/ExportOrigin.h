@@ -41,6 +41,11 @@ ExportOrigin OriginOf(const std::string& path, const msg::ByteBuffer& data, msg:
 // The name of `mode` in an origin.
 std::string_view DisplayName(msg::DisplayMode mode);
 
+// Throws MsgError OtherDisplayMode (naming `inPath`) when `display`, an origin's field
+// as read, names another mode than `mode`. A field that names no mode (an empty one,
+// a hand-written one) is left to the check of each entry's source.
+void RequireSameMode(std::string_view display, const std::string& inPath, msg::DisplayMode mode);
+
 // Records `value` under `key` in `origin`, read from a file as text; other keys, and
 // a message count that is no number, are left aside. Returns whether `key` is one of
 // the origin's.

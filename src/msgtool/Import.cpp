@@ -40,9 +40,10 @@ struct Origins {
   size_t withSource = 0;
 
   void Note(const std::optional<ExportOrigin>& origin, const std::string& path,
-            msg::DisplayMode mode) {
+            const std::string& inPath, msg::DisplayMode mode) {
     if (recorded || !origin) return;
     recorded = origin;
+    RequireSameMode(origin->display, inPath, mode);
     current = OriginOf(path, mode);
   }
 };
@@ -50,7 +51,8 @@ struct Origins {
 // The note, on `err`, that the import file was made from another block than `path`
 // holds; said before any verdict on its entries.
 void SayOtherBlock(const Origins& o, const std::string& inPath, std::ostream& err) {
-  if (!o.recorded || o.recorded->blockHash.empty() || o.recorded->blockHash == o.current.blockHash)
+  if (!o.recorded || o.current.blockHash.empty() || o.recorded->blockHash.empty() ||
+      o.recorded->blockHash == o.current.blockHash)
     return;
   err << "msgtool: "
       << msg::MsgError(msg::ErrorKind::FromOtherBlock,
@@ -125,7 +127,7 @@ Imported ImportStreamed(msg::MsgEditor& editor, const std::string& path, const s
   const auto next = [&](msg::TextReplacement& r) {
     if (!stream->Next(r)) return false;
     // The first item records the origin, if the file has one.
-    if (done.given++ == 0) origins.Note(stream->Origin(), path, mode);
+    if (done.given++ == 0) origins.Note(stream->Origin(), path, inPath, mode);
     origins.withSource += r.hasSource;
     return true;
   };
@@ -155,7 +157,7 @@ Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std:
       replacements = ReadCsv(inPath);
       break;
   }
-  origins.Note(replacements.origin, path, mode);
+  origins.Note(replacements.origin, path, inPath, mode);
   for (const msg::TextReplacement& r : replacements.items) origins.withSource += r.hasSource;
   // The file is locked from the read to the rewrite, so that another import of ours
   // waits rather than write over this one's change. Every text is checked in memory

@@ -184,6 +184,59 @@ TEST_F(ReadingTool, ConvertOfALongTextIsTheSumOfItsParts) {
   }
 }
 
+// Exports record the mode they were made in; an import, a check or an update in
+// another mode is refused in one sentence that names the option, and writes nothing.
+TEST_F(ReadingTool, AFileExportedInAnotherModeIsToldTheOption) {
+  Make({Big5("網路"), "b"});
+  struct Case {
+    const char* exportFlag;
+    const char* importFlag;
+    msg::DisplayMode made, used;
+  };
+  const Case cases[] = {
+      {" --table", "", msg::DisplayMode::Table, msg::DisplayMode::Reading},
+      {" --full", " --table", msg::DisplayMode::Full, msg::DisplayMode::Table},
+      {"", " --full", msg::DisplayMode::Reading, msg::DisplayMode::Full},
+  };
+  for (const Case& c : cases) {
+    for (const std::string format : {"po", "json"}) {
+      const std::string out = In("made." + format);
+      ASSERT_EQ(RunTool("export" + std::string(c.exportFlag) + " " + ShellQuote(path_) + " -o " +
+                        ShellQuote(out))
+                    .exitCode,
+                0);
+      const std::string name = c.made == msg::DisplayMode::Table  ? "table"
+                               : c.made == msg::DisplayMode::Full ? "full"
+                                                                  : "reading";
+      const std::string recorded = format == "json" ? "\"X-Msgtool-Display\": \"" + name + "\""
+                                                    : "\"X-Msgtool-Display: " + name + "\\n\"";
+      EXPECT_NE(Read(out).find(recorded), std::string::npos) << format << name;
+      const MsgError refusal(ErrorKind::OtherDisplayMode, ErrorDetails()
+                                                              .Path(out)
+                                                              .Have(static_cast<uint64_t>(c.made))
+                                                              .Need(static_cast<uint64_t>(c.used)));
+      std::vector<std::string> commands = {"import", "check"};
+      if (format == "po") commands.push_back("update");
+      for (const std::string& command : commands) {
+        const std::string args = command == "update" ? ShellQuote(out) + " " + ShellQuote(path_) +
+                                                           " -o " + ShellQuote(In("new.po"))
+                                                     : ShellQuote(path_) + " " + ShellQuote(out);
+        const auto run = RunTool(command + c.importFlag + " " + args);
+        EXPECT_EQ(run.exitCode, 1) << command << c.importFlag << format;
+        EXPECT_EQ(run.err, Printed(refusal)) << command << c.importFlag << format << run.out;
+      }
+      EXPECT_EQ(msgtest::ReadFile(path_), original_);
+      EXPECT_FALSE(fs::exists(path_ + ".bak"));
+      EXPECT_FALSE(fs::exists(In("new.po")));
+      // In its own mode, it imports unchanged.
+      const auto same = RunTool("import" + std::string(c.exportFlag) + " " + ShellQuote(path_) +
+                                " " + ShellQuote(out));
+      EXPECT_EQ(same.exitCode, 0) << same.err;
+      EXPECT_EQ(msgtest::ReadFile(path_), original_);
+    }
+  }
+}
+
 // CSV records no mode: an entry whose source is the message's text in another mode is
 // told that mode's option, never refused with a bare character.
 TEST_F(ReadingTool, ACsvSourceOfAnotherModeIsToldTheOption) {
