@@ -20,6 +20,7 @@
 #include "msgcore/format/MsgFile.h"
 #include "msgcore/report/ErrorText.h"
 #include "msgcore/text/Jislib.h"
+#include "msgcore/text/ReadingConversion.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
 #include "support/SampleText.h"
@@ -260,7 +261,7 @@ TEST_F(Exchange, ExportToStandardOutputAndFormatFromTheName) {
   dumped[0]["X-Msgtool-Messages"] = std::to_string(dumped.size());
   dumped[0]["X-Msgtool-Block-FNV1a64"] =
       nlohmann::json::parse(json.out)[0]["X-Msgtool-Block-FNV1a64"];
-  dumped[0]["X-Msgtool-Display"] = "reading";
+  dumped[0]["X-Msgtool-Display"] = msg::ReadingConversion::Available() ? "reading" : "table";
   EXPECT_EQ(nlohmann::json::parse(json.out), dumped);
   ASSERT_EQ(RunTool("export " + ShellQuote(path_) + " -o " + ShellQuote(In("x.CSV"))).exitCode, 0);
   EXPECT_EQ(Read(In("x.CSV")).substr(0, 3), "\xEF\xBB\xBF");

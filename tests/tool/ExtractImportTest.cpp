@@ -21,6 +21,7 @@
 #include "msgcore/edit/MsgDocument.h"
 #include "msgcore/error/MsgError.h"
 #include "msgcore/format/DataRegion.h"
+#include "msgcore/text/ReadingConversion.h"
 #include "msgtool/ToolCommands.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
@@ -155,8 +156,9 @@ TEST(MsgToolImport, DumpedTextsImportBackUnchanged) {
   }
   const Bytes original = msgtest::StoredFile(texts);
   msgtest::WriteFile(path, original);
-  const std::pair<std::string, std::string> modes[] = {
-      {" --table", "发发????ⅳ\n"}, {" --full", "发发焲勝═\n"}, {"", "发发焲胜═\n"}};
+  std::vector<std::pair<std::string, std::string>> modes = {{" --table", "发发????ⅳ\n"},
+                                                            {" --full", "发发焲勝═\n"}};
+  if (msg::ReadingConversion::Available()) modes.push_back({"", "发发焲胜═\n"});
   for (const auto& [flag, shown] : modes) {
     auto dump = RunTool("dump" + flag + " " + ShellQuote(path));
     ASSERT_EQ(dump.exitCode, 0) << dump.err;

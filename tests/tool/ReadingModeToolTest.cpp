@@ -286,7 +286,7 @@ TEST(ReadingToolUnavailable, SaysToUseTheTable) {
   for (const std::string& args :
        {"dump " + file, "export " + file + " --format po", "import " + file + " " + in,
         "check " + file + " " + in, std::string("convert --to game")}) {
-    const auto run = RunTool(args);
+    const auto run = msgtest::RunToolAsGiven(args);
     EXPECT_EQ(run.exitCode, 1) << args;
     EXPECT_EQ(run.err, said) << args;
     EXPECT_EQ(run.out, "") << args;

@@ -15,6 +15,7 @@
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/format/MsgFile.h"
 #include "msgcore/text/Jislib.h"
+#include "msgcore/text/ReadingConversion.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
 
@@ -275,8 +276,10 @@ TEST_F(SourceCheck, FromAnotherFileIsRefusedAsAWhole) {
 TEST_F(SourceCheck, PoHeaderRecordsTheFileAndAFreshExportImportsSilently) {
   Make(Numbered(3));
   const std::string po = TranslatedPo();
-  for (const std::string field : {"X-Msgtool-File: game.msg\\n", "X-Msgtool-Messages: 3\\n",
-                                  "X-Msgtool-Display: reading\\n"}) {
+  const std::string display = msg::ReadingConversion::Available() ? "reading" : "table";
+  for (const std::string& field :
+       {std::string("X-Msgtool-File: game.msg\\n"), std::string("X-Msgtool-Messages: 3\\n"),
+        "X-Msgtool-Display: " + display + "\\n"}) {
     EXPECT_NE(po.find(field), std::string::npos) << field << po;
   }
   const size_t hash = po.find("X-Msgtool-Block-FNV1a64: ");
