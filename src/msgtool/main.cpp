@@ -43,8 +43,8 @@ struct Arguments {
   }
 };
 
-// --table and --full, as every command that shows or takes text has them; `what` says
-// what the mode does there.
+// --table and --full, as every command that shows or takes text has them, with what
+// each does there.
 void DeclareModes(CLI::App& command, Arguments& a, const char* table, const char* full) {
   command.add_flag("--table", a.table, table);
   command.add_flag("--full", a.full, full);
@@ -70,8 +70,7 @@ void DeclareInfo(CLI::App& info, Arguments& a) {
 void DeclareDump(CLI::App& dump, Arguments& a) {
   dump.add_option("FILE", a.file, "Message file")->required();
   dump.add_option("--format", a.format, "Output format")->check(CLI::IsMember({"json"}));
-  DeclareModes(dump, a,
-               "Table mode: the text as the code table shows it in GBK (?? where it has none)",
+  DeclareModes(dump, a, "Table mode: the text as the code table shows it (?? where it has none)",
                "Table mode's full display: a character the code table shows as ?? is shown\n"
                "as itself wherever GBK holds it");
   dump.footer(
