@@ -118,8 +118,8 @@ void DeclareExport(CLI::App& exportCmd, Arguments& a) {
                "Table mode's full display, as dump --full; import with import --full");
   exportCmd.footer(
       "The texts are shown in the reading mode unless --table or --full, and the file\n"
-      "records the mode (PO header, first JSON item). PO: one entry per message, msgctxt its "
-      "number, msgid its text, msgstr empty; a\n"
+      "records the mode (PO header, first JSON item).\n"
+      "PO: one entry per message, msgctxt its number, msgid its text, msgstr empty; a\n"
       "'#.' comment gives the game's bytes in hex when the text shows '?\?' or U+FFFD.\n"
       "CSV: UTF-8 with a byte-order mark, columns id,text,source (source repeats the\n"
       "text: import checks it); a cell that a spreadsheet would read as a number, a date\n"
