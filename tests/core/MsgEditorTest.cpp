@@ -450,9 +450,13 @@ TEST_F(EditorTest, WriteAsKeepsTheEditsWhereWriteCannot) {
 // writes it: with its backup, keeping the editor on that file.
 TEST_F(EditorTest, WriteAsTheLoadedFileUnderAnotherNameIsAWrite) {
   const std::string path = Make("s", msgtest::StoredFile({"zero", "one"}));
+  std::vector<std::string> others = {dir.File("./s")};
+  // Wine has no symbolic links; where the system has them, a link is tried too.
   const std::string link = dir.File("link.msg");
-  fs::create_symlink(path, link);
-  for (const std::string& other : {dir.File("./s"), link}) {
+  std::error_code noLinks;
+  fs::create_symlink(path, link, noLinks);
+  if (!noLinks) others.push_back(link);
+  for (const std::string& other : others) {
     SCOPED_TRACE(other);
     Load(path);
     const Bytes before = msgtest::ReadFile(path);
@@ -460,7 +464,9 @@ TEST_F(EditorTest, WriteAsTheLoadedFileUnderAnotherNameIsAWrite) {
     ASSERT_TRUE(editor.WriteAs(other).Done());
     EXPECT_EQ(editor.document().FileName, path);
     EXPECT_EQ(msgtest::ReadFile(path + ".bak"), before);
-    EXPECT_TRUE(fs::is_symlink(link));
+    if (!noLinks) {
+      EXPECT_TRUE(fs::is_symlink(link));
+    }
     EXPECT_EQ(msgtest::ReadFile(path), msgtest::StoredFile({"zero", other}));
   }
 }

@@ -148,7 +148,7 @@ TEST(Check, ImportCountsTheWarningsItDoesNotList) {
   json += "]";
   const std::string in = dir.File("in.json");
   msgtest::WriteFile(in, Bytes(json.begin(), json.end()));
-  const auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(in));
+  const auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(in));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ErrorDetails more = ErrorDetails().Path(in);
   more.more = 3;
