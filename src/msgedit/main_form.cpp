@@ -31,6 +31,7 @@
 #include "msgedit/AppIcon.h"
 #include "msgedit/FindDialog.h"
 #include "msgedit/MessageListModel.h"
+#include "msgedit/ReplaceDialog.h"
 
 TForm_Msg* Form_Msg = nullptr;
 
@@ -842,6 +843,12 @@ void TForm_Msg::BuildFindMenu() {
   N18->setEnabled(false);
   connect(N17, &QAction::triggered, this, &TForm_Msg::N17Click);
   connect(N18, &QAction::triggered, this, &TForm_Msg::N18Click);
+  // Replacing, beside finding.
+  N19 = new QAction(QStringLiteral("替换(&R)..."), N9);
+  N19->setObjectName(QStringLiteral("N19"));
+  N19->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  N9->insertAction(N12, N19);
+  connect(N19, &QAction::triggered, this, &TForm_Msg::N19Click);
 }
 
 // Find: lists the messages that hold a text and goes to the one chosen.
@@ -890,6 +897,22 @@ void TForm_Msg::N12Click() {
   dialog.setCancelButtonText(QStringLiteral("取消"));
   if (dialog.exec() != QDialog::Accepted) return;
   GoToMessage(dialog.intValue());
+}
+
+void TForm_Msg::N19Click() {
+  if (replaceDialog_ == nullptr) {
+    replaceDialog_ = new ReplaceDialog(editor_, this);
+    // The saves would pass an unsaved memo edit by, and the memo then shows the message
+    // as it is saved.
+    replaceDialog_->SetBeforeApply([this] { return MayLeaveMemo(); });
+    connect(replaceDialog_, &ReplaceDialog::Applied, this, [this] {
+      if (shownRow_ >= 0) Run([this] { ShowRow(shownRow_); });
+      UpdateTitle();
+    });
+  }
+  replaceDialog_->Prepare(displayMode_, shownRow_, Memo_Msg->textCursor().selectedText());
+  replaceDialog_->exec();
+  UpdateTitle();
 }
 
 void TForm_Msg::N17Click() { TakeBackSaves(false); }

@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class FindDialog;
+class ReplaceDialog;
 class MessageListModel;
 
 // The editor's one window. It lays out the controls, routes each button and menu
@@ -72,6 +73,8 @@ class TForm_Msg : public QMainWindow {
   QAction* N16;
   QAction* N17;
   QAction* N18;
+  // Beside find: replace, in the message the memo shows or in all of them.
+  QAction* N19;
 
   // Opens a file named on the command line or dropped on the window, asking first
   // about work that is not yet kept or written.
@@ -102,6 +105,9 @@ class TForm_Msg : public QMainWindow {
   void N14Click();
   void N17Click();
   void N18Click();
+  // Replace: lists where a text stands and saves each message that the replacement
+  // changes, asking first about an unsaved memo edit.
+  void N19Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -186,6 +192,8 @@ class TForm_Msg : public QMainWindow {
   FindDialog* findDialog_ = nullptr;  // made on first use, kept for its text
   QString note_;                      // said in the title until noteTimer_ runs out
   QTimer* noteTimer_ = nullptr;
+  // Made on first use, kept for its texts and scope.
+  ReplaceDialog* replaceDialog_ = nullptr;
 };
 
 // The program's one main window, set when start-up creates it.

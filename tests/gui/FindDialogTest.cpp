@@ -186,9 +186,9 @@ class FindDialogTest : public QObject {
   void findMenuHasItsCommandsAndKeys() {
     QCOMPARE(form_->MainMenu1->actions().at(3), form_->N9->menuAction());  // after 帮助
     QCOMPARE(form_->N9->title(), QStringLiteral("编辑(&E)"));
-    // Finding first; what was added since comes after it.
-    QCOMPARE(form_->N9->actions(), (QList<QAction*>{form_->N10, form_->N11, form_->N12, form_->N16,
-                                                    form_->N17, form_->N18}));
+    // Finding first, replacing beside it; what was added since comes after them.
+    QCOMPARE(form_->N9->actions(), (QList<QAction*>{form_->N10, form_->N11, form_->N19, form_->N12,
+                                                    form_->N16, form_->N17, form_->N18}));
     QCOMPARE(form_->N10->text(), QStringLiteral("查找(&F)..."));
     QCOMPARE(form_->N11->text(), QStringLiteral("查找下一个(&N)"));
     QCOMPARE(form_->N12->text(), QStringLiteral("转到(&G)..."));
