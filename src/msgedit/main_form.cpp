@@ -910,7 +910,11 @@ void TForm_Msg::N19Click() {
       UpdateTitle();
     });
   }
-  replaceDialog_->Prepare(displayMode_, shownRow_, Memo_Msg->textCursor().selectedText());
+  // Text chosen in the memo is what to find, unless it runs over lines, which the
+  // find field cannot hold.
+  QString chosen = Memo_Msg->textCursor().selectedText();
+  if (chosen.contains(QChar::ParagraphSeparator)) chosen.clear();
+  replaceDialog_->Prepare(displayMode_, shownRow_, chosen);
   replaceDialog_->exec();
   UpdateTitle();
 }

@@ -39,7 +39,8 @@ const std::vector<std::string> kMessages = {"The north gate", kFa + "\r\nopen th
 struct SeenReplace {
   bool shown = false;
   QString title;
-  QString note;  // the line saying how the text is matched
+  QString note;         // the line saying how the text is matched
+  QString initialFind;  // the text to find it opened with
   QStringList hits;
   QString status;
   bool canReplace = false;
@@ -85,6 +86,7 @@ void AnswerReplace(SeenReplace& seen, const QString& find, const QString& replac
     seen.shown = true;
     seen.title = dialog->windowTitle();
     seen.note = dialog->findChild<QLabel*>(QStringLiteral("ExactNote"))->text();
+    seen.initialFind = dialog->FindEdit->text();
     dialog->FindEdit->selectAll();
     TypeInto(dialog->FindEdit, find);
     dialog->ReplaceEdit->selectAll();
@@ -164,6 +166,11 @@ class ReplaceDialogTest : public QObject {
     QCOMPARE(form_->N19->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
     Load(kMessages);
     ClickRow(0);
+    // The word chosen in the memo is what the dialog opens to find.
+    QTextCursor chosen = form_->Memo_Msg->textCursor();
+    chosen.setPosition(4);
+    chosen.setPosition(9, QTextCursor::KeepAnchor);
+    form_->Memo_Msg->setTextCursor(chosen);
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
 
@@ -172,6 +179,7 @@ class ReplaceDialogTest : public QObject {
     QTest::keyClick(form_.get(), Qt::Key_H, Qt::ControlModifier);
     QTRY_VERIFY(seen.shown);
     QCOMPARE(seen.title, QStringLiteral("替换"));
+    QCOMPARE(seen.initialFind, QStringLiteral("north"));
     QVERIFY(seen.note.contains(QStringLiteral("原样")));
     // Exactly as typed: GATE is not gate.
     QCOMPARE(seen.hits, (QStringList{QStringLiteral("0|The north gate|The north door"),
