@@ -29,7 +29,8 @@ using msgtest::WhenModal;
 
 namespace {
 
-const std::string kFa = "\xB5\x6F";  // 發, shown as 发
+const std::string kFa = "\xB5\x6F";     // 發, shown as 发
+const std::string kSheng = "\xB3\xD3";  // 勝, the table's filler "??", in full display itself
 
 const std::vector<std::string> kMessages = {"The north gate", kFa + "\r\nopen the GATE now",
                                             "nothing here", "gate three", "last"};
@@ -279,6 +280,26 @@ class ReplaceDialogTest : public QObject {
     QVERIFY(!form_->windowTitle().contains(QStringLiteral("（未保存）")));
     form_->N17->trigger();
     QCOMPARE(List()[3], std::string("Xgate three"));
+  }
+
+  void theWindowsDisplayModeIsTheOneSearched() {
+    Load({kSheng + "x", "??"});
+    // The full display shows 勝 itself: only the typed question marks are found.
+    form_->FullDisplay1->trigger();
+    QVERIFY(form_->FullDisplay1->isChecked());
+    SeenReplace full;
+    AnswerReplace(full, QStringLiteral("??"), QStringLiteral("!"));
+    form_->N19->trigger();
+    QCOMPARE(full.hits, QStringList{QStringLiteral("1|??|!")});
+
+    // The table's filler is what the memo shows there, and keeps its bytes beside a hit.
+    form_->FullDisplay1->trigger();
+    QVERIFY(!form_->FullDisplay1->isChecked());
+    SeenReplace table;
+    AnswerReplace(table, QStringLiteral("x"), QStringLiteral("y"));
+    form_->N19->trigger();
+    QCOMPARE(table.hits, QStringList{QStringLiteral("0|??x|??y")});
+    QCOMPARE(List(), (std::vector<std::string>{kSheng + "y", "!"}));
   }
 
   void screenshotOfTheReplaceDialog() {
