@@ -197,20 +197,21 @@ msg::MessageReplace ReplaceDialog::Replacement() const {
 void ReplaceDialog::List() {
   RefusedList->clear();
   RefusedList->hide();
+  ReplaceAllButton->setEnabled(false);
   const msg::MessageReplace replace = Replacement();
   std::vector<msg::ReplacedMessage> found;
-  QString status;
   try {
     found = replace.Find(editor_, Scope(), mode_);
   } catch (const std::exception& e) {
-    status = QString::fromUtf8(e.what());
+    hits_->SetHits(std::nullopt, {});
+    Status->setText(QString::fromUtf8(e.what()));  // why the messages could not be shown
+    return;
   }
   const auto count = static_cast<qsizetype>(found.size());
   hits_->SetHits(replace, std::move(found));
   const QString find = FindEdit->text();
-  if (!status.isEmpty()) {
-    // the failure to show the messages says it all
-  } else if (find.isEmpty()) {
+  QString status;
+  if (find.isEmpty()) {
     status = QStringLiteral("输入要查找的文字。");
   } else if (count == 0) {
     status = Scope().message ? QStringLiteral("消息 %1 中没有“%2”。").arg(shownMessage_).arg(find)
@@ -219,8 +220,8 @@ void ReplaceDialog::List() {
     status =
         QStringLiteral("%1 条消息中有 %2 处“%3”。").arg(count).arg(hits_->rowCount()).arg(find);
     if (!replace.Changes()) status += QStringLiteral("替换为的文字与它相同，没有要替换的。");
+    HitList->setCurrentIndex(hits_->index(0, 0));
   }
-  if (count > 0) HitList->setCurrentIndex(hits_->index(0, 0));
   Status->setText(status);
   ReplaceAllButton->setEnabled(count > 0 && replace.Changes());
 }

@@ -208,6 +208,16 @@ class ReplaceDialogTest : public QObject {
     QCOMPARE(List()[0], std::string("The north door"));
     QCOMPARE(BoldRows(), QList<int>{0});
     QVERIFY(!form_->N17->isEnabled());
+
+    // A text replaced by itself is listed, and there is nothing to press.
+    SeenReplace same;
+    AnswerReplace(same, QStringLiteral("door"), QStringLiteral("door"));
+    form_->N19->trigger();
+    QCOMPARE(same.hits.size(), 1);
+    QVERIFY(!same.canReplace);
+    QCOMPARE(same.status,
+             QStringLiteral("1 条消息中有 1 处“door”。替换为的文字与它相同，没有要替换的。"));
+    QCOMPARE(BoldRows(), QList<int>{0});
   }
 
   void aRefusedMessageIsNamedWhileTheOthersAreReplaced() {
