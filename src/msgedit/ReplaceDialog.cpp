@@ -271,13 +271,13 @@ void ReplaceDialog::ReplaceAll() {
   hits_->SetHits(replace, std::move(left));
   RefusedList->setVisible(!refused.empty());
 
-  QString status =
-      changed > 0 ? QStringLiteral("已替换 %1 条消息中的 %2 处。").arg(changed).arg(changedHits)
-                  : QStringLiteral("没有消息改动。");
+  QString status;
+  if (changed > 0)
+    status = QStringLiteral("已替换 %1 条消息中的 %2 处。").arg(changed).arg(changedHits);
   if (!refused.empty()) {
-    status += QStringLiteral("%1 条消息无法替换，没有改动：").arg(refused.size());
+    status += QStringLiteral("%1 条消息无法替换，保持原样：").arg(refused.size());
   } else if (changed == 0) {
-    status += QStringLiteral("替换后，游戏的编码里仍是原来的字。");
+    status = QStringLiteral("没有消息改动：替换后，游戏的编码里仍是原来的字。");
   }
   Status->setText(status);
   // Applied once: pressing again would replace in what the replacement made.

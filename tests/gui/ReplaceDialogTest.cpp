@@ -231,7 +231,7 @@ class ReplaceDialogTest : public QObject {
     QCOMPARE(seen.hits.size(), 3);
     QCOMPARE(seen.hits[1], QStringLiteral("1|…aaaaaaaaaagate|…aaaaaaaaaagates"));
     QCOMPARE(seen.statusAfter,
-             QStringLiteral("已替换 2 条消息中的 2 处。1 条消息无法替换，没有改动："));
+             QStringLiteral("已替换 2 条消息中的 2 处。1 条消息无法替换，保持原样："));
     QCOMPARE(seen.refused.size(), 1);
     QVERIFY2(seen.refused[0].startsWith(QStringLiteral("消息 1：无法保存：")),
              qPrintable(seen.refused[0]));
@@ -251,7 +251,7 @@ class ReplaceDialogTest : public QObject {
     QCOMPARE(one.refused.size(), 1);
     QVERIFY2(one.refused[0].startsWith(QStringLiteral("消息 2：无法保存：第 3 个字符“乢”")),
              qPrintable(one.refused[0]));
-    QCOMPARE(one.statusAfter, QStringLiteral("没有消息改动。1 条消息无法替换，没有改动："));
+    QCOMPARE(one.statusAfter, QStringLiteral("1 条消息无法替换，保持原样："));
     QCOMPARE(List()[0], std::string("gates"));
     QCOMPARE(List()[2], std::string("x gates"));
     QCOMPARE(Memo(), QStringLiteral("x gates"));
