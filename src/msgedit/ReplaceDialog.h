@@ -18,8 +18,8 @@ class ReplaceHitModel;
 // The replace command's dialog: as the user types, every occurrence of the text in the
 // message the memo shows, or in every message, is listed with its message number and
 // its line before and after; 全部替换 saves each message it changes through the
-// editor's Save, and lists the messages whose save refused, with the reason, in place
-// of the hits.
+// editor's Save, then lists the messages whose save refused, each with the reason,
+// and keeps only their hits in the list.
 class ReplaceDialog : public QDialog {
   Q_OBJECT
 
