@@ -204,21 +204,38 @@ void MsgEditor::LoadFileLocked(const std::string& path) {
 }
 
 void MsgEditor::LoadLocked(const std::string& path, MsgDocument::ListTexts list) {
-  auto lock = std::make_unique<FileLock>(path);
+  auto lock = std::make_unique<FileLock>(path, lockWait_);
+  // A lock that another program keeps, or that fails, stops the command before anything
+  // is read. A file that cannot be opened for update is read all the same: the rewrite
+  // refuses it with its reason, after the entries' own refusals.
+  const bool noFile = lock->state() == FileLock::State::NoFile;
+  if (!noFile) {
+    if (auto refusal = Usable(*lock, path)) throw std::move(*refusal);
+  }
   doc_.LoadMsgFile(path, list);
-  held_ = lock->held() ? std::move(lock) : nullptr;
+  held_ = noFile ? nullptr : std::move(lock);
   backedUp_ = false;
   unwritten_ = false;
   unwrittenMessages_.clear();
   saved_.clear();
 }
 
+std::optional<MsgError> MsgEditor::Usable(const FileLock& lock, const std::string& path) const {
+  if (lock.state() != FileLock::State::Unsupported) return lock.Refusal(path);
+  const ErrorDetails details = ErrorDetails().Path(path).System(lock.error());
+  if (!lockWait_.unlockable) return MsgError(ErrorKind::LockFailed, details);
+  lockWait_.unlockable(MsgError(ErrorKind::LockUnsupported, details));
+  return std::nullopt;
+}
+
 std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
                                                  bool overwriteChanged) {
   const std::string& path = doc_.FileName;
-  if (held_ == nullptr) own = std::make_unique<FileLock>(path);
+  if (held_ == nullptr) {
+    own = std::make_unique<FileLock>(path, lockWait_);
+    if (auto refusal = Usable(*own, path)) return refusal;
+  }
   const FileLock& lock = held_ != nullptr ? *held_ : *own;
-  if (!lock.held()) return MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path));
   if (overwriteChanged) return std::nullopt;
   try {
     if (doc_.FileUnchanged(lock)) return std::nullopt;
@@ -242,6 +259,11 @@ std::optional<MsgError> MsgEditor::RefuseWithoutFile() const {
   // With no file there is no reason to give, only the missing name.
   if (!doc_.FileName.empty()) details.System(err);
   return MsgError(ErrorKind::CannotWrite, details);
+}
+
+MsgError MsgEditor::CannotWriteNow() const {
+  return RefuseWithoutFile().value_or(
+      MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
 }
 
 std::optional<MsgError> MsgEditor::BackUp(const std::string& suffix,
@@ -299,7 +321,7 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
   try {
     if (!doc_.WriteBackUnpacked()) {
       doc_.Unpacked = std::move(previous);
-      return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
+      return Refused(CannotWriteNow());
     }
   } catch (const MsgError& e) {
     if (e.kind() != ErrorKind::WrittenUnconfirmed) {
@@ -431,9 +453,7 @@ CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool
     backedUp_ = true;
   }
   try {
-    if (!write()) {
-      return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
-    }
+    if (!write()) return Refused(CannotWriteNow());
   } catch (const MsgError& e) {
     if (e.kind() == ErrorKind::WrittenUnconfirmed) {
       held_.reset();
@@ -576,7 +596,7 @@ CommandResult MsgEditor::Pack() {
   std::optional<FileBackup> backup;
   if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
   if (!WritePacked(path, packed.Dict, packed.Stream, unpackedSize)) {
-    return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
+    return Refused(CannotWriteNow());
   }
   CommandResult done{std::nullopt, PackDoneText(path, block.size(), packed.Stream.size())};
   held_.reset();  // the lock was on the file that the rewrite replaced

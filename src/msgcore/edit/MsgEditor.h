@@ -57,6 +57,12 @@ class MsgEditor {
   // for DisplayMode::Reading.
   explicit MsgEditor(ConversionCache cache) : cache_(std::move(cache)) {}
 
+  // How every lock that the commands take waits while another program holds the file,
+  // and whom it tells. By default it waits without end, and a file system that takes
+  // no lock is refused (LockFailed), since no one would hear that the rewrite goes on
+  // unlocked; with `unlockable` set it goes on, with the change check.
+  void SetLockWait(LockWait wait) { lockWait_ = std::move(wait); }
+
   // Load: the file at `path`, its texts listed or not as `list` asks (throws as
   // MsgDocument::LoadMsgFile).
   void LoadFile(const std::string& path, MsgDocument::ListTexts list = MsgDocument::ListTexts::Yes);
@@ -154,9 +160,15 @@ class MsgEditor {
   // LoadFileLocked, listing the texts or not as `list` asks.
   void LoadLocked(const std::string& path, MsgDocument::ListTexts list);
   std::optional<MsgError> RefuseWithoutFile() const;
+  // The refusal of a rewrite that found the file no longer open for update, with the
+  // system's reason where it gives one.
+  MsgError CannotWriteNow() const;
   // The backup before a rewrite, held in `backup` until the rewrite is over.
   std::optional<MsgError> BackUp(const std::string& suffix,
                                  std::optional<FileBackup>& backup) const;
+  // The refusal of a lock just taken on `path`, or nothing where a rewrite may go on
+  // under it; a file system that takes no lock is told to lockWait_.unlockable.
+  std::optional<MsgError> Usable(const FileLock& lock, const std::string& path) const;
   // The lock for a rewrite of FileName (the one held since the load, or `own` taken
   // now) and the refusal when the file cannot be rewritten or has changed.
   std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged);
@@ -178,6 +190,7 @@ class MsgEditor {
   bool unwritten_ = false;
   std::vector<bool> unwrittenMessages_;  // by message number; empty when none is
   std::unique_ptr<FileLock> held_;       // from LoadFileLocked until the next rewrite
+  LockWait lockWait_;                    // for every lock taken
   // By message number, the texts that each Save replaced since the load or the last
   // Write, oldest (the file's) first; a message that no Save changed has none.
   std::unordered_map<size_t, std::vector<std::string>> saved_;

@@ -125,6 +125,19 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
              Reason(d) + "）";
     case ErrorKind::FileChanged:
       return File(d) + " 在读取之后被改动过，没有写入";
+    case ErrorKind::LockWaiting:
+      return File(d) + " 正被另一个程序锁定：等待它释放" +
+             (d.have != 0 ? "（最多 " + N(d.have) + " 秒）" : std::string()) + "……";
+    case ErrorKind::LockTimedOut:
+      return File(d) + " 被另一个程序锁定，等了 " + N(d.have) +
+             " 秒仍未释放，文件没有改动：请等那个程序结束后再试";
+    case ErrorKind::LockCancelled:
+      return File(d) + " 被另一个程序锁定，已停止等待，文件没有改动";
+    case ErrorKind::LockFailed:
+      return "无法锁定文件 " + d.path + "，文件没有改动：" + Reason(d);
+    case ErrorKind::LockUnsupported:
+      return "注意：文件 " + d.path + " 所在的文件系统不能加锁（" + Reason(d) +
+             "）：不加锁继续，写入之前仍会核对文件没有被改动";
     case ErrorKind::OutputFailed:
       return d.systemError != 0 ? "无法写入标准输出：" + Reason(d) : "无法写入标准输出";
     case ErrorKind::CannotSetMode:
