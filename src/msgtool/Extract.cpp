@@ -5,8 +5,9 @@
 
 namespace msgtool {
 
-int Extract(const std::string& path, std::ostream& out) {
+int Extract(const std::string& path, std::ostream& out, const msg::LockWait& wait) {
   msg::MsgEditor editor;
+  editor.SetLockWait(wait);
   editor.LoadFile(path);
   // Only the file is wanted: the editor never splits the block into its texts.
   msg::CommandResult result = editor.Extract(msg::AfterExtract::Close);

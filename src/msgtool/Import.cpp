@@ -178,9 +178,11 @@ bool Streamed(ExchangeFormat format, const std::string& inPath) {
 }  // namespace
 
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
-           std::ostream& out, std::ostream& err, msg::DisplayMode mode, bool force) {
+           std::ostream& out, std::ostream& err, msg::DisplayMode mode, bool force,
+           const msg::LockWait& wait) {
   const ExchangeFormat chosen = ChooseFormat(format, inPath);
   msg::MsgEditor editor(ToolCache());
+  editor.SetLockWait(wait);
   Origins origins;
   Imported done;
   try {

@@ -5,8 +5,9 @@
 
 namespace msgtool {
 
-int Pack(const std::string& path, std::ostream& out) {
+int Pack(const std::string& path, std::ostream& out, const msg::LockWait& wait) {
   msg::MsgEditor editor;
+  editor.SetLockWait(wait);
   // The block is packed as the file holds it: its texts need no list.
   editor.LoadFile(path, msg::MsgDocument::ListTexts::No);
   msg::CommandResult result = editor.Pack();

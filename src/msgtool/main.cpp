@@ -16,6 +16,7 @@
 #include "msgtool/CheckedOutput.h"
 #include "msgtool/HeapPolicy.h"
 #include "msgtool/ToolCommands.h"
+#include "msgtool/ToolLockWait.h"
 #include "msgtool/ToolPlatform.h"
 #include "msgtool/ToolReading.h"
 
@@ -34,6 +35,7 @@ struct Arguments {
   bool full = false;           // DisplayMode::Full: the table's mode, with the code pages beside it
   bool force = false;          // import's --force
   bool lossy = false;          // convert's --lossy
+  double wait = 30;            // extract's, import's and pack's --wait, in seconds
 
   // The reading mode unless the table is asked for; --full is the table's full display,
   // so it needs no --table beside it.
@@ -59,6 +61,15 @@ struct Command {
   void (*declare)(CLI::App& command, Arguments& arguments);
   int (*run)(const Arguments& arguments);
 };
+
+// --wait, for the commands that rewrite FILE under its lock.
+void DeclareWait(CLI::App& command, Arguments& a) {
+  command
+      .add_option("--wait", a.wait,
+                  "Seconds to wait while another program holds FILE's lock (default 30);\n"
+                  "then FILE is left untouched")
+      ->check(CLI::NonNegativeNumber);
+}
 
 void DeclareInfo(CLI::App& info, Arguments& a) {
   info.add_option("FILE", a.file, "Message file")->required();
@@ -102,6 +113,7 @@ void DeclareConvert(CLI::App& convert, Arguments& a) {
 
 void DeclareExtract(CLI::App& extract, Arguments& a) {
   extract.add_option("FILE", a.file, "Message file")->required();
+  DeclareWait(extract, a);
   extract.footer(
       "Writes FILE: its packed data is replaced by the unpacked message block, and its\n"
       "mode, owner and group are kept. Backup: the original is first copied to\n"
@@ -142,6 +154,7 @@ void DeclareImport(CLI::App& importCmd, Arguments& a) {
   importCmd.add_flag("--force", a.force,
                      "Import entries whose source (PO msgid, CSV source, JSON \"source\") is not\n"
                      "the message's text now, rather than refuse them");
+  DeclareWait(importCmd, a);
   importCmd.footer(
       "Changed characters are saved in the mode chosen, which must be the export's: in\n"
       "the reading mode (no --table, no --full) each changed run is made traditional by\n"
@@ -199,6 +212,7 @@ void DeclareUpdate(CLI::App& update, Arguments& a) {
 
 void DeclarePack(CLI::App& pack, Arguments& a) {
   pack.add_option("FILE", a.file, "Message file")->required();
+  DeclareWait(pack, a);
   pack.footer(
       "Writes FILE: its message block is replaced by an LS11 stream that has been\n"
       "checked to decode to exactly the block, and its mode, owner and group are kept;\n"
@@ -218,7 +232,10 @@ const Command kCommands[] = {
        return msgtool::Convert(a.to, std::cin, std::cout, a.mode(), a.lossy);
      }},
     {"extract", "Unpack a compressed file in place, keeping the original as FILE.old", false,
-     DeclareExtract, [](const Arguments& a) { return msgtool::Extract(a.file, std::cout); }},
+     DeclareExtract,
+     [](const Arguments& a) {
+       return msgtool::Extract(a.file, std::cout, msgtool::ToolLockWait(a.wait, std::cerr));
+     }},
     {"export", "Write every message as PO, CSV or JSON for translators", true, DeclareExport,
      [](const Arguments& a) {
        return msgtool::Export(a.file, a.exchangeFormat, a.exportOut, std::cout, std::cerr,
@@ -230,7 +247,7 @@ const Command kCommands[] = {
      true, DeclareImport,
      [](const Arguments& a) {
        return msgtool::Import(a.file, a.importIn, a.exchangeFormat, std::cout, std::cerr, a.mode(),
-                              a.force);
+                              a.force, msgtool::ToolLockWait(a.wait, std::cerr));
      }},
     {"check", "Print every verdict import would give on IN, writing nothing", true, DeclareCheck,
      [](const Arguments& a) {
@@ -243,7 +260,10 @@ const Command kCommands[] = {
                               std::cerr, a.mode());
      }},
     {"pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak", false,
-     DeclarePack, [](const Arguments& a) { return msgtool::Pack(a.file, std::cout); }},
+     DeclarePack,
+     [](const Arguments& a) {
+       return msgtool::Pack(a.file, std::cout, msgtool::ToolLockWait(a.wait, std::cerr));
+     }},
 };
 
 // Standard output written through `output` while this lives: restored before `output`
