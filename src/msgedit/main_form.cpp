@@ -30,6 +30,7 @@
 #include "msgcore/text/MemoLineBreaks.h"
 #include "msgedit/AppIcon.h"
 #include "msgedit/FindDialog.h"
+#include "msgedit/LockWaitDialog.h"
 #include "msgedit/MessageListModel.h"
 #include "msgedit/ReplaceDialog.h"
 
@@ -114,6 +115,9 @@ TForm_Msg::TForm_Msg(QWidget* parent) : QMainWindow(parent) {
   setFont(font);
   BuildControls();
   BuildMenu();
+  // Extract and Write wait for a file that another program holds locked; the dialog
+  // says so and lets the user stop.
+  editor_.SetLockWait((new LockWaitDialog(this))->Wait());
   move(kWindowFrame.topLeft());
   resize(kWindowFrame.size());
 }
@@ -495,7 +499,8 @@ bool TForm_Msg::WriteFile() {
   }
   if (!result.Done()) {
     const msg::ErrorKind kind = result.refusal->kind();
-    if (kind == msg::ErrorKind::CannotWrite || kind == msg::ErrorKind::BackupFailed) {
+    if (kind == msg::ErrorKind::CannotWrite || kind == msg::ErrorKind::BackupFailed ||
+        kind == msg::ErrorKind::LockFailed) {
       return OfferWriteAs(*result.refusal, QMessageBox::NoIcon);
     }
     ShowResult(result);
