@@ -420,7 +420,7 @@ TEST_F(EditorTest, WriteAsKeepsTheEditsWhereWriteCannot) {
   ASSERT_EQ(RefusalOf(r), ErrorKind::CannotWrite);
   EXPECT_EQ(r.refusal->details().systemError, ENOENT);
   EXPECT_EQ(std::string(r.refusal->what()),
-            "无法写入文件" + path + "：" + msg::SystemErrorText(ENOENT));
+            "无法写入文件 " + path + "：" + msg::SystemErrorText(ENOENT));
 
   const std::string other = dir.File("elsewhere.msg");
   ASSERT_TRUE(editor.WriteAs(other).Done());

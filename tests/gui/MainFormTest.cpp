@@ -708,7 +708,7 @@ class MainFormTest : public QObject {
     SeenBox failed;
     AnswerBox(failed, QMessageBox::Ok);
     QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
-    QCOMPARE(failed.text, Q("无法写入文件" + copy + "：" + msg::SystemErrorText(ENOENT)));
+    QCOMPARE(failed.text, Q("无法写入文件 " + copy + "：" + msg::SystemErrorText(ENOENT)));
     QCOMPARE(failed.buttons, 2);
     QVERIFY(form_->isWindowModified());
 

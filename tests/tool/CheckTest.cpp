@@ -41,7 +41,7 @@ TEST(Check, EveryVerdictIsPrintedAndNothingWritten) {
   const auto run = RunTool("check --table " + ShellQuote(path) + " " + ShellQuote(in));
   EXPECT_EQ(run.exitCode, 1);
   const auto entry = [&](size_t place, int id) {
-    return ErrorDetails().Path(in).Position(place).Number(id);
+    return ErrorDetails().Path(in).Position(place).Number(id).Text(path);
   };
   ErrorDetails emoji;
   emoji.characters.push_back({2, "😀", 0x1F600, false});
@@ -104,10 +104,10 @@ TEST(Check, ImportSaysEveryRefusalAtOnce) {
   ErrorDetails emoji;
   emoji.characters.push_back({2, "😀", 0x1F600, false});
   const auto refused = [&](size_t place) {
-    return msgtest::Printed(
-        MsgError(ErrorKind::ImportEntryRefused,
-                 ErrorDetails().Path(in).Position(place).Number(static_cast<int64_t>(place) - 1),
-                 MsgError(ErrorKind::SaveRefused, emoji)));
+    return msgtest::Printed(MsgError(
+        ErrorKind::ImportEntryRefused,
+        ErrorDetails().Path(in).Position(place).Number(static_cast<int64_t>(place) - 1).Text(path),
+        MsgError(ErrorKind::SaveRefused, emoji)));
   };
   EXPECT_EQ(run.err, refused(2) + refused(3) + refused(1));
   EXPECT_EQ(msgtest::ReadFile(path), original);

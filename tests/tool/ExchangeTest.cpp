@@ -326,7 +326,8 @@ TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
   emoji.characters.push_back({2, "😀", 0x1F600, false});
   auto entry = [&](const std::string& in, size_t line, size_t place, int id, MsgError cause) {
     return MsgError(ErrorKind::ImportEntryRefused,
-                    ErrorDetails().Path(In(in)).Line(line).Position(place).Number(id), cause);
+                    ErrorDetails().Path(In(in)).Line(line).Position(place).Number(id).Text(path_),
+                    cause);
   };
   const std::string header =
       "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";

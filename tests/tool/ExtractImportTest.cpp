@@ -270,6 +270,8 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   msgtest::WriteFile(path, original);
   const std::string json = dir.File("in.json");
   auto at = [&](size_t item) { return ErrorDetails().Path(json).Position(item); };
+  // An entry refused against the message file names it too.
+  auto entry = [&](size_t item) { return at(item).Text(path); };
   ErrorDetails emoji;
   emoji.characters.push_back({1, "😀", 0x1F600, false});
   // What is said: the other entries' refusals first, in the order of the entries, then
@@ -281,21 +283,21 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   };
   const Case cases[] = {
       {R"([{"id": 5, "text": "x"}])",
-       MsgError(ErrorKind::ImportEntryRefused, at(1).Number(5),
+       MsgError(ErrorKind::ImportEntryRefused, entry(1).Number(5),
                 MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2)))},
       {R"([{"id": 0, "text": "x"}, {"id": 0, "text": "y"}])",
        MsgError(ErrorKind::ImportEntryRefused, at(2).Number(0),
                 MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(1)))},
       {R"([{"id": 1, "text": "ok"}, {"id": 0, "text": "😀"}])",
-       MsgError(ErrorKind::ImportEntryRefused, at(2).Number(0),
+       MsgError(ErrorKind::ImportEntryRefused, entry(2).Number(0),
                 MsgError(ErrorKind::SaveRefused, emoji))},
       // Refusals come in the order of their kinds, whatever the order of the entries:
       // the file's own faults, then ids, then what the texts hold. The others are said
       // before it.
       {R"([{"id": 0, "text": "😀"}, {"id": 5, "text": "x"}])",
-       MsgError(ErrorKind::ImportEntryRefused, at(2).Number(5),
+       MsgError(ErrorKind::ImportEntryRefused, entry(2).Number(5),
                 MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2))),
-       {MsgError(ErrorKind::ImportEntryRefused, at(1).Number(0),
+       {MsgError(ErrorKind::ImportEntryRefused, entry(1).Number(0),
                  MsgError(ErrorKind::SaveRefused, emoji))}},
       {R"([{"id": 0, "text": "😀"}, {"id": 9, "text": "x"}, {"id": "1", "text": "x"}])",
        MsgError(ErrorKind::JsonItemMalformed, at(3))},

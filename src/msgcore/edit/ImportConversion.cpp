@@ -84,8 +84,10 @@ int ImportConversion::ModeShowing(std::string_view source, std::string_view old)
 }
 
 MsgError ImportConversion::Refusal(const TextReplacement& r, const MsgError& why) const {
-  return MsgError(ErrorKind::ImportEntryRefused,
-                  ErrorDetails().Path(source_).Line(r.line).Position(r.entry).Number(r.id), why);
+  return MsgError(
+      ErrorKind::ImportEntryRefused,
+      ErrorDetails().Path(source_).Line(r.line).Position(r.entry).Number(r.id).Text(fileName_),
+      why);
 }
 
 std::optional<std::string_view> ImportConversion::Take(

@@ -94,8 +94,8 @@ enum class ErrorKind : uint8_t {
   NoSuchMessage,       // path, number (the id), have (messages): the file has no such message
   DuplicateId,         // line or position: the entry there gave the same message before
   TextTooLong,         // have, need: a text of more UTF-8 bytes than any message can hold
-  ImportEntryRefused,  // path, line or position (the entry), number (the id), cause: the entry
-                       // cannot be imported
+  ImportEntryRefused,  // path, line or position (the entry), number (the id), text (the message
+                       // file, where known), cause: the entry cannot be imported
   SourceMismatch,      // path (the import file), entries, more, have (the DisplayMode imported
                        // in, as its value): entries made from other texts than the messages hold
   FromAnotherFile,     // path (the import file), text (the file it records), have (that file's

@@ -110,8 +110,9 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::FileShrank:
       return File(d) + " 在读取时变短了：在偏移 " + N(d.offset) + " 处提前结束";
     case ErrorKind::CannotWrite:
-      // The path follows the words directly, as the original message has it.
-      return "无法写入文件" + d.path + (d.systemError != 0 ? "：" + Reason(d) : std::string());
+      // With no file, the words alone; else the file as every other sentence names it.
+      if (d.path.empty()) return "无法写入文件";
+      return "无法写入文件 " + d.path + (d.systemError != 0 ? "：" + Reason(d) : std::string());
     case ErrorKind::WriteFailed:
       return "写入文件 " + d.path + " 失败：" + Reason(d);
     case ErrorKind::CannotCreateTemp:
@@ -282,7 +283,8 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::DuplicateId:
       return EntryAt(d) + "已经给出了这条消息";
     case ErrorKind::ImportEntryRefused:
-      return EntryAt(d) + "（消息 " + N(d.number) + "）：" + inner + "，文件没有改动";
+      return EntryAt(d) + "（消息 " + N(d.number) + "）：" + inner + "，文件" +
+             (d.text.empty() ? "" : " " + d.text + " ") + "没有改动";
     case ErrorKind::SourceMismatch:
       return SourceMismatches(d);
     case ErrorKind::StoredAsOther: {
