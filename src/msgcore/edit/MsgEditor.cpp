@@ -102,13 +102,13 @@ class ImportedBlock {
   // The rewrite's last step, as MsgDocument writes a block: false where the file
   // cannot be opened for update. A write that failed while the block was streamed
   // fails here, where writing it again from memory would meet the same failure.
-  bool Write(MsgDocument& doc) {
+  bool Write(MsgDocument& doc, const BeforeReplace& recheck) {
     if (failure_) throw *failure_;
     if (stream_) {
-      doc.CommitBlock(*stream_);
+      doc.CommitBlock(*stream_, recheck);
       return true;
     }
-    return doc.WriteBlock(pieces_);
+    return doc.WriteBlock(pieces_, recheck);
   }
 
  private:
@@ -229,25 +229,37 @@ std::optional<MsgError> MsgEditor::Usable(const FileLock& lock, const std::strin
 }
 
 std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
-                                                 bool overwriteChanged) {
-  const std::string& path = doc_.FileName;
+                                                 bool overwriteChanged, BeforeReplace& recheck) {
+  const std::string path = doc_.FileName;
   if (held_ == nullptr) {
     own = std::make_unique<FileLock>(path, lockWait_);
     if (auto refusal = Usable(*own, path)) return refusal;
   }
   const FileLock& lock = held_ != nullptr ? *held_ : *own;
-  if (overwriteChanged) return std::nullopt;
-  try {
-    if (doc_.FileUnchanged(lock)) return std::nullopt;
-  } catch (const MsgError& e) {
-    // A file too short for what its header says was cut after the load; any other
-    // failure to read it is its own.
-    const ErrorKind k = e.kind();
-    if (k != ErrorKind::HeaderCut && k != ErrorKind::RegionCut && k != ErrorKind::FileShrank) {
-      throw;
+  // The file as the change check found it, for the last look before the rename.
+  std::optional<FileFingerprint> checked;
+  if (overwriteChanged) {
+    checked = LockedFingerprint(lock, path);
+  } else {
+    try {
+      if (doc_.FileUnchanged(lock)) checked = doc_.fingerprint();
+    } catch (const MsgError& e) {
+      // A file too short for what its header says was cut after the load; any other
+      // failure to read it is its own.
+      const ErrorKind k = e.kind();
+      if (k != ErrorKind::HeaderCut && k != ErrorKind::RegionCut && k != ErrorKind::FileShrank) {
+        throw;
+      }
     }
+    if (!checked) return MsgError(ErrorKind::FileChanged, ErrorDetails().Path(path));
   }
-  return MsgError(ErrorKind::FileChanged, ErrorDetails().Path(path));
+  recheck = [this, &lock, path, checked] {
+    if (beforeReplace_) beforeReplace_();
+    if (LockedFingerprint(lock, path) != checked) {
+      throw MsgError(ErrorKind::FileChanged, ErrorDetails().Path(path));
+    }
+  };
+  return std::nullopt;
 }
 
 // Extract and Write need a file that can be rewritten; the same words as the
@@ -301,7 +313,8 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
   }
 
   std::unique_ptr<FileLock> own;
-  if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
+  BeforeReplace recheck;
+  if (auto refusal = LockUnchanged(own, false, recheck)) return Refused(std::move(*refusal));
   std::optional<FileBackup> backup;
   if (auto refusal = BackUp(".old", backup)) return Refused(std::move(*refusal));
   ByteBuffer previous = std::exchange(doc_.Unpacked, std::move(unpacked));
@@ -319,13 +332,14 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
     }
   };
   try {
-    if (!doc_.WriteBackUnpacked()) {
+    if (!doc_.WriteBackUnpacked(recheck)) {
       doc_.Unpacked = std::move(previous);
       return Refused(CannotWriteNow());
     }
   } catch (const MsgError& e) {
     if (e.kind() != ErrorKind::WrittenUnconfirmed) {
       doc_.Unpacked = std::move(previous);
+      if (e.kind() == ErrorKind::FileChanged) return Refused(e);  // found by the last look
       throw;
     }
     follow();
@@ -412,7 +426,9 @@ CommandResult MsgEditor::Write(bool overwriteChanged) {
   // A second backup would replace the only copy of the file as it was loaded.
   const bool backUp = !backedUp_ || overwriteChanged;
   return Rewrite(
-      overwriteChanged, [&] { return doc_.WriteMsgBlock(std::move(block)); }, backUp);
+      overwriteChanged,
+      [&](const BeforeReplace& recheck) { return doc_.WriteMsgBlock(std::move(block), recheck); },
+      backUp);
 }
 
 CommandResult MsgEditor::WriteAs(const std::string& path) {
@@ -443,18 +459,23 @@ bool MsgEditor::IsLoadedFile(const std::string& path) const {
   return std::filesystem::equivalent(NativePath(path), NativePath(doc_.FileName), error);
 }
 
-CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool()>& write,
+CommandResult MsgEditor::Rewrite(bool overwriteChanged,
+                                 const std::function<bool(const BeforeReplace&)>& write,
                                  bool backUp) {
   std::unique_ptr<FileLock> own;
-  if (auto refusal = LockUnchanged(own, overwriteChanged)) return Refused(std::move(*refusal));
+  BeforeReplace recheck;
+  if (auto refusal = LockUnchanged(own, overwriteChanged, recheck)) {
+    return Refused(std::move(*refusal));
+  }
   std::optional<FileBackup> backup;
   if (backUp) {
     if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
     backedUp_ = true;
   }
   try {
-    if (!write()) return Refused(CannotWriteNow());
+    if (!write(recheck)) return Refused(CannotWriteNow());
   } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::FileChanged) return Refused(e);  // found by the last look
     if (e.kind() == ErrorKind::WrittenUnconfirmed) {
       held_.reset();
       unwritten_ = false;
@@ -556,7 +577,8 @@ size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& nex
   if (warnings != nullptr) *warnings = conversion.Warnings();
   if (changed == 0) return 0;
   block.Finish();
-  CommandResult written = Rewrite(false, [&] { return block.Write(doc_); });
+  CommandResult written =
+      Rewrite(false, [&](const BeforeReplace& recheck) { return block.Write(doc_, recheck); });
   if (!written.Done()) throw std::move(*written.refusal);
   return changed;
 }
@@ -592,11 +614,17 @@ CommandResult MsgEditor::Pack() {
   }
 
   std::unique_ptr<FileLock> own;
-  if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
+  BeforeReplace recheck;
+  if (auto refusal = LockUnchanged(own, false, recheck)) return Refused(std::move(*refusal));
   std::optional<FileBackup> backup;
   if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
-  if (!WritePacked(path, packed.Dict, packed.Stream, unpackedSize)) {
-    return Refused(CannotWriteNow());
+  try {
+    if (!WritePacked(path, packed.Dict, packed.Stream, unpackedSize, recheck)) {
+      return Refused(CannotWriteNow());
+    }
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::FileChanged) return Refused(e);  // found by the last look
+    throw;
   }
   CommandResult done{std::nullopt, PackDoneText(path, block.size(), packed.Stream.size())};
   held_.reset();  // the lock was on the file that the rewrite replaced

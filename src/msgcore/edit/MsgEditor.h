@@ -49,7 +49,10 @@ enum class AfterExtract { ListTexts, Close };
 //
 // Extract and Write rewrite the file under its FileLock, and only while it is still
 // what was loaded (the document's fingerprint): otherwise they refuse as FileChanged
-// before any backup is made.
+// before any backup is made. Just before the new file is renamed over the old one they
+// look once more (its size and time), so that a program that takes no lock and changes
+// the file meanwhile is refused as FileChanged too, its change kept; the backup made
+// by then stays.
 class MsgEditor {
  public:
   MsgEditor() = default;
@@ -60,8 +63,11 @@ class MsgEditor {
   // How every lock that the commands take waits while another program holds the file,
   // and whom it tells. By default it waits without end, and a file system that takes
   // no lock is refused (LockFailed), since no one would hear that the rewrite goes on
-  // unlocked; with `unlockable` set it goes on, with the change check.
+  // unlocked; with `unlockable` set it goes on, with the change checks.
   void SetLockWait(LockWait wait) { lockWait_ = std::move(wait); }
+  // For tests: `hook` runs in each rewrite just before that last look at the file, in
+  // place of a program that changes the file at that moment.
+  void SetBeforeReplace(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
 
   // Load: the file at `path`, its texts listed or not as `list` asks (throws as
   // MsgDocument::LoadMsgFile).
@@ -170,15 +176,17 @@ class MsgEditor {
   // under it; a file system that takes no lock is told to lockWait_.unlockable.
   std::optional<MsgError> Usable(const FileLock& lock, const std::string& path) const;
   // The lock for a rewrite of FileName (the one held since the load, or `own` taken
-  // now) and the refusal when the file cannot be rewritten or has changed.
-  std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged);
+  // now) and the refusal when the file cannot be rewritten or has changed; otherwise
+  // `recheck` is the last look at the file before the rename, which throws FileChanged.
+  std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged,
+                                        BeforeReplace& recheck);
   // Whether `path` names the file loaded now.
   bool IsLoadedFile(const std::string& path) const;
   // Write's steps once its content is ready: the lock and the change check, the backup
-  // unless `backUp` is false, then `write`, which rewrites the file and says whether it
-  // could be opened.
-  CommandResult Rewrite(bool overwriteChanged, const std::function<bool()>& write,
-                        bool backUp = true);
+  // unless `backUp` is false, then `write`, which rewrites the file with the last look
+  // it is given and says whether it could be opened.
+  CommandResult Rewrite(bool overwriteChanged,
+                        const std::function<bool(const BeforeReplace&)>& write, bool backUp = true);
 
   void MarkUnwritten(size_t index);
   // Clears message `index`'s mark, and HasUnwrittenEdits() with the last one.
@@ -191,6 +199,7 @@ class MsgEditor {
   std::vector<bool> unwrittenMessages_;  // by message number; empty when none is
   std::unique_ptr<FileLock> held_;       // from LoadFileLocked until the next rewrite
   LockWait lockWait_;                    // for every lock taken
+  std::function<void()> beforeReplace_;  // a test's, before the last look
   // By message number, the texts that each Save replaced since the load or the last
   // Write, oldest (the file's) first; a message that no Save changed has none.
   std::unordered_map<size_t, std::vector<std::string>> saved_;
