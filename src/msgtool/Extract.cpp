@@ -2,6 +2,7 @@
 
 #include "msgcore/edit/MsgEditor.h"
 #include "msgtool/ToolCommands.h"
+#include "msgtool/WrittenReport.h"
 
 namespace msgtool {
 
@@ -12,7 +13,7 @@ int Extract(const std::string& path, std::ostream& out, const msg::LockWait& wai
   // Only the file is wanted: the editor never splits the block into its texts.
   msg::CommandResult result = editor.Extract(msg::AfterExtract::Close);
   if (!result.Done()) throw std::move(*result.refusal);
-  out << result.report << '\n';
+  ReportWritten(out, result.report, path, path + ".old");
   return 0;
 }
 

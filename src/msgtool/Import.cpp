@@ -21,6 +21,7 @@
 #include "msgtool/ToolCommands.h"
 #include "msgtool/ToolReading.h"
 #include "msgtool/Verdicts.h"
+#include "msgtool/WrittenReport.h"
 
 namespace msgtool {
 namespace {
@@ -203,8 +204,11 @@ int Import(const std::string& path, const std::string& inPath, const std::string
         << path << " 没有改动\n";
     return 0;
   }
-  out << "已导入 " << done.given << " 条消息（改动 " << done.changed << " 条"
-      << SkippedText(done.skipped) << "）到" << path << "，原文件保存为" << path << ".bak\n";
+  ReportWritten(out,
+                "已导入 " + std::to_string(done.given) + " 条消息（改动 " +
+                    std::to_string(done.changed) + " 条" + SkippedText(done.skipped) + "）到" +
+                    path + "，原文件保存为" + path + ".bak",
+                path, path + ".bak");
   return 0;
 }
 

@@ -624,13 +624,20 @@ CommandResult MsgEditor::Pack() {
     }
   } catch (const MsgError& e) {
     if (e.kind() == ErrorKind::FileChanged) return Refused(e);  // found by the last look
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) Close();     // the file is no longer Data
     throw;
   }
   CommandResult done{std::nullopt, PackDoneText(path, block.size(), packed.Stream.size())};
   held_.reset();  // the lock was on the file that the rewrite replaced
   backedUp_ = false;
   packed = {};  // the load reads the stream again: one copy at a time
-  doc_.LoadMsgFile(path);
+  try {
+    doc_.LoadMsgFile(path);
+  } catch (const MsgError& e) {
+    // Packed and backed up: only the document could not follow the file.
+    Close();
+    throw MsgError(ErrorKind::FailedAfterWrite, ErrorDetails().Path(path).Text(path + ".bak"), e);
+  }
   unwritten_ = false;
   unwrittenMessages_.clear();
   saved_.clear();

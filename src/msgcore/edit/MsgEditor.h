@@ -118,6 +118,8 @@ class MsgEditor {
   // the block is not written: the file stays stored, and the report says so. An
   // Unlisted document packs as a stored one. A stream that fails the check is refused
   // as PackMismatch and the editor is closed, since the check decodes over the block.
+  // Once the file is packed, a failure to read it back throws FailedAfterWrite, naming
+  // the backup, with the editor closed.
   CommandResult Pack();
   // Close: forgets the file and releases the document's buffers; the editor is as
   // new, with no file.

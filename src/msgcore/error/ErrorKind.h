@@ -23,6 +23,8 @@ enum class ErrorKind : uint8_t {
   FileChanged,         // path: the file is no longer what was loaded (size, time or content)
   BackupFailed,        // path (the backup's), cause: the copy before a rewrite failed
   OutputFailed,        // systemError (0 when unknown): standard output could not be written
+  FailedAfterWrite,    // path, text (its backup, or empty), cause: the file holds its new
+                       // content; what came after (a read of it, the report) failed
   LockWaiting,      // path, have (the seconds it waits at most, 0 for no bound): a note that
                     // another program holds the file's lock and that the command waits
   LockTimedOut,     // path, have (seconds): another program held the lock all that time

@@ -126,6 +126,9 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
              Reason(d) + "）";
     case ErrorKind::FileChanged:
       return File(d) + " 在读取之后被改动过，没有写入";
+    case ErrorKind::FailedAfterWrite:
+      return File(d) + " 已经写入" + (d.text.empty() ? "" : "（原文件保存为 " + d.text + "）") +
+             "，但之后出错：" + inner;
     case ErrorKind::LockWaiting:
       return File(d) + " 正被另一个程序锁定：等待它释放" +
              (d.have != 0 ? "（最多 " + N(d.have) + " 秒）" : std::string()) + "……";
