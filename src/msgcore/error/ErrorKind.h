@@ -25,13 +25,13 @@ enum class ErrorKind : uint8_t {
   OutputFailed,        // systemError (0 when unknown): standard output could not be written
   FailedAfterWrite,    // path, text (its backup, or empty), cause: the file holds its new
                        // content; what came after (a read of it, the report) failed
-  LockWaiting,      // path, have (the seconds it waits at most, 0 for no bound): a note that
-                    // another program holds the file's lock and that the command waits
-  LockTimedOut,     // path, have (seconds): another program held the lock all that time
-  LockCancelled,    // path: the user gave up waiting for the lock
-  LockFailed,       // path, systemError: the lock could not be taken
-  LockUnsupported,  // path, systemError: a warning that the file system takes no lock, so the
-                    // rewrite goes on unlocked (where no one hears it, LockFailed refuses)
+  LockWaiting,         // path, have (the seconds it waits at most, 0 for no bound): a note that
+                       // another program holds the file's lock and that the command waits
+  LockTimedOut,        // path, have (seconds): another program held the lock all that time
+  LockCancelled,       // path: the user gave up waiting for the lock
+  LockFailed,          // path, systemError: the lock could not be taken
+  LockUnsupported,     // path, systemError: a warning that the file system takes no lock, so the
+                       // rewrite goes on unlocked (where no one hears it, LockFailed refuses)
 
   // The message file's header and data region.
   HeaderCut,         // path, have: shorter than the 288-byte header
