@@ -90,9 +90,14 @@ bool MsgDocument::WriteMsgBlock(ByteBuffer&& block, const BeforeReplace& beforeR
   return true;
 }
 
-void MsgDocument::WriteMsgFileAs(const std::string& path) {
-  WriteStoredFileAs(path, fileHeader_, ListBlock());
-  LoadMsgFile(path);
+void MsgDocument::WriteMsgFileAs(const std::string& path, const BeforeReplace& beforeReplace) {
+  WriteStoredFileAs(path, fileHeader_, ListBlock(), beforeReplace);
+  try {
+    LoadMsgFile(path);
+  } catch (const MsgError& e) {
+    // Written: only the document could not follow it, and holds its messages still.
+    throw MsgError(ErrorKind::FailedAfterWrite, ErrorDetails().Path(path), e);
+  }
 }
 
 bool MsgDocument::WriteBlock(const MsgBlockPieces& block, const BeforeReplace& beforeReplace) {

@@ -86,8 +86,9 @@ class MsgDocument {
 
   // Writes MsgList as a stored file at `path`, made or replaced whole, with the header
   // of the file last loaded or rewritten; the document then holds that file, as a load
-  // of it would (the list version moves on). Throws as WriteStoredFileAs and the load.
-  void WriteMsgFileAs(const std::string& path);
+  // of it would (the list version moves on). Throws as WriteStoredFileAs; a load of the
+  // file written that fails throws FailedAfterWrite, the document as it was.
+  void WriteMsgFileAs(const std::string& path, const BeforeReplace& beforeReplace = {});
 
   // Rewrites the file as a stored one holding Unpacked. False when the file cannot be
   // opened for update (nothing written). Changes no public field.

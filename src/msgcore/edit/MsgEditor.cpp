@@ -440,7 +440,7 @@ CommandResult MsgEditor::WriteAs(const std::string& path) {
   if (!doc_.ListMatchesFile()) {
     return Refused(MsgError(ErrorKind::ListNotTheFiles, ErrorDetails().Path(doc_.FileName)));
   }
-  doc_.WriteMsgFileAs(path);
+  doc_.WriteMsgFileAs(path, beforeReplace_);
   held_.reset();  // the lock is on the file left behind
   backedUp_ = false;
   unwritten_ = false;

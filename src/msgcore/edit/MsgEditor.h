@@ -65,8 +65,8 @@ class MsgEditor {
   // no lock is refused (LockFailed), since no one would hear that the rewrite goes on
   // unlocked; with `unlockable` set it goes on, with the change checks.
   void SetLockWait(LockWait wait) { lockWait_ = std::move(wait); }
-  // For tests: `hook` runs in each rewrite just before that last look at the file, in
-  // place of a program that changes the file at that moment.
+  // For tests: `hook` runs in each rewrite just before that last look at the file (in
+  // Write as, before its rename), in place of a program that changes the file then.
   void SetBeforeReplace(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
 
   // Load: the file at `path`, its texts listed or not as `list` asks (throws as
@@ -109,7 +109,7 @@ class MsgEditor {
   // the loaded file stays as it is. Where `path` is the loaded file, under any
   // spelling or link, a Write. Refused
   // as Write is with no file or while the list is not the file's; throws as
-  // WriteStoredFileAs.
+  // MsgDocument::WriteMsgFileAs, the editor then as it was.
   CommandResult WriteAs(const std::string& path);
   // Pack: compresses a stored file's block into an LS11 stream and rewrites the file
   // compressed, after checking that the stream decodes to exactly the block and

@@ -57,7 +57,7 @@ std::array<uint8_t, kHeaderSize> StoredHeader(ReadOnlyFile& old, uint32_t size) 
 }  // namespace
 
 void WriteStoredFileAs(const std::string& path, const std::array<uint8_t, kHeaderSize>& header,
-                       std::span<const uint8_t> block) {
+                       std::span<const uint8_t> block, const BeforeReplace& beforeReplace) {
   if (block.size() > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
   std::vector<uint8_t> file;
   ReserveLarge(file, kHeaderSize + block.size() + 1);
@@ -66,7 +66,7 @@ void WriteStoredFileAs(const std::string& path, const std::array<uint8_t, kHeade
   WriteSizeFields(file, size, size);
   file.insert(file.end(), block.begin(), block.end());
   file.push_back(kEndMarker);
-  WriteFileReplacing(path, file);
+  WriteFileReplacing(path, file, beforeReplace);
 }
 
 namespace {

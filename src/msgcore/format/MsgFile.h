@@ -104,7 +104,7 @@ bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const
 // an older file at `path` is kept but its owner, group and permissions. Throws MsgError
 // naming `path`, as WriteFileReplacing.
 void WriteStoredFileAs(const std::string& path, const std::array<uint8_t, kHeaderSize>& header,
-                       std::span<const uint8_t> block);
+                       std::span<const uint8_t> block, const BeforeReplace& beforeReplace = {});
 
 // WriteStoredBlock for a block of `count` messages whose texts come one at a time, in
 // the messages' order: each goes to the new file as it comes, for a caller that would

@@ -207,11 +207,12 @@ FileBackup::~FileBackup() {
   }
 }
 
-void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes,
+                        const BeforeReplace& beforeReplace) {
   const fs::path native = NativePath(path);
   ReplaceContent(
       native, path, MetadataForReplacing(native), [&](TempFile& tmp) { tmp.WritePieces({bytes}); },
-      nullptr);
+      nullptr, beforeReplace);
 }
 
 }  // namespace msg

@@ -127,6 +127,7 @@ class FileBackup {
 // Writes `bytes` as the whole content of `path` through the same write-flush-rename
 // path: an existing file keeps its owner, group and permissions, a new one gets the
 // usual permissions under the process's umask. Throws MsgError naming `path`.
-void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes,
+                        const BeforeReplace& beforeReplace = {});
 
 }  // namespace msg
