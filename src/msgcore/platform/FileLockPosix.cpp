@@ -1,3 +1,5 @@
+#include "msgcore/platform/FileLock.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -5,7 +7,6 @@
 
 #include <cerrno>
 
-#include "msgcore/platform/FileLock.h"
 #include "msgcore/platform/ReadOnlyFile.h"
 #include "msgcore/platform/WaitForLock.h"
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "msgcore/error/MsgError.h"
-
 #include "msgcore/platform/FileLock.h"
 #include "msgcore/platform/ReadOnlyFile.h"
 #include "msgcore/platform/WaitForLock.h"
