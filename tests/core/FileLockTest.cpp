@@ -87,10 +87,10 @@ TEST(FileLock, WaitIsToldOnceAndEndsAtItsLimit) {
 
   Told told;
   const auto start = std::chrono::steady_clock::now();
-  const FileLock lock(path, Telling(told, 400ms));
+  const FileLock lock(path, Telling(told, 1000ms));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(lock.state(), FileLock::State::TimedOut);
-  EXPECT_GE(took, 400ms);
+  EXPECT_GE(took, 1000ms);
   ASSERT_EQ(told.notes.size(), 1u);
   EXPECT_EQ(told.notes[0].kind(), ErrorKind::LockWaiting);
   EXPECT_EQ(told.notes[0].details().path, path);
@@ -122,13 +122,14 @@ TEST(FileLock, LockLetGoIsTakenAndAQuickOneIsNotTold) {
   msgtest::WriteFile(path, {1});
   {
     HeldElsewhere other(path);
-    std::thread letGo([&other] {
-      std::this_thread::sleep_for(300ms);
-      other.Release();
-    });
     Told told;
-    const FileLock lock(path, Telling(told, 10s));
-    letGo.join();
+    msg::LockWait wait = Telling(told, 10s);
+    // Let go once the wait is told, whatever the machine's pace.
+    wait.waiting = [&](const msg::MsgError& note) {
+      told.notes.push_back(note);
+      other.Release();
+    };
+    const FileLock lock(path, wait);
     EXPECT_TRUE(lock.held());
     EXPECT_FALSE(lock.Refusal(path).has_value());
     EXPECT_EQ(told.notes.size(), 1u);
