@@ -136,9 +136,10 @@ TEST_F(ReadingTool, RefusesWhatBig5CannotHoldNamingItsPlace) {
   EXPECT_EQ(run.exitCode, 1);
   ErrorDetails accent;
   accent.characters.push_back({2, "é", 0xE9, true});
-  EXPECT_EQ(run.err, Printed(MsgError(ErrorKind::ImportEntryRefused,
-                                      ErrorDetails().Path(In("in.json")).Position(1).Number(1),
-                                      MsgError(ErrorKind::SaveRefused, accent))));
+  EXPECT_EQ(run.err,
+            Printed(MsgError(ErrorKind::ImportEntryRefused,
+                             ErrorDetails().Path(In("in.json")).Position(1).Number(1).Text(path_),
+                             MsgError(ErrorKind::SaveRefused, accent))));
   EXPECT_EQ(msgtest::ReadFile(path_), original_);
   EXPECT_FALSE(fs::exists(path_ + ".bak"));
 
