@@ -80,6 +80,9 @@ class MsgEditor {
   // copying it to FileName + ".old"; the report says so. Then, as `then` asks, the
   // list holds the texts the file now holds, or the editor is closed.
   CommandResult Extract(AfterExtract then = AfterExtract::ListTexts);
+  // The reading mode's conversion for Show, Save and the imports from now on (until
+  // then that mode refuses with ReadingUnavailable); `reading` must outlive the editor.
+  void UseReading(const ReadingConversion& reading) { cache_ = ConversionCache(reading); }
   // Show: message `index` as the memo shows it in `mode`.
   ShownMessage Show(int index, DisplayMode mode);
   // Save: `memo`, a (possibly edited) copy of shown.MemoText(), back into message
