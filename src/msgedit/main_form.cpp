@@ -42,8 +42,9 @@ const QString kCaption = QStringLiteral("Msg文件编辑器");
 
 // Where the window remembers its choices between runs (the user's own settings).
 const QString kFullDisplayKey = QStringLiteral("display/full");
-const QString kOpenFolderKey = QStringLiteral("open/folder");  // the folder opened from last
-const QString kRecentKey = QStringLiteral("open/recent");      // full paths, newest first
+const QString kReadingKey = QStringLiteral("display/reading");  // true unless the table mode
+const QString kOpenFolderKey = QStringLiteral("open/folder");   // the folder opened from last
+const QString kRecentKey = QStringLiteral("open/recent");       // full paths, newest first
 constexpr int kRecentCount = 8;
 QSettings WindowSettings() {
   return QSettings(QStringLiteral("msgedit"), QStringLiteral("msgedit"));
@@ -106,7 +107,8 @@ bool AcceptWithoutMove(QDropEvent* event) {
 
 }  // namespace
 
-TForm_Msg::TForm_Msg(QWidget* parent) : QMainWindow(parent) {
+TForm_Msg::TForm_Msg(QWidget* parent, ReadingDataLoad loadReading)
+    : QMainWindow(parent), reading_(std::move(loadReading), this, [this] { TakeReadingData(); }) {
   setWindowTitle(kCaption);
   setWindowIcon(MakeAppIcon());
   setAcceptDrops(true);
@@ -223,10 +225,17 @@ void TForm_Msg::BuildMenu() {
   FullDisplay1 = View1->addAction(QStringLiteral("完整显示(&F)"));
   FullDisplay1->setObjectName(QStringLiteral("FullDisplay1"));
   FullDisplay1->setCheckable(true);
-  const bool full = WindowSettings().value(kFullDisplayKey, false).toBool();
-  FullDisplay1->setChecked(full);
-  displayMode_ = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
-  search_.SetMode(displayMode_);
+  FullDisplay1->setChecked(WindowSettings().value(kFullDisplayKey, false).toBool());
+  N19 = View1->addSeparator();
+  N19->setObjectName(QStringLiteral("N19"));
+  Reading1 = View1->addAction(QStringLiteral("阅读模式(&R)"));
+  Reading1->setObjectName(QStringLiteral("Reading1"));
+  Reading1->setCheckable(true);
+  Reading1->setToolTip(
+      QStringLiteral("以简体中文按词阅读（OpenCC），输入的简体字存为对应的繁体字；"
+                     "不选则用码表模式"));
+  Reading1->setChecked(WindowSettings().value(kReadingKey, true).toBool());
+  ApplyMode();
   const std::pair<QAction*, const char*> names[] = {
       {N2, "N2"}, {N3, "N3"}, {N4, "N4"}, {N5, "N5"},   {N6, "N6"},
       {N7, "N7"}, {N8, "N8"}, {A1, "A1"}, {N13, "N13"}, {N14, "N14"}};
@@ -239,6 +248,7 @@ void TForm_Msg::BuildMenu() {
   connect(N8, &QAction::triggered, this, &TForm_Msg::N8Click);
   connect(N14, &QAction::triggered, this, &TForm_Msg::N14Click);
   connect(FullDisplay1, &QAction::triggered, this, &TForm_Msg::FullDisplay1Click);
+  connect(Reading1, &QAction::triggered, this, &TForm_Msg::Reading1Click);
 }
 
 // ---- handlers
@@ -256,7 +266,7 @@ void TForm_Msg::Btn_ExtractClick() {
   Run([this] {
     const msg::CommandResult result = editor_.Extract();
     ShowResult(result);
-    if (result.Done()) shown_ = msg::ShownMessage(displayMode_);
+    if (result.Done()) shown_ = msg::ShownMessage(Mode());
     SyncWithDocument();
   });
   UpdateTitle();
@@ -312,11 +322,56 @@ void TForm_Msg::FullDisplay1Click() {
     FullDisplay1->setChecked(!full);
     return;
   }
-  displayMode_ = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
-  search_.SetMode(displayMode_);
   WindowSettings().setValue(kFullDisplayKey, full);
+  ApplyMode();
   if (shownRow_ >= 0) Run([this] { ShowRow(shownRow_); });
   UpdateTitle();
+}
+
+void TForm_Msg::Reading1Click() {
+  const bool reading = Reading1->isChecked();
+  if (!MayLeaveMemo()) {
+    Reading1->setChecked(!reading);
+    return;
+  }
+  WindowSettings().setValue(kReadingKey, reading);
+  ApplyMode();
+  if (shownRow_ >= 0) Run([this] { ShowRow(shownRow_); });
+  UpdateTitle();
+}
+
+void TForm_Msg::ApplyMode() {
+  const bool reading = Reading1->isChecked() && !readingMissing_;
+  displayMode_ = reading                     ? msg::DisplayMode::Reading
+                 : FullDisplay1->isChecked() ? msg::DisplayMode::Full
+                                             : msg::DisplayMode::Table;
+  FullDisplay1->setEnabled(!reading);
+  search_.SetMode(displayMode_);
+}
+
+msg::DisplayMode TForm_Msg::Mode() {
+  if (displayMode_ == msg::DisplayMode::Reading) TakeReadingData();
+  return displayMode_;
+}
+
+void TForm_Msg::TakeReadingData() {
+  if (readingTaken_) return;
+  readingTaken_ = true;
+  const ReadingData& loaded = reading_.Wait();
+  if (loaded.reading) {
+    editor_.UseReading(*loaded.reading);
+    search_.SetReading(loaded.reading, loaded.folding);
+    return;
+  }
+  // The window goes on in the table mode, and says why where the mode was asked for.
+  readingMissing_ = true;
+  Reading1->setEnabled(false);
+  Reading1->setText(QStringLiteral("阅读模式(&R)（无法使用）"));
+  Reading1->setToolTip(loaded.failure);
+  const bool wanted = Reading1->isChecked();
+  Reading1->setChecked(false);
+  ApplyMode();
+  if (wanted) Note(QStringLiteral("阅读模式无法使用，改用码表模式"));
 }
 
 void TForm_Msg::closeEvent(QCloseEvent* event) {
@@ -340,7 +395,7 @@ void TForm_Msg::OpenFile(const QString& path) {
 
 void TForm_Msg::LoadFile(const std::string& path) {
   editor_.LoadFile(path);  // throws, having changed nothing, when the file is refused
-  shown_ = msg::ShownMessage(displayMode_);
+  shown_ = msg::ShownMessage(Mode());
   SyncWithDocument();
   RememberOpened(QFile::decodeName(path.c_str()));
 }
@@ -379,7 +434,7 @@ void TForm_Msg::FillRecentMenu() {
 }
 
 void TForm_Msg::ShowRow(int row) {
-  shown_ = editor_.Show(row, displayMode_);
+  shown_ = editor_.Show(row, Mode());
   shownRow_ = row;
   SetMemoText(shown_.MemoText());
   keptMemo_ = MemoText();
@@ -387,13 +442,13 @@ void TForm_Msg::ShowRow(int row) {
 }
 
 bool TForm_Msg::SaveMemo(int row) {
-  const msg::ShownMessage nothingShown(displayMode_);
+  const msg::ShownMessage nothingShown(Mode());
   const std::string memo = MemoText();
   const msg::CommandResult result =
       editor_.Save(row, memo, row == shownRow_ ? shown_ : nothingShown);
   ShowResult(result);
   if (!result.Done()) return false;
-  shown_ = editor_.Show(row, displayMode_);
+  shown_ = editor_.Show(row, Mode());
   keptMemo_ = memo;
   return true;
 }
@@ -737,6 +792,8 @@ void TForm_Msg::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [this] {
     move(kWindowFrame.topLeft());
     FitToFrame();
+    // Once the window is up: the reading data takes a while to load.
+    reading_.Start();
   });
 }
 

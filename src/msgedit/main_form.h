@@ -8,6 +8,7 @@
 #include "msgcore/edit/MessageSearch.h"
 #include "msgcore/edit/MsgEditor.h"
 #include "msgcore/edit/ShownMessage.h"
+#include "msgedit/ReadingData.h"
 
 class QAction;
 class QFileDialog;
@@ -29,7 +30,10 @@ class TForm_Msg : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TForm_Msg(QWidget* parent = nullptr);
+  // The reading mode's data comes from `loadReading`, on a thread of its own once the
+  // window is shown.
+  explicit TForm_Msg(QWidget* parent = nullptr,
+                     ReadingDataLoad loadReading = LoadSystemReadingData);
   ~TForm_Msg() override;
 
   // The window's components, named as the handlers refer to them.
@@ -58,6 +62,10 @@ class TForm_Msg : public QMainWindow {
   // checkable full display command.
   QMenu* View1;
   QAction* FullDisplay1;
+  // After it: a separator and the reading mode, the default; full display is the table
+  // mode's and stands greyed while the window reads.
+  QAction* N19;
+  QAction* Reading1;
   // The menu of finding and going to messages, after the others.
   QMenu* N9;
   QAction* N10;
@@ -97,6 +105,8 @@ class TForm_Msg : public QMainWindow {
   // Switches the display mode, remembers it, and shows the current message again,
   // asking first about an unsaved memo edit (kept or dropped in the old mode).
   void FullDisplay1Click();
+  // Switches between the reading mode and the table mode in the same way.
+  void Reading1Click();
   void N10Click();
   void N11Click();
   void N12Click();
@@ -185,8 +195,20 @@ class TForm_Msg : public QMainWindow {
   bool placed_ = false;
   QMargins frame_;  // the frame the client area was last sized for
 
-  // The mode shown_ was made in, and Save's; the full display command sets it.
-  msg::DisplayMode displayMode_ = msg::DisplayMode::Table;
+  // The mode shown_ was made in, and Save's; the view menu sets it. Reading until its
+  // data is known to be missing, then the table mode as the menu has it.
+  msg::DisplayMode displayMode_ = msg::DisplayMode::Reading;
+  // The mode to show and save in now, waiting for the reading data where the mode needs
+  // it and it has not come.
+  msg::DisplayMode Mode();
+  // The display mode as the view menu has it, less what is missing.
+  void ApplyMode();
+  // Hands the reading data to the editor and the search (waiting for it), or falls
+  // back to the table mode and says why; once.
+  void TakeReadingData();
+  ReadingDataLoader reading_;
+  bool readingTaken_ = false;
+  bool readingMissing_ = false;
   MessageListModel* numbers_ = nullptr;  // ListBox_Msg's rows
   msg::MessageSearch search_{editor_.document()};
   FindDialog* findDialog_ = nullptr;  // made on first use, kept for its text
