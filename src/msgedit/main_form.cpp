@@ -915,13 +915,14 @@ void TForm_Msg::BuildFindMenu() {
 
 // Find: lists the messages that hold a text and goes to the one chosen.
 void TForm_Msg::N10Click() {
+  TakeReadingData();  // the variant forms fold in every mode
   if (findDialog_ == nullptr) findDialog_ = new FindDialog(search_, this);
   int chosen = -1;
   Run([this, &chosen] {
     findDialog_->Prepare();
     if (findDialog_->exec() == QDialog::Accepted) chosen = findDialog_->ChosenMessage();
   });
-  if (chosen >= 0) GoToMessage(chosen, findDialog_->Query());
+  if (chosen >= 0) GoToMessage(chosen, findDialog_->Query(), findDialog_->Options());
 }
 
 // Find next: the next message after the selected one that holds the find dialog's text,
@@ -932,13 +933,17 @@ void TForm_Msg::N11Click() {
     N10Click();
     return;
   }
+  TakeReadingData();
+  const msg::SearchOptions options = findDialog_->Options();
   int next = -1;
-  if (!Run([&] { next = search_.FindNext(query.toStdString(), SelectedIndex()); })) return;
+  if (!Run([&] { next = search_.FindNext(query.toStdString(), SelectedIndex(), options); })) {
+    return;
+  }
   if (next < 0) {
     ShowMessage(QStringLiteral("没有消息含有“%1”").arg(query).toStdString());
     return;
   }
-  GoToMessage(next, query);
+  GoToMessage(next, query, options);
 }
 
 // Go to: the message of the number typed.
@@ -1001,7 +1006,7 @@ void TForm_Msg::TakeBackSaves(bool all) {
   UpdateTitle();
 }
 
-void TForm_Msg::GoToMessage(int row, const QString& found) {
+void TForm_Msg::GoToMessage(int row, const QString& found, msg::SearchOptions options) {
   const QModelIndex index = numbers_->index(row);
   if (!index.isValid()) return;
   // The selection change runs ListBox_MsgClick, which asks about an unsaved memo edit
@@ -1009,6 +1014,17 @@ void TForm_Msg::GoToMessage(int row, const QString& found) {
   ListBox_Msg->setCurrentIndex(index);
   ListBox_Msg->scrollTo(ListBox_Msg->currentIndex());
   if (shownRow_ != row || found.isEmpty()) return;
-  Memo_Msg->moveCursor(QTextCursor::Start);
-  Memo_Msg->find(found);
+  // Marked as the search found it, which may be another form of the text typed.
+  const std::string memo = Memo_Msg->toPlainText().toStdString();
+  const msg::SearchQuery query(found.toStdString(), options, search_.folding());
+  const size_t at = query.FindIn(memo);
+  if (at == std::string::npos) return;
+  const auto begin =
+      static_cast<int>(QString::fromUtf8(memo.data(), static_cast<qsizetype>(at)).size());
+  const auto length = static_cast<int>(
+      QString::fromUtf8(memo.data() + at, static_cast<qsizetype>(query.size())).size());
+  QTextCursor cursor(Memo_Msg->document());
+  cursor.setPosition(begin);
+  cursor.setPosition(begin + length, QTextCursor::KeepAnchor);
+  Memo_Msg->setTextCursor(cursor);
 }

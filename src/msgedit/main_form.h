@@ -179,7 +179,8 @@ class TForm_Msg : public QMainWindow {
   bool ChooseFileToOpen(std::string& path);
   void ShowMessage(const std::string& text, const std::string& whatToDo = {});
   // Selects message `row` as a click would, and marks `found` in its memo.
-  void GoToMessage(int row, const QString& found = QString());
+  void GoToMessage(int row, const QString& found = QString(),
+                   msg::SearchOptions options = msg::SearchOptions());
   // Takes back the shown message's last Save, or all of them, and shows it as it then
   // stands, asking first about an unsaved memo edit.
   void TakeBackSaves(bool all);

@@ -513,7 +513,7 @@ class MainFormTest : public QObject {
     form_->OpenFile(Q(path));  // as from the command line: no dialog takes the keys
     ClickRow(1);
     QCOMPARE(Memo(), QStringLiteral("胜a"));  // read
-    form_->Reading1->trigger();                // to the table mode: no edit, no question
+    form_->Reading1->trigger();               // to the table mode: no edit, no question
     QVERIFY(form_->FullDisplay1->isEnabled());
     QCOMPARE(Memo(), QStringLiteral("??a"));
 

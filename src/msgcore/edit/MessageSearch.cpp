@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "msgcore/text/VariantFolding.h"
+
 namespace msg {
 
 std::vector<SearchHit> MessageSearch::FindAll(std::string_view query, SearchOptions options) {
@@ -26,6 +28,10 @@ void MessageSearch::SetReading(std::shared_ptr<const ReadingConversion> reading,
                                std::shared_ptr<const VariantFolding> folding) {
   setup_.reading = std::move(reading);
   setup_.folding = std::move(folding);
+}
+
+const VariantFolding& MessageSearch::folding() const {
+  return setup_.folding ? *setup_.folding : VariantFolding::LettersOnly();
 }
 
 std::string_view MessageSearch::DisplayTextOf(int number) {

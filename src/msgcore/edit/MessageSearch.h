@@ -39,6 +39,8 @@ class MessageSearch {
   // folding only letters fold.
   void SetReading(std::shared_ptr<const ReadingConversion> reading,
                   std::shared_ptr<const VariantFolding> folding);
+  // What a search that is not exact takes for the same.
+  const VariantFolding& folding() const;
   // The display text of message `number` as it is searched.
   std::string_view DisplayTextOf(int number);
 

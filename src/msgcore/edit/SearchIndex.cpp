@@ -18,11 +18,6 @@ constexpr size_t kCancelStride = 512;
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
-const VariantFolding& LettersOnly() {
-  static const VariantFolding letters;
-  return letters;
-}
-
 // The display texts of messages, as Show shows them. In the table's modes a character
 // shows the same wherever it stands, so each character's text is made once, by two-byte
 // code, then by the byte of a one-byte character; the reading mode reads by phrase,
@@ -145,7 +140,7 @@ std::shared_ptr<const SearchIndex> SearchIndex::Make(std::vector<std::string> ga
 }
 
 const VariantFolding& SearchIndex::folding() const {
-  return setup_.folding ? *setup_.folding : LettersOnly();
+  return setup_.folding ? *setup_.folding : VariantFolding::LettersOnly();
 }
 
 bool SearchIndex::MadeFrom(const std::vector<std::string>& list) const { return games_ == list; }

@@ -44,6 +44,11 @@ VariantFolding::VariantFolding() : bmp_(kBmp) {
   for (char32_t c = 'A'; c <= 'Z'; ++c) bmp_[c] = c + ('a' - 'A');
 }
 
+const VariantFolding& VariantFolding::LettersOnly() {
+  static const VariantFolding letters;
+  return letters;
+}
+
 VariantFolding::VariantFolding(const ReadingConversion& reading) : VariantFolding() {
   Classes classes(kLastIdeograph + 1);
   std::vector<char32_t> one(1);

@@ -23,6 +23,8 @@ class VariantFolding {
   // The letters alone.
   VariantFolding();
   explicit VariantFolding(const ReadingConversion& reading);
+  // One folding of the letters alone, for whoever has no reading conversion.
+  static const VariantFolding& LettersOnly();
 
   // The character that stands for c's class (c itself when it has none).
   char32_t Fold(char32_t c) const {
