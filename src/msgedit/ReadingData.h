@@ -35,6 +35,7 @@ class ReadingDataLoader {
 
   // Starts the load unless it has started.
   void Start();
+  bool Started() const { return data_.valid(); }
   bool Ready() const;
   // The data, waiting for it (and starting the load) where it is not there yet.
   const ReadingData& Wait();

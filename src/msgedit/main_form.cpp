@@ -792,8 +792,6 @@ void TForm_Msg::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, [this] {
     move(kWindowFrame.topLeft());
     FitToFrame();
-    // Once the window is up: the reading data takes a while to load.
-    reading_.Start();
   });
 }
 
@@ -858,6 +856,11 @@ bool TForm_Msg::eventFilter(QObject* watched, QEvent* event) {
       ListBox_Msg->setCurrentIndex(numbers_->index(0));
       return true;
     }
+  }
+  // Once the window is on the screen, the reading data's load begins: begun before,
+  // it would take the processor from the first paint.
+  if (watched == Memo_Msg->viewport() && type == QEvent::Paint && !reading_.Started()) {
+    QTimer::singleShot(0, this, [this] { reading_.Start(); });
   }
   // The memo would paste a dropped file's name into the message text.
   if (watched == Memo_Msg->viewport() &&
