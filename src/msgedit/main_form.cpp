@@ -226,8 +226,8 @@ void TForm_Msg::BuildMenu() {
   FullDisplay1->setObjectName(QStringLiteral("FullDisplay1"));
   FullDisplay1->setCheckable(true);
   FullDisplay1->setChecked(WindowSettings().value(kFullDisplayKey, false).toBool());
-  N19 = View1->addSeparator();
-  N19->setObjectName(QStringLiteral("N19"));
+  ModeSeparator1 = View1->addSeparator();
+  ModeSeparator1->setObjectName(QStringLiteral("ModeSeparator1"));
   Reading1 = View1->addAction(QStringLiteral("阅读模式(&R)"));
   Reading1->setObjectName(QStringLiteral("Reading1"));
   Reading1->setCheckable(true);

@@ -64,7 +64,7 @@ class TForm_Msg : public QMainWindow {
   QAction* FullDisplay1;
   // After it: a separator and the reading mode, the default; full display is the table
   // mode's and stands greyed while the window reads.
-  QAction* N19;
+  QAction* ModeSeparator1;
   QAction* Reading1;
   // The menu of finding and going to messages, after the others.
   QMenu* N9;

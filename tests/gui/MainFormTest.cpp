@@ -166,14 +166,14 @@ class MainFormTest : public QObject {
     QCOMPARE(bar[4], form_->View1->menuAction());
     QCOMPARE(bar[4]->text(), QStringLiteral("查看(&V)"));
     QCOMPARE(form_->View1->actions(),
-             (QList<QAction*>{form_->FullDisplay1, form_->N19, form_->Reading1}));
+             (QList<QAction*>{form_->FullDisplay1, form_->ModeSeparator1, form_->Reading1}));
     QCOMPARE(form_->FullDisplay1->text(), QStringLiteral("完整显示(&F)"));
     QVERIFY(form_->FullDisplay1->isCheckable() && !form_->FullDisplay1->isChecked());
     // The reading mode at first; full display is the table mode's, greyed meanwhile.
     QCOMPARE(form_->Reading1->text(), QStringLiteral("阅读模式(&R)"));
     QVERIFY(form_->Reading1->isCheckable() && form_->Reading1->isChecked());
     QVERIFY(!form_->FullDisplay1->isEnabled());
-    QVERIFY(form_->N19->isSeparator());
+    QVERIFY(form_->ModeSeparator1->isSeparator());
     const QList<QAction*> file = form_->N1->actions();
     // The design's items first, as they were; what was added since comes after them.
     QCOMPARE(file, (QList<QAction*>{form_->N2, form_->N6, form_->N7, form_->N3, form_->N4,
