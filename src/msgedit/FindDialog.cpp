@@ -134,6 +134,8 @@ FindDialog::FindDialog(msg::MessageSearch& search, QWidget* parent)
 FindDialog::~FindDialog() {
   // The search's thread posts to this dialog until it ends.
   CallOff();
+  closing_.store(true);
+  pool_.waitForDone();
 }
 
 void FindDialog::Prepare() {
@@ -183,10 +185,11 @@ void FindDialog::Schedule() {
 }
 
 void FindDialog::CallOff() {
+  // Not waited for: the pool's one thread starts the next search once this one has
+  // seen the flag, and what it posted before is dropped by its generation.
   cancel_->store(true);
-  pool_.waitForDone();
   cancel_ = std::make_shared<std::atomic<bool>>(false);
-  ++generation_;  // what it posted before it saw the flag is dropped
+  ++generation_;
   running_ = false;
 }
 
@@ -195,25 +198,25 @@ void FindDialog::StartSearch() {
   CallOff();
   searched_ = Query();
   hits_->SetHits({});
-  if (searched_.isEmpty()) {
-    Status->clear();
-    return;
-  }
-  running_ = true;
-  Status->setText(QStringLiteral("正在查找……"));
-  // Taken here, where the messages change; made and searched on the pool's thread.
+  Status->clear();
+  // Taken here, where the messages change; made and searched on the pool's thread. An
+  // empty text searches nothing, but the index is made meanwhile, for the first key.
   auto snapshot = std::make_shared<msg::MessageSearch::Snapshot>(search_.Take());
+  const bool searching = !searched_.isEmpty();
+  if (snapshot->index && !searching) return;
   const int generation = generation_;
   const std::shared_ptr<std::atomic<bool>> cancel = cancel_;
   const std::string query = searched_.toStdString();
   const msg::SearchOptions options = Options();
-  emit SearchStarted();
-  pool_.start([this, snapshot, generation, cancel, query, options] {
+  if (searching) {
+    running_ = true;
+    Status->setText(QStringLiteral("正在查找……"));
+    emit SearchStarted();
+  }
+  pool_.start([this, snapshot, generation, cancel, query, options, searching] {
     try {
-      const std::shared_ptr<const msg::SearchIndex> index = snapshot->Index(cancel.get());
-      if (!index) return;
-      QMetaObject::invokeMethod(
-          this, [this, index] { search_.Adopt(index); }, Qt::QueuedConnection);
+      const std::shared_ptr<const msg::SearchIndex> index = IndexOf(*snapshot);
+      if (!index || !searching) return;
       const msg::SearchQuery prepared(query, options, index->folding());
       for (int first = 0; prepared.Searchable() && first < index->Count(); first += kChunk) {
         if (cancel->load()) return;
@@ -230,6 +233,7 @@ void FindDialog::StartSearch() {
       QMetaObject::invokeMethod(
           this, [this, generation] { Finish(generation, QString()); }, Qt::QueuedConnection);
     } catch (const std::exception& e) {
+      if (!searching) return;  // the search that needs the index says why
       const QString failure = QString::fromUtf8(e.what());
       QMetaObject::invokeMethod(
           this, [this, generation, failure] { Finish(generation, failure); }, Qt::QueuedConnection);
@@ -237,9 +241,40 @@ void FindDialog::StartSearch() {
   });
 }
 
+std::shared_ptr<const msg::SearchIndex> FindDialog::IndexOf(
+    msg::MessageSearch::Snapshot& snapshot) {
+  if (snapshot.index) return snapshot.index;
+  // A search queued behind the one that made an index takes it where the messages are
+  // the same; a keystroke never throws away an index half made.
+  std::shared_ptr<const msg::SearchIndex> made;
+  {
+    const std::lock_guard<std::mutex> lock(madeLock_);
+    made = made_;
+  }
+  if (made && made->setup() == snapshot.setup) {
+    if (made->MadeFrom(snapshot.games)) return made;
+    snapshot.previous = made;
+  }
+  std::shared_ptr<const msg::SearchIndex> index = snapshot.Index(&closing_);
+  if (!index) return nullptr;
+  {
+    const std::lock_guard<std::mutex> lock(madeLock_);
+    made_ = index;
+  }
+  QMetaObject::invokeMethod(
+      this, [this, index] { search_.Adopt(index); }, Qt::QueuedConnection);
+  return index;
+}
+
 void FindDialog::FinishNow() {
   pause_->stop();
   CallOff();
+  // What the pool's thread is making is taken over, not made again here.
+  pool_.waitForDone();
+  {
+    const std::lock_guard<std::mutex> lock(madeLock_);
+    search_.Adopt(made_);
+  }
   searched_ = Query();
   std::vector<msg::SearchHit> hits;
   QString failure;

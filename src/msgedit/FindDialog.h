@@ -4,6 +4,7 @@
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ class HitListModel;
 //
 // Typing never waits for a search: the search starts once the typing pauses, runs on a
 // thread of its own over a snapshot of the messages, lists its hits as they come, and
-// is called off by the next keystroke.
+// is called off by the next keystroke. The kept texts are made there too, from the
+// moment the dialog opens, and are never thrown away half made.
 class FindDialog : public QDialog {
   Q_OBJECT
 
@@ -67,6 +69,9 @@ class FindDialog : public QDialog {
   // the pause.
   void Schedule();
   void StartSearch();
+  // The snapshot's index, taken from the last one made where it is up to date, else
+  // made; on the pool's thread.
+  std::shared_ptr<const msg::SearchIndex> IndexOf(msg::MessageSearch::Snapshot& snapshot);
   // The search of the text as it stands, finished here and now: for Enter pressed
   // before its hits came.
   void FinishNow();
@@ -78,7 +83,10 @@ class FindDialog : public QDialog {
   HitListModel* hits_;
   QTimer* pause_;
   QThreadPool pool_;  // one thread: a search called off ends before the next begins
-  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::shared_ptr<std::atomic<bool>> cancel_;  // of the latest search
+  std::atomic<bool> closing_{false};           // stops an index being made
+  std::mutex madeLock_;
+  std::shared_ptr<const msg::SearchIndex> made_;  // the last index the pool's thread made
   int generation_ = 0;  // of the latest search; what an older one posts is dropped
   bool running_ = false;
   QString searched_;  // the text of the latest search
