@@ -266,7 +266,7 @@ void TForm_Msg::Btn_ExtractClick() {
   Run([this] {
     const msg::CommandResult result = editor_.Extract();
     ShowResult(result);
-    if (result.Done()) shown_ = msg::ShownMessage(Mode());
+    if (result.Done()) shown_ = msg::ShownMessage(displayMode_);
     SyncWithDocument();
   });
   UpdateTitle();
@@ -395,7 +395,8 @@ void TForm_Msg::OpenFile(const QString& path) {
 
 void TForm_Msg::LoadFile(const std::string& path) {
   editor_.LoadFile(path);  // throws, having changed nothing, when the file is refused
-  shown_ = msg::ShownMessage(Mode());
+  // Nothing shown needs no reading data: a file named at start does not wait for it.
+  shown_ = msg::ShownMessage(displayMode_);
   SyncWithDocument();
   RememberOpened(QFile::decodeName(path.c_str()));
 }
