@@ -985,7 +985,7 @@ void TForm_Msg::N19Click() {
   // find field cannot hold.
   QString chosen = Memo_Msg->textCursor().selectedText();
   if (chosen.contains(QChar::ParagraphSeparator)) chosen.clear();
-  replaceDialog_->Prepare(displayMode_, shownRow_, chosen);
+  replaceDialog_->Prepare(Mode(), shownRow_, chosen);
   replaceDialog_->exec();
   UpdateTitle();
 }

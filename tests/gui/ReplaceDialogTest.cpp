@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTreeView>
 #include <QtTest>
 
@@ -18,6 +19,7 @@
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/text/Jislib.h"
+#include "msgcore/text/ReadingConversion.h"
 #include "msgedit/ReplaceDialog.h"
 #include "msgedit/main_form.h"
 #include "support/MsgFixtures.h"
@@ -147,6 +149,10 @@ class ReplaceDialogTest : public QObject {
 
   void init() {
     dir_ = std::make_unique<msgtest::TempDir>();
+    // The cases below are the code table's (its refusals, its full display); the
+    // reading mode has a case of its own.
+    QSettings(QStringLiteral("msgedit"), QStringLiteral("msgedit"))
+        .setValue(QStringLiteral("display/reading"), false);
     form_ = std::make_unique<TForm_Msg>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -290,6 +296,21 @@ class ReplaceDialogTest : public QObject {
     QVERIFY(!form_->windowTitle().contains(QStringLiteral("（未保存）")));
     form_->N17->trigger();
     QCOMPARE(List()[3], std::string("Xgate three"));
+  }
+
+  // In the reading mode the text found is the simplified one shown, and the replacement
+  // is saved as the traditional text Big5 holds.
+  void theReadingModeReplacesWhatItShows() {
+    if (!msg::ReadingConversion::Available()) QSKIP("this build has no reading mode");
+    form_->Reading1->trigger();
+    QVERIFY(form_->Reading1->isChecked());
+    Load({"\xAB\xE1\xA8\xD3", "x"});  // 後來
+    SeenReplace seen;
+    AnswerReplace(seen, QStringLiteral("后来"), QStringLiteral("发现"));
+    form_->N19->trigger();
+    QCOMPARE(seen.hits, QStringList{QStringLiteral("0|后来|发现")});
+    QCOMPARE(List()[0], std::string("\xB5\x6F\xB2\x7B"));  // 發現
+    QCOMPARE(BoldRows(), QList<int>{0});
   }
 
   void theWindowsDisplayModeIsTheOneSearched() {
