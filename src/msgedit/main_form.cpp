@@ -698,6 +698,11 @@ void TForm_Msg::UpdateCaption() {
   QString title;
   if (!name.empty()) {
     title = QFileInfo(QFile::decodeName(name.c_str())).fileName() + QStringLiteral("[*] - ");
+    // An empty list says nothing by itself: the title says why, and the list's tooltip
+    // what to press.
+    if (editor_.document().state() == msg::MsgDocument::State::Compressed) {
+      title += QStringLiteral("已压缩 - ");
+    }
   }
   QTextCursor end(Memo_Msg->document());
   end.movePosition(QTextCursor::End);

@@ -276,7 +276,7 @@ class MainFormTest : public QObject {
     QVERIFY(form_->Btn_Extract->isEnabled());
     QVERIFY(form_->Btn_Save->isEnabled() && form_->Btn_Write->isEnabled());
     QCOMPARE(Rows(), 0);
-    QCOMPARE(form_->windowTitle(), QStringLiteral("game.msg[*] - Msg文件编辑器"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("game.msg[*] - 已压缩 - Msg文件编辑器"));
 
     SeenBox extracted;
     AnswerBox(extracted);
@@ -681,17 +681,19 @@ class MainFormTest : public QObject {
   }
 
   // The title says which message the memo holds, of how many, whether it holds an edit
-  // not yet saved, and that a Save was done; the list says why a compressed file lists
-  // nothing.
+  // not yet saved, that a Save was done, and that a file is compressed, whose list its
+  // tooltip says is empty until 解压.
   void titleSaysWhatTheWindowHolds() {
     const std::string path = Make("p.msg", msgtest::CompressedFile({"zero", "one", "two"}));
     form_->OpenFile(Q(path));
-    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - Msg文件编辑器"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 已压缩 - Msg文件编辑器"));
     QVERIFY(form_->ListBox_Msg->toolTip().contains(QStringLiteral("解压")));
     SeenBox extracted;
     AnswerBox(extracted);
     QTest::mouseClick(form_->Btn_Extract, Qt::LeftButton);
     QVERIFY(form_->ListBox_Msg->toolTip().isEmpty());
+    QVERIFY2(!form_->windowTitle().contains(QStringLiteral("已压缩")),
+             qPrintable(form_->windowTitle()));
 
     ClickRow(2);
     QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 消息 2/3 - Msg文件编辑器"));
