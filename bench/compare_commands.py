@@ -12,12 +12,15 @@ after `cmake --build --preset release`.
     python3 bench/compare_commands.py [--build build/release] [--rounds 7]
     python3 bench/compare_commands.py --scaling [--rounds 3]
 
-pack runs beside `gzip -6` and `zstd -3` on the same block; `--scaling` runs pack and
-`gzip -6` alone on blocks of 1,000, 8,000 and 65,535 messages of up to 80, 500 and
-4,000 bytes (the largest is about 127 MB: a few minutes with 3 rounds), then the
-exchange formats' export and import on the blocks of up to 4,000 bytes: PO beside
-gettext's `msgcat` (export) and `msgfmt` (import) on the same PO, CSV beside JSON.
-`--scaling exchange` runs only the exchange formats, `--scaling pack` only pack.
+dump, convert and import run in table mode (--table); dump/reading and convert/reading
+run dump and convert in the reading mode, beside iconv to UTF-8, and their target is a
+CPU time at most 1.5 x the table rows'. pack runs beside `gzip -6` and `zstd -3` on the
+same block; `--scaling` runs pack and `gzip -6` alone on blocks of 1,000, 8,000 and
+65,535 messages of up to 80, 500 and 4,000 bytes (the largest is about 127 MB: a few
+minutes with 3 rounds), then the exchange formats' export and import on the blocks of
+up to 4,000 bytes: PO beside gettext's `msgcat` (export) and `msgfmt` (import) on the
+same PO, CSV beside JSON. `--scaling exchange` runs only the exchange formats,
+`--scaling pack` only pack.
 """
 
 import argparse
@@ -90,7 +93,7 @@ def make_inputs(build, work, messages, max_bytes):
     with open(os.path.join(work, "claims4g.msg"), "wb") as f:
         f.write(bytes(header) + bytes(4))
 
-    dump = subprocess.run([msgtool, "dump", stored, "--format", "json"], check=True,
+    dump = subprocess.run([msgtool, "dump", stored, "--format", "json", "--table"], check=True,
                           capture_output=True).stdout
     messages_json = json.loads(dump)
     texts = [bytes.fromhex(m["hex"]) for m in messages_json]
@@ -366,18 +369,30 @@ def main():
              lambda: run([zinflate, w("block.gz")], stdout=w("block.out")),
              fresh("x.msg", "packed.msg")),
         Pair("convert",
-             lambda: run([msgtool, "convert", "--to", "display"], stdin=w("texts.big5"),
-                         stdout=w("texts.gbk")),
+             lambda: run([msgtool, "convert", "--to", "display", "--table"],
+                         stdin=w("texts.big5"), stdout=w("texts.gbk")),
              lambda: run(["iconv", "-f", "BIG5", "-t", "GBK"], stdin=w("texts.big5"),
                          stdout=w("texts.iconv"))),
+        # The reading mode beside the table's: its display is UTF-8, so its peer is
+        # iconv to UTF-8; the target is its time beside the table mode's row above.
+        Pair("convert/reading",
+             lambda: run([msgtool, "convert", "--to", "display"], stdin=w("texts.big5"),
+                         stdout=w("texts.reading")),
+             lambda: run(["iconv", "-f", "BIG5", "-t", "UTF-8"], stdin=w("texts.big5"),
+                         stdout=w("texts.iconv8"))),
         Pair("dump",
-             lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json"],
+             lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json", "--table"],
                          stdout=w("dump.json")),
              lambda: run(["iconv", "-f", "BIG5", "-t", "UTF-8"], stdin=w("texts.big5"),
                          stdout=w("texts.utf8"))),
-        Pair("import",
-             lambda: run([msgtool, "import", w("i.msg"), w("changed.json")]),
+        Pair("dump/reading",
              lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json"],
+                         stdout=w("dump.reading.json")),
+             lambda: run(["iconv", "-f", "BIG5", "-t", "UTF-8"], stdin=w("texts.big5"),
+                         stdout=w("texts.utf8r"))),
+        Pair("import",
+             lambda: run([msgtool, "import", w("i.msg"), w("changed.json"), "--table"]),
+             lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json", "--table"],
                          stdout=w("dump2.json")),
              fresh("i.msg", "stored.msg")),
         Pair("pack",
@@ -416,6 +431,7 @@ def main():
           f"{'ours faults':>11} {'peer faults':>11}")
     peers = {"extract": "zlib_inflate", "extract/libdeflate": "libdeflate-gunzip",
              "convert": "iconv BIG5>GBK", "dump": "iconv BIG5>UTF-8", "import": "msgtool dump",
+             "convert/reading": "iconv BIG5>UTF-8", "dump/reading": "iconv BIG5>UTF-8",
              "pack": "gzip -6", "pack/zstd": "zstd -3"}
     # The issue's targets: the CPU ratio ours / peer at most this, and the peak at most
     # this many MB (extract: 1.5 x (packed + unpacked) + 16 MB; dump: its input + 16 MB).
@@ -444,6 +460,11 @@ def main():
             judge(f"{pair.name} cpu ratio", o[0] / p[0], ratio, "")
             if peak is not None:
                 judge(f"{pair.name} peak", o[2] / 1024, peak, "MB")
+    # The reading mode's rows: no slower than 1.5 x the same command in table mode.
+    cpu = {p.name: statistics.median(x[0] for x in p.results["ours"]) for p in pairs}
+    for name in ("convert", "dump"):
+        if name in cpu and f"{name}/reading" in cpu:
+            judge(f"{name} reading / table", cpu[f"{name}/reading"] / cpu[name], 1.5, "")
     if any(p.name == "pack" for p in pairs):
         fresh("packed-size.msg", "stored.msg")()
         run([msgtool, "pack", w("packed-size.msg")])

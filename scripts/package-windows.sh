@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the Windows zip from the windows preset's build, into
 # build/windows/package/msgtool-VERSION-windows-x86_64.zip, and prints its path: msgtool.exe
-# (64-bit, runtime linked in), README-msgtool.txt (the README's msgtool and translating
+# (64-bit, runtime linked in), opencc/ beside it (the reading mode's configurations and
+# dictionaries, Debian's own), README-msgtool.txt (the README's msgtool and translating
 # parts) and, under licenses/, the notices of msgedit and of everything linked into
-# the .exe.
+# the .exe or shipped beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,12 @@ rm -rf "$stage" "build/windows/package/$name.zip"
 mkdir -p "$stage/licenses"
 
 x86_64-w64-mingw32-strip -o "$stage/msgtool.exe" build/windows/src/msgtool/msgtool.exe
+# The reading mode's data as the build put it beside msgtool.exe (cmake/ReadingData.cmake).
+reading=0
+if grep -qx 'MSG_READING:BOOL=ON' build/windows/CMakeCache.txt; then
+  reading=1
+  cp -r build/windows/src/msgtool/opencc "$stage/opencc"
+fi
 
 # The README from its msgtool part to the part after translating, with CRLF line ends
 # for Windows editors.
@@ -35,6 +42,14 @@ notice libgettextpo /usr/share/doc/libgettextpo-dev/copyright
 notice libcsv /usr/share/doc/libcsv-dev/copyright
 notice CLI11 /usr/share/doc/libcli11-dev/copyright
 notice nlohmann-json /usr/share/doc/nlohmann-json3-dev/copyright
+# OpenCC (its library and its data), marisa-trie and RapidJSON: from the sources that
+# scripts/build-windows-deps.sh built them from.
+if [ "$reading" = 1 ]; then
+  opencc_prefix=$(bash scripts/build-windows-deps.sh | tail -n 1 | tr ';' '\n' | grep '/opencc_')
+  notice opencc "$opencc_prefix/share/doc/opencc/copyright"
+  notice marisa-trie "$opencc_prefix/share/doc/marisa/copyright"
+  notice rapidjson "$opencc_prefix/share/doc/rapidjson/copyright"
+fi
 
 # Stable bytes: fixed times and order, no extra fields.
 find "$stage" -exec touch -d '2000-01-01 00:00:00' {} +

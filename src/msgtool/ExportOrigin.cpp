@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 
+#include "msgcore/error/MsgError.h"
 #include "msgcore/format/BlockDigest.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgtool/ExportedMessages.h"
@@ -18,7 +19,28 @@ std::string BlockHash(std::span<const uint8_t> block) {
 }
 
 std::string_view DisplayName(msg::DisplayMode mode) {
-  return mode == msg::DisplayMode::Full ? "full" : "table";
+  switch (mode) {
+    case msg::DisplayMode::Table:
+      return "table";
+    case msg::DisplayMode::Full:
+      return "full";
+    case msg::DisplayMode::Reading:
+      break;
+  }
+  return "reading";
+}
+
+void RequireSameMode(std::string_view display, const std::string& inPath, msg::DisplayMode mode) {
+  for (const msg::DisplayMode m :
+       {msg::DisplayMode::Table, msg::DisplayMode::Full, msg::DisplayMode::Reading}) {
+    if (m == mode || display != DisplayName(m)) continue;
+    // The texts were shown otherwise: sources and typed characters alike would be read
+    // in the wrong mode, so the fix is the option, not the file.
+    throw msg::MsgError(msg::ErrorKind::OtherDisplayMode, msg::ErrorDetails()
+                                                              .Path(inPath)
+                                                              .Have(static_cast<uint64_t>(m))
+                                                              .Need(static_cast<uint64_t>(mode)));
+  }
 }
 
 ExportOrigin OriginOf(const std::string& path, std::span<const uint8_t> data,

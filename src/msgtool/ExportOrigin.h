@@ -19,7 +19,7 @@ struct ExportOrigin {
   std::string file;       // the message file's name, without its folder
   uint64_t messages = 0;  // how many messages it held
   std::string blockHash;  // BlockHash of its message block; empty where not comparable
-  std::string display;    // "table" or "full"
+  std::string display;    // "reading", "table" or "full"
 };
 
 // The names under which PO headers and JSON items record each field.
@@ -43,6 +43,11 @@ ExportOrigin OriginOf(const std::string& path, std::span<const uint8_t> data,
 
 // The name of `mode` in an origin.
 std::string_view DisplayName(msg::DisplayMode mode);
+
+// Throws MsgError OtherDisplayMode (naming `inPath`) when `display`, an origin's field
+// as read, names another mode than `mode`. A field that names no mode (an empty one,
+// a hand-written one) is left to the check of each entry's source.
+void RequireSameMode(std::string_view display, const std::string& inPath, msg::DisplayMode mode);
 
 // Records `value` under `key` in `origin`, read from a file as text; other keys, and
 // a message count that is no number, are left aside. Returns whether `key` is one of

@@ -5,6 +5,7 @@
 
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/text/MemoLineBreaks.h"
+#include "msgtool/ToolReading.h"
 
 namespace msgtool {
 
@@ -23,7 +24,7 @@ std::vector<ExportedMessage> ExportedMessages(const msg::MsgBlockView& block,
                                               msg::DisplayMode mode) {
   std::vector<ExportedMessage> messages;
   messages.reserve(block.MsgList.size());
-  msg::ConversionCache cache;
+  msg::ConversionCache cache = ToolCache();
   for (size_t id = 0; id < block.MsgList.size(); ++id) {
     messages.push_back(Exported(block, id, mode, cache));
   }

@@ -8,6 +8,7 @@
 #include "msgcore/edit/ConversionCache.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/text/DisplayMode.h"
+#include "msgtool/ToolReading.h"
 
 // The messages of a file as every export format writes them.
 namespace msgtool {
@@ -33,7 +34,7 @@ std::vector<ExportedMessage> ExportedMessages(const msg::MsgBlockView& block,
 class ExportedBatches {
  public:
   ExportedBatches(const msg::MsgBlockView& block, msg::DisplayMode mode)
-      : block_(block), mode_(mode) {}
+      : block_(block), mode_(mode), cache_(ToolCache()) {}
 
   // The next messages, about kBatchBytes of their game bytes; empty after the last.
   const std::vector<ExportedMessage>& Next();

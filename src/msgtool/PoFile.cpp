@@ -19,6 +19,7 @@
 #include "msgtool/ExchangeText.h"
 #include "msgtool/PathName.h"
 #include "msgtool/ToolPlatform.h"
+#include "msgtool/ToolReading.h"
 
 namespace msgtool {
 namespace {
@@ -453,7 +454,8 @@ class PoWriter {
 
 void RefuseContextSeparators(const msg::MsgBlockView& block, msg::DisplayMode mode) {
   // A control character shows only as its own byte: a two-byte code never shows as one.
-  msg::ConversionCache cache;
+  // Only a message that holds the byte is shown, so the reading data loads only then.
+  msg::ConversionCache cache = ToolCache();
   for (size_t id = 0; id < block.MsgList.size(); ++id) {
     if (block.MsgList[id].find('\x04') == std::string_view::npos) continue;
     RefuseContextSeparator(Exported(block, id, mode, cache));

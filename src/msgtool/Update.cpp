@@ -188,10 +188,28 @@ Counts Count(const std::vector<Matched>& matched, const std::vector<bool>& used)
   return counts;
 }
 
+// The display mode a PO header records, as written; empty where it records none.
+std::string_view RecordedDisplay(std::string_view header) {
+  for (size_t at = 0; at < header.size();) {
+    size_t end = header.find('\n', at);
+    if (end == std::string_view::npos) end = header.size();
+    std::string_view line = header.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with(kOriginDisplayKey) ||
+        !line.substr(kOriginDisplayKey.size()).starts_with(':'))
+      continue;
+    line.remove_prefix(kOriginDisplayKey.size() + 1);
+    while (line.starts_with(' ')) line.remove_prefix(1);
+    return line;
+  }
+  return {};
+}
+
 Counts UpdatePo(const std::string& oldPath, const std::string& path,
                 const std::vector<ExportedMessage>& messages, const ExportOrigin& origin,
-                std::ostream& made) {
+                msg::DisplayMode mode, std::ostream& made) {
   PoCatalog catalog = ReadPoCatalog(oldPath);
+  RequireSameMode(RecordedDisplay(catalog.header), oldPath, mode);
   std::vector<Carried> carried;
   for (PoEntry& e : catalog.entries) {
     if (e.translation.empty()) continue;  // untranslated: nothing to carry
@@ -265,9 +283,10 @@ int Update(const std::string& oldPath, const std::string& path, const std::strin
   ExportOutput output(outPath, out);
   std::ostream made(&output);
   made.exceptions(std::ios::badbit);  // a failed write of the file throws its own failure
-  const Counts counts = chosen == ExchangeFormat::Po
-                            ? UpdatePo(oldPath, path, messages, OriginOf(path, data, mode), made)
-                            : UpdateCsv(oldPath, messages, made);
+  const Counts counts =
+      chosen == ExchangeFormat::Po
+          ? UpdatePo(oldPath, path, messages, OriginOf(path, data, mode), mode, made)
+          : UpdateCsv(oldPath, messages, made);
   const bool written = output.Finish();
   std::ostream& report = outPath.empty() ? err : out;
   report << "已更新 " << (outPath.empty() ? std::string("标准输出") : outPath) << "：保留 "
