@@ -12,9 +12,15 @@ after `cmake --build --preset release`.
     python3 bench/compare_commands.py [--build build/release] [--rounds 7]
     python3 bench/compare_commands.py --scaling [--rounds 3]
 
-pack runs beside `gzip -6` and `zstd -3` on the same block; `--scaling` runs pack and
-`gzip -6` alone on blocks of 1,000, 8,000 and 65,535 messages of up to 80, 500 and
-4,000 bytes (the largest is about 127 MB: a few minutes with 3 rounds).
+dump, convert and import run in table mode (--table); dump/reading and convert/reading
+run dump and convert in the reading mode, beside iconv to UTF-8, and their target is a
+CPU time at most 1.5 x the table rows'. pack runs beside `gzip -6` and `zstd -3` on the
+same block; `--scaling` runs pack and `gzip -6` alone on blocks of 1,000, 8,000 and
+65,535 messages of up to 80, 500 and 4,000 bytes (the largest is about 127 MB: a few
+minutes with 3 rounds), then the exchange formats' export and import on the blocks of
+up to 4,000 bytes: PO beside gettext's `msgcat` (export) and `msgfmt` (import) on the
+same PO, CSV beside JSON. `--scaling exchange` runs only the exchange formats,
+`--scaling pack` only pack.
 """
 
 import argparse
@@ -87,7 +93,7 @@ def make_inputs(build, work, messages, max_bytes):
     with open(os.path.join(work, "claims4g.msg"), "wb") as f:
         f.write(bytes(header) + bytes(4))
 
-    dump = subprocess.run([msgtool, "dump", stored, "--format", "json"], check=True,
+    dump = subprocess.run([msgtool, "dump", stored, "--format", "json", "--table"], check=True,
                           capture_output=True).stdout
     messages_json = json.loads(dump)
     texts = [bytes.fromhex(m["hex"]) for m in messages_json]
@@ -184,6 +190,140 @@ def scaling(build, work, rounds):
               + ", ".join(verdicts))
 
 
+def translated_po(exported, out):
+    """`exported` with every msgstr its msgid and one more character: msgen, then the
+    character before the closing quote of each msgstr's last line (before its final
+    line break, which msgid and msgstr must share)."""
+    subprocess.run(["msgen", "--no-wrap", "-o", out + ".en", exported], check=True)
+    with open(out + ".en", encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    in_msgstr = header = False
+    last = None
+    for k, line in enumerate(lines):
+        if line.startswith("msgid "):
+            header = line == 'msgid ""' and (k == 0 or not lines[k - 1].startswith("msgctxt"))
+        if line.startswith("msgstr "):
+            in_msgstr, last = True, k
+        elif in_msgstr and line.startswith('"'):
+            last = k
+        elif in_msgstr:
+            if not header:
+                text = lines[last]
+                cut = -3 if text.endswith('\\n"') else -1
+                lines[last] = text[:cut] + "改" + text[cut:]
+            in_msgstr = False
+    with open(out, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+    os.remove(out + ".en")
+
+
+def translated_csv(exported, out):
+    import csv
+    with open(exported, encoding="utf-8-sig", newline="") as f:
+        rows = list(csv.reader(f))
+    with open(out, "w", encoding="utf-8-sig", newline="") as f:
+        w = csv.writer(f, quoting=csv.QUOTE_NONNUMERIC, lineterminator="\r\n")
+        w.writerow(rows[0])
+        for row in rows[1:]:
+            w.writerow([int(row[0]), row[1] + "改", row[2]])
+
+
+def translated_json(exported, out):
+    with open(exported, encoding="utf-8") as f:
+        items = json.load(f)
+    for item in items:
+        item["text"] += "改"
+    with open(out, "w", encoding="utf-8") as f:
+        json.dump(items, f, ensure_ascii=False, indent=2)
+
+
+def exchange_scaling(build, work, rounds):
+    """Export and import in PO, CSV and JSON on blocks of 1,000 to 65,535 messages of up
+    to 4,000 bytes, each beside its peer, interleaved."""
+    sample = os.path.join(build, "tools", "make_sample")
+    msgtool = os.path.join(build, "src", "msgtool", "msgtool")
+    w = lambda name: os.path.join(work, name)
+    mb = 1 << 20
+    rows = []
+    for messages in (1000, 8000, 65535):
+        stored = w(f"xscale-{messages}.msg")
+        subprocess.run([sample, stored, "--messages", str(messages), "--max-bytes", "4000",
+                        "--seed", "11", "--stored"], check=True, stdout=subprocess.DEVNULL)
+        with open(stored, "rb") as f:
+            block = int.from_bytes(f.read(288)[272:276], "big")
+        for fmt in ("po", "csv", "json"):
+            subprocess.run([msgtool, "export", stored, "-o", w("x." + fmt)], check=True)
+        translated_po(w("x.po"), w("t.po"))
+        translated_csv(w("x.csv"), w("t.csv"))
+        translated_json(w("x.json"), w("t.json"))
+
+        def importer(fmt):
+            def go():
+                shutil.copyfile(stored, w("i.msg"))
+                if os.path.exists(w("i.msg.bak")):
+                    os.remove(w("i.msg.bak"))
+                return run([msgtool, "import", w("i.msg"), w("t." + fmt)])
+            return go
+
+        commands = {
+            "export po": lambda: run([msgtool, "export", stored, "-o", w("o.po")]),
+            "msgcat": lambda: run(["msgcat", "-o", w("cat.po"), w("x.po")]),
+            "export csv": lambda: run([msgtool, "export", stored, "-o", w("o.csv")]),
+            "export json": lambda: run([msgtool, "export", stored, "-o", w("o.json")]),
+            "import po": importer("po"),
+            "msgfmt": lambda: run(["msgfmt", "-o", w("t.mo"), w("t.po")]),
+            "import csv": importer("csv"),
+            "import json": importer("json"),
+        }
+        results = {name: [] for name in commands}
+        for r in range(rounds):
+            names = list(commands) if r % 2 == 0 else list(reversed(commands))
+            for name in names:
+                results[name].append(commands[name]())
+        med = {name: [statistics.median(x[i] for x in res) for i in range(4)]
+               for name, res in results.items()}
+        sizes = {"export po": os.path.getsize(w("o.po")), "export csv": os.path.getsize(w("o.csv")),
+                 "export json": os.path.getsize(w("o.json")),
+                 "import po": os.path.getsize(w("t.po")), "import csv": os.path.getsize(w("t.csv")),
+                 "import json": os.path.getsize(w("t.json"))}
+        rows.append((messages, block, med, sizes))
+        os.remove(stored)
+
+    peers = {"export po": "msgcat", "import po": "msgfmt", "export csv": "export json",
+             "import csv": "import json"}
+    limits = {"msgcat": 1.2, "msgfmt": 1.2, "export json": 2.0, "import json": 2.0}
+    print(f"export and import beside their peers, {rounds} interleaved rounds, medians")
+    print(f"{'command':12} {'block':>9} {'cpu':>8} {'ms/MB':>6} {'peak':>8} {'limit':>8} "
+          f"{'peer':>12} {'peer cpu':>8} {'ratio':>5}  targets")
+    per_mb = {}
+    for messages, block, med, sizes in rows:
+        for name in ("export po", "import po", "export csv", "import csv", "export json",
+                     "import json"):
+            o = med[name]
+            ms_per_mb = o[0] * 1000 / (block / mb)
+            per_mb[(name, messages)] = ms_per_mb
+            # Export holds its output in no buffer: the output and 32 MB. Import holds its
+            # input, the block and 32 MB.
+            limit = (sizes[name] + 32 * mb) / mb if name.startswith("export") else \
+                (sizes[name] + block + 32 * mb) / mb
+            verdicts = [f"peak {'met' if o[2] / 1024 <= limit else 'missed'}"]
+            peer_text = ""
+            if name in peers:
+                p = med[peers[name]]
+                ratio = o[0] / p[0]
+                verdicts.append(f"ratio {'met' if ratio <= limits[peers[name]] else 'missed'}")
+                peer_text = f"{peers[name]:>12} {p[0] * 1000:6.0f}ms {ratio:5.2f}"
+            else:
+                peer_text = f"{'':>12} {'':>8} {'':>5}"
+            if messages == 65535:
+                # Flat: a MB at the largest block costs at most 1.3 x a MB at 8,000
+                # messages (below that, the start of the process weighs in).
+                flat = ms_per_mb <= 1.3 * per_mb[(name, 8000)]
+                verdicts.append(f"flat {'met' if flat else 'missed'}")
+            print(f"{name:12} {block / mb:7.2f}MB {o[0] * 1000:6.0f}ms {ms_per_mb:6.1f} "
+                  f"{o[2] / 1024:6.1f}MB {limit:6.1f}MB {peer_text}  " + ", ".join(verdicts))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(REPO, "build", "release"))
@@ -192,8 +332,9 @@ def main():
     parser.add_argument("--messages", type=int, default=65535)
     parser.add_argument("--max-bytes", type=int, default=150)
     parser.add_argument("--only", help="comma-separated command names to run")
-    parser.add_argument("--scaling", action="store_true",
-                        help="only the scaling table of pack beside gzip -6")
+    parser.add_argument("--scaling", nargs="?", const="all", choices=("all", "pack", "exchange"),
+                        help="only the scaling tables: pack beside gzip -6, and export and "
+                             "import beside their peers")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -205,7 +346,10 @@ def main():
     os.makedirs(work, exist_ok=True)
     w = lambda name: os.path.join(work, name)
     if args.scaling:
-        scaling(build, work, args.rounds)
+        if args.scaling in ("all", "pack"):
+            scaling(build, work, args.rounds)
+        if args.scaling in ("all", "exchange"):
+            exchange_scaling(build, work, args.rounds)
         if not args.work:
             shutil.rmtree(work)
         return
@@ -225,18 +369,30 @@ def main():
              lambda: run([zinflate, w("block.gz")], stdout=w("block.out")),
              fresh("x.msg", "packed.msg")),
         Pair("convert",
-             lambda: run([msgtool, "convert", "--to", "display"], stdin=w("texts.big5"),
-                         stdout=w("texts.gbk")),
+             lambda: run([msgtool, "convert", "--to", "display", "--table"],
+                         stdin=w("texts.big5"), stdout=w("texts.gbk")),
              lambda: run(["iconv", "-f", "BIG5", "-t", "GBK"], stdin=w("texts.big5"),
                          stdout=w("texts.iconv"))),
+        # The reading mode beside the table's: its display is UTF-8, so its peer is
+        # iconv to UTF-8; the target is its time beside the table mode's row above.
+        Pair("convert/reading",
+             lambda: run([msgtool, "convert", "--to", "display"], stdin=w("texts.big5"),
+                         stdout=w("texts.reading")),
+             lambda: run(["iconv", "-f", "BIG5", "-t", "UTF-8"], stdin=w("texts.big5"),
+                         stdout=w("texts.iconv8"))),
         Pair("dump",
-             lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json"],
+             lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json", "--table"],
                          stdout=w("dump.json")),
              lambda: run(["iconv", "-f", "BIG5", "-t", "UTF-8"], stdin=w("texts.big5"),
                          stdout=w("texts.utf8"))),
-        Pair("import",
-             lambda: run([msgtool, "import", w("i.msg"), w("changed.json")]),
+        Pair("dump/reading",
              lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json"],
+                         stdout=w("dump.reading.json")),
+             lambda: run(["iconv", "-f", "BIG5", "-t", "UTF-8"], stdin=w("texts.big5"),
+                         stdout=w("texts.utf8r"))),
+        Pair("import",
+             lambda: run([msgtool, "import", w("i.msg"), w("changed.json"), "--table"]),
+             lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json", "--table"],
                          stdout=w("dump2.json")),
              fresh("i.msg", "stored.msg")),
         Pair("pack",
@@ -275,6 +431,7 @@ def main():
           f"{'ours faults':>11} {'peer faults':>11}")
     peers = {"extract": "zlib_inflate", "extract/libdeflate": "libdeflate-gunzip",
              "convert": "iconv BIG5>GBK", "dump": "iconv BIG5>UTF-8", "import": "msgtool dump",
+             "convert/reading": "iconv BIG5>UTF-8", "dump/reading": "iconv BIG5>UTF-8",
              "pack": "gzip -6", "pack/zstd": "zstd -3"}
     # The issue's targets: the CPU ratio ours / peer at most this, and the peak at most
     # this many MB (extract: 1.5 x (packed + unpacked) + 16 MB; dump: its input + 16 MB).
@@ -303,6 +460,11 @@ def main():
             judge(f"{pair.name} cpu ratio", o[0] / p[0], ratio, "")
             if peak is not None:
                 judge(f"{pair.name} peak", o[2] / 1024, peak, "MB")
+    # The reading mode's rows: no slower than 1.5 x the same command in table mode.
+    cpu = {p.name: statistics.median(x[0] for x in p.results["ours"]) for p in pairs}
+    for name in ("convert", "dump"):
+        if name in cpu and f"{name}/reading" in cpu:
+            judge(f"{name} reading / table", cpu[f"{name}/reading"] / cpu[name], 1.5, "")
     if any(p.name == "pack" for p in pairs):
         fresh("packed-size.msg", "stored.msg")()
         run([msgtool, "pack", w("packed-size.msg")])

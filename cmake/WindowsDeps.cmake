@@ -1,6 +1,7 @@
-# The libraries that msgtool links and Debian does not build for MinGW (libcsv and
-# gettext's PO library), cross-built once from Debian's source packages and cached
-# outside the source tree; later configures reuse the cache at once.
+# The libraries that msgtool links and Debian does not build for MinGW (libcsv,
+# gettext's PO library, OpenCC with marisa-trie), cross-built once from Debian's source
+# packages and cached outside the source tree; later configures reuse the cache at once.
+# The script's last line lists the cache's folders.
 execute_process(
   COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/build-windows-deps.sh
   OUTPUT_VARIABLE MSG_WINDOWS_DEPS_OUTPUT

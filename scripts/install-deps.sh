@@ -83,8 +83,8 @@ if [ "$profile" = run ]; then
 fi
 packages+=("${run_packages[@]}")
 
-# The sources of libcsv and gettext, cross-built for Windows by
-# scripts/build-windows-deps.sh: a deb-src entry on the same mirror as the binaries.
+# The sources of libcsv, gettext, OpenCC, marisa and RapidJSON, cross-built for Windows
+# by scripts/build-windows-deps.sh: a deb-src entry on the same mirror as the binaries.
 src_list=/etc/apt/sources.list.d/msgedit-sources.sources
 need_update=0
 if [ ! -f "$src_list" ]; then
@@ -111,7 +111,7 @@ fi
 # The source packages, downloaded once into the cache that the cross build reads.
 source_cache="${MSG_WINDOWS_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/msgedit-windows}/sources"
 mkdir -p "$source_cache"
-for src in libcsv gettext; do
+for src in libcsv gettext opencc marisa rapidjson; do
   if ! ls "$source_cache/${src}"_*.dsc >/dev/null 2>&1; then
     (cd "$source_cache" && apt-get source --download-only -qq "$src")
   fi

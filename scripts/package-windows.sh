@@ -4,6 +4,7 @@
 # msgedit-VERSION-setup.exe (NSIS), and prints their paths, the zip's first. Both hold
 # msgedit.exe and msgtool.exe (64-bit), Qt's DLLs and plugins with the MinGW runtime
 # they link, Qt's Chinese translation (translations/, found through qt.conf),
+# the reading mode's OpenCC data (opencc/, Debian's own configurations and dictionaries),
 # README-msgtool.txt (the README's msgtool and translating parts) and, under licenses/,
 # the notices of msgedit and of everything shipped with it, Qt's LGPL among them.
 set -euo pipefail
@@ -34,6 +35,12 @@ $strip --strip-unneeded -o "$stage/plugins/styles/qwindowsvistastyle.dll" \
 cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
 # Qt's folders beside the program, wherever it is installed or unpacked.
 printf '[Paths]\r\nPrefix=.\r\nPlugins=plugins\r\nTranslations=translations\r\n' >"$stage/qt.conf"
+# The reading mode's data as the build put it beside msgtool.exe (cmake/ReadingData.cmake).
+reading=0
+if grep -qx 'MSG_READING:BOOL=ON' build/windows/CMakeCache.txt; then
+  reading=1
+  cp -r build/windows/src/msgtool/opencc "$stage/opencc"
+fi
 
 # The README from its msgtool part to the part after translating, with CRLF line ends
 # for Windows editors.
@@ -56,6 +63,14 @@ notice Qt-translations /usr/share/doc/qt6-translations-l10n/copyright
 notice Qt/copyright "$qt/licenses/copyright"
 for license in "$qt/licenses/"*.txt; do notice "Qt/$(basename "$license" .txt)" "$license"; done
 [ -f "$stage/licenses/Qt/LGPL-3.0-only.txt" ] || { echo "package-windows: no LGPL notice" >&2; exit 1; }
+# OpenCC (its library and its data), marisa-trie and RapidJSON: from the sources that
+# scripts/build-windows-deps.sh built them from.
+if [ "$reading" = 1 ]; then
+  opencc_prefix=$(bash scripts/build-windows-deps.sh | tail -n 1 | tr ';' '\n' | grep '/opencc_')
+  notice opencc "$opencc_prefix/share/doc/opencc/copyright"
+  notice marisa-trie "$opencc_prefix/share/doc/marisa/copyright"
+  notice rapidjson "$opencc_prefix/share/doc/rapidjson/copyright"
+fi
 
 # Stable bytes: fixed times and order, no extra fields.
 find "$stage" -exec touch -d '2000-01-01 00:00:00' {} +

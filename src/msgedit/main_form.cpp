@@ -31,7 +31,9 @@
 #include "msgcore/text/MemoLineBreaks.h"
 #include "msgedit/AppIcon.h"
 #include "msgedit/FindDialog.h"
+#include "msgedit/LockWaitDialog.h"
 #include "msgedit/MessageListModel.h"
+#include "msgedit/ReplaceDialog.h"
 
 TForm_Msg* Form_Msg = nullptr;
 
@@ -41,8 +43,9 @@ const QString kCaption = QStringLiteral("Msg文件编辑器");
 
 // Where the window remembers its choices between runs (the user's own settings).
 const QString kFullDisplayKey = QStringLiteral("display/full");
-const QString kOpenFolderKey = QStringLiteral("open/folder");  // the folder opened from last
-const QString kRecentKey = QStringLiteral("open/recent");      // full paths, newest first
+const QString kReadingKey = QStringLiteral("display/reading");  // true unless the table mode
+const QString kOpenFolderKey = QStringLiteral("open/folder");   // the folder opened from last
+const QString kRecentKey = QStringLiteral("open/recent");       // full paths, newest first
 constexpr int kRecentCount = 8;
 QSettings WindowSettings() {
   return QSettings(QStringLiteral("msgedit"), QStringLiteral("msgedit"));
@@ -105,7 +108,8 @@ bool AcceptWithoutMove(QDropEvent* event) {
 
 }  // namespace
 
-TForm_Msg::TForm_Msg(QWidget* parent) : QMainWindow(parent) {
+TForm_Msg::TForm_Msg(QWidget* parent, ReadingDataLoad loadReading)
+    : QMainWindow(parent), reading_(std::move(loadReading), this, [this] { TakeReadingData(); }) {
   setWindowTitle(kCaption);
   setWindowIcon(MakeAppIcon());
   setAcceptDrops(true);
@@ -114,6 +118,9 @@ TForm_Msg::TForm_Msg(QWidget* parent) : QMainWindow(parent) {
   setFont(font);
   BuildControls();
   BuildMenu();
+  // Extract and Write wait for a file that another program holds locked; the dialog
+  // says so and lets the user stop.
+  editor_.SetLockWait((new LockWaitDialog(this))->Wait());
   move(kWindowFrame.topLeft());
   resize(kWindowFrame.size());
 }
@@ -219,10 +226,17 @@ void TForm_Msg::BuildMenu() {
   FullDisplay1 = View1->addAction(QStringLiteral("完整显示(&F)"));
   FullDisplay1->setObjectName(QStringLiteral("FullDisplay1"));
   FullDisplay1->setCheckable(true);
-  const bool full = WindowSettings().value(kFullDisplayKey, false).toBool();
-  FullDisplay1->setChecked(full);
-  displayMode_ = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
-  search_.SetMode(displayMode_);
+  FullDisplay1->setChecked(WindowSettings().value(kFullDisplayKey, false).toBool());
+  ModeSeparator1 = View1->addSeparator();
+  ModeSeparator1->setObjectName(QStringLiteral("ModeSeparator1"));
+  Reading1 = View1->addAction(QStringLiteral("阅读模式(&R)"));
+  Reading1->setObjectName(QStringLiteral("Reading1"));
+  Reading1->setCheckable(true);
+  Reading1->setToolTip(
+      QStringLiteral("以简体中文按词阅读（OpenCC），输入的简体字存为对应的繁体字；"
+                     "不选则用码表模式"));
+  Reading1->setChecked(WindowSettings().value(kReadingKey, true).toBool());
+  ApplyMode();
   const std::pair<QAction*, const char*> names[] = {
       {N2, "N2"}, {N3, "N3"}, {N4, "N4"}, {N5, "N5"},   {N6, "N6"},
       {N7, "N7"}, {N8, "N8"}, {A1, "A1"}, {N13, "N13"}, {N14, "N14"}};
@@ -235,6 +249,7 @@ void TForm_Msg::BuildMenu() {
   connect(N8, &QAction::triggered, this, &TForm_Msg::N8Click);
   connect(N14, &QAction::triggered, this, &TForm_Msg::N14Click);
   connect(FullDisplay1, &QAction::triggered, this, &TForm_Msg::FullDisplay1Click);
+  connect(Reading1, &QAction::triggered, this, &TForm_Msg::Reading1Click);
 }
 
 // ---- handlers
@@ -308,11 +323,56 @@ void TForm_Msg::FullDisplay1Click() {
     FullDisplay1->setChecked(!full);
     return;
   }
-  displayMode_ = full ? msg::DisplayMode::Full : msg::DisplayMode::Table;
-  search_.SetMode(displayMode_);
   WindowSettings().setValue(kFullDisplayKey, full);
+  ApplyMode();
   if (shownRow_ >= 0) Run([this] { ShowRow(shownRow_); });
   UpdateTitle();
+}
+
+void TForm_Msg::Reading1Click() {
+  const bool reading = Reading1->isChecked();
+  if (!MayLeaveMemo()) {
+    Reading1->setChecked(!reading);
+    return;
+  }
+  WindowSettings().setValue(kReadingKey, reading);
+  ApplyMode();
+  if (shownRow_ >= 0) Run([this] { ShowRow(shownRow_); });
+  UpdateTitle();
+}
+
+void TForm_Msg::ApplyMode() {
+  const bool reading = Reading1->isChecked() && !readingMissing_;
+  displayMode_ = reading                     ? msg::DisplayMode::Reading
+                 : FullDisplay1->isChecked() ? msg::DisplayMode::Full
+                                             : msg::DisplayMode::Table;
+  FullDisplay1->setEnabled(!reading);
+  search_.SetMode(displayMode_);
+}
+
+msg::DisplayMode TForm_Msg::Mode() {
+  if (displayMode_ == msg::DisplayMode::Reading) TakeReadingData();
+  return displayMode_;
+}
+
+void TForm_Msg::TakeReadingData() {
+  if (readingTaken_) return;
+  readingTaken_ = true;
+  const ReadingData& loaded = reading_.Wait();
+  if (loaded.reading) {
+    editor_.UseReading(*loaded.reading);
+    search_.SetReading(loaded.reading, loaded.folding);
+    return;
+  }
+  // The window goes on in the table mode, and says why where the mode was asked for.
+  readingMissing_ = true;
+  Reading1->setEnabled(false);
+  Reading1->setText(QStringLiteral("阅读模式(&R)（无法使用）"));
+  Reading1->setToolTip(loaded.failure);
+  const bool wanted = Reading1->isChecked();
+  Reading1->setChecked(false);
+  ApplyMode();
+  if (wanted) Note(QStringLiteral("阅读模式无法使用，改用码表模式"));
 }
 
 void TForm_Msg::closeEvent(QCloseEvent* event) {
@@ -336,6 +396,7 @@ void TForm_Msg::OpenFile(const QString& path) {
 
 void TForm_Msg::LoadFile(const std::string& path) {
   editor_.LoadFile(path);  // throws, having changed nothing, when the file is refused
+  // Nothing shown needs no reading data: a file named at start does not wait for it.
   shown_ = msg::ShownMessage(displayMode_);
   SyncWithDocument();
   RememberOpened(QFile::decodeName(path.c_str()));
@@ -375,7 +436,7 @@ void TForm_Msg::FillRecentMenu() {
 }
 
 void TForm_Msg::ShowRow(int row) {
-  shown_ = editor_.Show(row, displayMode_);
+  shown_ = editor_.Show(row, Mode());
   shownRow_ = row;
   SetMemoText(shown_.MemoText());
   keptMemo_ = MemoText();
@@ -383,13 +444,13 @@ void TForm_Msg::ShowRow(int row) {
 }
 
 bool TForm_Msg::SaveMemo(int row) {
-  const msg::ShownMessage nothingShown(displayMode_);
+  const msg::ShownMessage nothingShown(Mode());
   const std::string memo = MemoText();
   const msg::CommandResult result =
       editor_.Save(row, memo, row == shownRow_ ? shown_ : nothingShown);
   ShowResult(result);
   if (!result.Done()) return false;
-  shown_ = editor_.Show(row, displayMode_);
+  shown_ = editor_.Show(row, Mode());
   keptMemo_ = memo;
   return true;
 }
@@ -495,7 +556,8 @@ bool TForm_Msg::WriteFile() {
   }
   if (!result.Done()) {
     const msg::ErrorKind kind = result.refusal->kind();
-    if (kind == msg::ErrorKind::CannotWrite || kind == msg::ErrorKind::BackupFailed) {
+    if (kind == msg::ErrorKind::CannotWrite || kind == msg::ErrorKind::BackupFailed ||
+        kind == msg::ErrorKind::LockFailed) {
       return OfferWriteAs(*result.refusal, QMessageBox::NoIcon);
     }
     ShowResult(result);
@@ -638,6 +700,11 @@ void TForm_Msg::UpdateCaption() {
   QString title;
   if (!name.empty()) {
     title = QFileInfo(QFile::decodeName(name.c_str())).fileName() + QStringLiteral("[*] - ");
+    // An empty list says nothing by itself: the title says why, and the list's tooltip
+    // what to press.
+    if (editor_.document().state() == msg::MsgDocument::State::Compressed) {
+      title += QStringLiteral("已压缩 - ");
+    }
   }
   QTextCursor end(Memo_Msg->document());
   end.movePosition(QTextCursor::End);
@@ -800,6 +867,11 @@ bool TForm_Msg::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  // Once the window is on the screen, the reading data's load begins: begun before,
+  // it would take the processor from the first paint.
+  if (watched == Memo_Msg->viewport() && type == QEvent::Paint && !reading_.Started()) {
+    QTimer::singleShot(0, this, [this] { reading_.Start(); });
+  }
   // The memo would paste a dropped file's name into the message text.
   if (watched == Memo_Msg->viewport() &&
       (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop)) {
@@ -846,17 +918,24 @@ void TForm_Msg::BuildFindMenu() {
   N18->setEnabled(false);
   connect(N17, &QAction::triggered, this, &TForm_Msg::N17Click);
   connect(N18, &QAction::triggered, this, &TForm_Msg::N18Click);
+  // Replacing, beside finding.
+  N19 = new QAction(QStringLiteral("替换(&R)..."), N9);
+  N19->setObjectName(QStringLiteral("N19"));
+  N19->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  N9->insertAction(N12, N19);
+  connect(N19, &QAction::triggered, this, &TForm_Msg::N19Click);
 }
 
 // Find: lists the messages that hold a text and goes to the one chosen.
 void TForm_Msg::N10Click() {
+  TakeReadingData();  // the variant forms fold in every mode
   if (findDialog_ == nullptr) findDialog_ = new FindDialog(search_, this);
   int chosen = -1;
   Run([this, &chosen] {
     findDialog_->Prepare();
     if (findDialog_->exec() == QDialog::Accepted) chosen = findDialog_->ChosenMessage();
   });
-  if (chosen >= 0) GoToMessage(chosen, findDialog_->Query());
+  if (chosen >= 0) GoToMessage(chosen, findDialog_->Query(), findDialog_->Options());
 }
 
 // Find next: the next message after the selected one that holds the find dialog's text,
@@ -867,13 +946,17 @@ void TForm_Msg::N11Click() {
     N10Click();
     return;
   }
+  TakeReadingData();
+  const msg::SearchOptions options = findDialog_->Options();
   int next = -1;
-  if (!Run([&] { next = search_.FindNext(query.toStdString(), SelectedIndex()); })) return;
+  if (!Run([&] { next = search_.FindNext(query.toStdString(), SelectedIndex(), options); })) {
+    return;
+  }
   if (next < 0) {
     ShowMessage(QStringLiteral("没有消息含有“%1”").arg(query).toStdString());
     return;
   }
-  GoToMessage(next, query);
+  GoToMessage(next, query, options);
 }
 
 // Go to: the message of the number typed.
@@ -896,6 +979,26 @@ void TForm_Msg::N12Click() {
   GoToMessage(dialog.intValue());
 }
 
+void TForm_Msg::N19Click() {
+  if (replaceDialog_ == nullptr) {
+    replaceDialog_ = new ReplaceDialog(editor_, this);
+    // The saves would pass an unsaved memo edit by, and the memo then shows the message
+    // as it is saved.
+    replaceDialog_->SetBeforeApply([this] { return MayLeaveMemo(); });
+    connect(replaceDialog_, &ReplaceDialog::Applied, this, [this] {
+      if (shownRow_ >= 0) Run([this] { ShowRow(shownRow_); });
+      UpdateTitle();
+    });
+  }
+  // Text chosen in the memo is what to find, unless it runs over lines, which the
+  // find field cannot hold.
+  QString chosen = Memo_Msg->textCursor().selectedText();
+  if (chosen.contains(QChar::ParagraphSeparator)) chosen.clear();
+  replaceDialog_->Prepare(Mode(), shownRow_, chosen);
+  replaceDialog_->exec();
+  UpdateTitle();
+}
+
 void TForm_Msg::N17Click() { TakeBackSaves(false); }
 void TForm_Msg::N18Click() { TakeBackSaves(true); }
 
@@ -916,7 +1019,7 @@ void TForm_Msg::TakeBackSaves(bool all) {
   UpdateTitle();
 }
 
-void TForm_Msg::GoToMessage(int row, const QString& found) {
+void TForm_Msg::GoToMessage(int row, const QString& found, msg::SearchOptions options) {
   const QModelIndex index = numbers_->index(row);
   if (!index.isValid()) return;
   // The selection change runs ListBox_MsgClick, which asks about an unsaved memo edit
@@ -924,6 +1027,17 @@ void TForm_Msg::GoToMessage(int row, const QString& found) {
   ListBox_Msg->setCurrentIndex(index);
   ListBox_Msg->scrollTo(ListBox_Msg->currentIndex());
   if (shownRow_ != row || found.isEmpty()) return;
-  Memo_Msg->moveCursor(QTextCursor::Start);
-  Memo_Msg->find(found);
+  // Marked as the search found it, which may be another form of the text typed.
+  const std::string memo = Memo_Msg->toPlainText().toStdString();
+  const msg::SearchQuery query(found.toStdString(), options, search_.folding());
+  const size_t at = query.FindIn(memo);
+  if (at == std::string::npos) return;
+  const auto begin =
+      static_cast<int>(QString::fromUtf8(memo.data(), static_cast<qsizetype>(at)).size());
+  const auto length = static_cast<int>(
+      QString::fromUtf8(memo.data() + at, static_cast<qsizetype>(query.size())).size());
+  QTextCursor cursor(Memo_Msg->document());
+  cursor.setPosition(begin);
+  cursor.setPosition(begin + length, QTextCursor::KeepAnchor);
+  Memo_Msg->setTextCursor(cursor);
 }

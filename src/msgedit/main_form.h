@@ -8,6 +8,7 @@
 #include "msgcore/edit/MessageSearch.h"
 #include "msgcore/edit/MsgEditor.h"
 #include "msgcore/edit/ShownMessage.h"
+#include "msgedit/ReadingData.h"
 
 class QAction;
 class QFileDialog;
@@ -18,6 +19,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class FindDialog;
+class ReplaceDialog;
 class MessageListModel;
 
 // The editor's one window. It lays out the controls, routes each button and menu
@@ -28,7 +30,10 @@ class TForm_Msg : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TForm_Msg(QWidget* parent = nullptr);
+  // The reading mode's data comes from `loadReading`, on a thread of its own once the
+  // window is shown.
+  explicit TForm_Msg(QWidget* parent = nullptr,
+                     ReadingDataLoad loadReading = LoadSystemReadingData);
   ~TForm_Msg() override;
 
   // The window's components, named as the handlers refer to them.
@@ -57,6 +62,10 @@ class TForm_Msg : public QMainWindow {
   // checkable full display command.
   QMenu* View1;
   QAction* FullDisplay1;
+  // After it: a separator and the reading mode, the default; full display is the table
+  // mode's and stands greyed while the window reads.
+  QAction* ModeSeparator1;
+  QAction* Reading1;
   // The menu of finding and going to messages, after the others.
   QMenu* N9;
   QAction* N10;
@@ -72,6 +81,8 @@ class TForm_Msg : public QMainWindow {
   QAction* N16;
   QAction* N17;
   QAction* N18;
+  // Beside find: replace, in the message the memo shows or in all of them.
+  QAction* N19;
 
   // Opens a file named on the command line or dropped on the window, asking first
   // about work that is not yet kept or written.
@@ -94,6 +105,8 @@ class TForm_Msg : public QMainWindow {
   // Switches the display mode, remembers it, and shows the current message again,
   // asking first about an unsaved memo edit (kept or dropped in the old mode).
   void FullDisplay1Click();
+  // Switches between the reading mode and the table mode in the same way.
+  void Reading1Click();
   void N10Click();
   void N11Click();
   void N12Click();
@@ -102,6 +115,9 @@ class TForm_Msg : public QMainWindow {
   void N14Click();
   void N17Click();
   void N18Click();
+  // Replace: lists where a text stands and saves each message that the replacement
+  // changes, asking first about an unsaved memo edit.
+  void N19Click();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -163,7 +179,8 @@ class TForm_Msg : public QMainWindow {
   bool ChooseFileToOpen(std::string& path);
   void ShowMessage(const std::string& text, const std::string& whatToDo = {});
   // Selects message `row` as a click would, and marks `found` in its memo.
-  void GoToMessage(int row, const QString& found = QString());
+  void GoToMessage(int row, const QString& found = QString(),
+                   msg::SearchOptions options = msg::SearchOptions());
   // Takes back the shown message's last Save, or all of them, and shows it as it then
   // stands, asking first about an unsaved memo edit.
   void TakeBackSaves(bool all);
@@ -179,13 +196,27 @@ class TForm_Msg : public QMainWindow {
   bool placed_ = false;
   QMargins frame_;  // the frame the client area was last sized for
 
-  // The mode shown_ was made in, and Save's; the full display command sets it.
-  msg::DisplayMode displayMode_ = msg::DisplayMode::Table;
+  // The mode shown_ was made in, and Save's; the view menu sets it. Reading until its
+  // data is known to be missing, then the table mode as the menu has it.
+  msg::DisplayMode displayMode_ = msg::DisplayMode::Reading;
+  // The mode to show and save in now, waiting for the reading data where the mode needs
+  // it and it has not come.
+  msg::DisplayMode Mode();
+  // The display mode as the view menu has it, less what is missing.
+  void ApplyMode();
+  // Hands the reading data to the editor and the search (waiting for it), or falls
+  // back to the table mode and says why; once.
+  void TakeReadingData();
+  ReadingDataLoader reading_;
+  bool readingTaken_ = false;
+  bool readingMissing_ = false;
   MessageListModel* numbers_ = nullptr;  // ListBox_Msg's rows
   msg::MessageSearch search_{editor_.document()};
   FindDialog* findDialog_ = nullptr;  // made on first use, kept for its text
   QString note_;                      // said in the title until noteTimer_ runs out
   QTimer* noteTimer_ = nullptr;
+  // Made on first use, kept for its texts and scope.
+  ReplaceDialog* replaceDialog_ = nullptr;
 };
 
 // The program's one main window, set when start-up creates it.

@@ -13,6 +13,7 @@
 #include "msgtool/JsonFile.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
+#include "msgtool/ToolReading.h"
 #include "msgtool/Verdicts.h"
 
 namespace msgtool {
@@ -45,7 +46,7 @@ ReplacementList ReadReplacements(const std::string& format, const std::string& i
 Verdicts AllVerdicts(const msg::MsgBlockView& block, const std::string& path,
                      const ReplacementList& replacements, const std::string& inPath,
                      msg::DisplayMode mode, bool checkSources) {
-  msg::ConversionCache cache;
+  msg::ConversionCache cache = ToolCache();
   msg::ImportConversion conversion(block.MsgList.size(), inPath, path, mode, cache, checkSources);
   const auto current = [&](size_t id) { return block.MsgList[id]; };
   Verdicts all;
@@ -62,11 +63,12 @@ Verdicts AllVerdicts(const msg::MsgBlockView& block, const std::string& path,
 int Check(const std::string& path, const std::string& inPath, const std::string& format,
           std::ostream& out, msg::DisplayMode mode) {
   const ReplacementList replacements = ReadReplacements(format, inPath);
+  if (replacements.origin) RequireSameMode(replacements.origin->display, inPath, mode);
   // Read only: a compressed file is unpacked in memory, as dump does.
   const msg::ByteBuffer data = msg::ReadMessageBlock(path);
   const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);
   if (replacements.origin) {
-    const ExportOrigin current = OriginOf(path, mode);
+    const ExportOrigin current = OriginOf(path, data, mode);
     if (!replacements.origin->blockHash.empty() &&
         replacements.origin->blockHash != current.blockHash) {
       out << msg::MsgError(msg::ErrorKind::FromOtherBlock,

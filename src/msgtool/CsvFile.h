@@ -8,13 +8,13 @@
 #include "msgtool/ExportedMessages.h"
 #include "msgtool/ReplacementList.h"
 
-// CSV for spreadsheets (RFC 4180) through libcsv: UTF-8 with a byte-order mark, so
+// CSV for spreadsheets (RFC 4180), read through libcsv: UTF-8 with a byte-order mark, so
 // that spreadsheet programs read it as UTF-8, and the columns id, text and source.
 namespace msgtool {
 
-// Writes the header row and one row per message, every text quoted, rows ending in
-// CR LF; `source` repeats the text as exported, for review.
-void WriteCsv(const std::vector<ExportedMessage>& messages, std::ostream& out);
+// Writes the header row and one row per message that `batches` gives, every text
+// quoted, rows ending in CR LF; `source` repeats the text as exported, for review.
+void WriteCsv(ExportedBatches& batches, std::ostream& out);
 
 // The rows of the CSV file at `path` after its header row (id,text or id,text,source;
 // a byte-order mark before it is skipped): each text with its message number, the line

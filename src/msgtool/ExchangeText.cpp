@@ -49,6 +49,13 @@ size_t FirstLineNotUtf8(std::string_view content) {
       ++i;
       continue;
     }
+    // Runs of Chinese characters many bytes at a time; they hold no line break.
+    const char* from = content.data() + i;
+    const char* past = msg::SkipThreeByteRun(from, content.data() + content.size());
+    if (past != from) {
+      i += static_cast<size_t>(past - from);
+      continue;
+    }
     if (msg::NextCodePoint(content, i) < 0) return line;
   }
   return 0;

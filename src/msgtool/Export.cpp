@@ -1,14 +1,13 @@
 #include <filesystem>
 #include <ostream>
-#include <sstream>
 
 #include "msgcore/error/MsgError.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/format/MsgFile.h"
-#include "msgcore/platform/FileRewrite.h"
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/ExportOrigin.h"
+#include "msgtool/ExportOutput.h"
 #include "msgtool/ExportedMessages.h"
 #include "msgtool/JsonFile.h"
 #include "msgtool/PathName.h"
@@ -24,32 +23,33 @@ int Export(const std::string& path, const std::string& format, const std::string
   if (!outPath.empty() && std::filesystem::equivalent(PathOf(path), PathOf(outPath), ec)) {
     throw msg::MsgError(msg::ErrorKind::ExportOverSource, msg::ErrorDetails().Path(outPath));
   }
-  // The whole export is made before anything is written: a file that cannot be read
-  // leaves no output behind.
-  std::ostringstream made;
+  // The file is read and every refusal made before anything is written: a file that
+  // cannot be read leaves no output behind. The output then goes out as it is made; a
+  // file is put in place once whole, so that a failed export never leaves half a file.
+  const msg::ByteBuffer data = msg::ReadMessageBlock(path);
+  const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);
+  if (chosen == ExchangeFormat::Po) RefuseContextSeparators(block, mode);
+  ExportOutput output(outPath, out);
+  std::ostream made(&output);
+  made.exceptions(std::ios::badbit);  // a failed write of the file throws its own failure
   switch (chosen) {
     case ExchangeFormat::Json: {
-      const msg::ByteBuffer data = msg::ReadMessageBlock(path);
       const ExportOrigin origin = OriginOf(path, data, mode);
-      WriteJson(msg::ParseMsgBlockView(data, path), mode, made, err, JsonSources::Written, &origin);
+      WriteJson(block, mode, made, err, JsonSources::Written, &origin);
       break;
     }
-    case ExchangeFormat::Po:
-      WritePo(ExportedMessages(path, mode), path, made, OriginOf(path, mode));
+    case ExchangeFormat::Po: {
+      ExportedBatches batches(block, mode);
+      WritePo(batches, path, made, OriginOf(path, data, mode));
       break;
-    case ExchangeFormat::Csv:
-      WriteCsv(ExportedMessages(path, mode), made);
+    }
+    case ExchangeFormat::Csv: {
+      ExportedBatches batches(block, mode);
+      WriteCsv(batches, made);
       break;
+    }
   }
-  const std::string bytes = std::move(made).str();
-  if (outPath.empty()) {
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    return out ? 0 : 1;
-  }
-  // Flushed and renamed into place, so that a failed export never leaves half a file.
-  msg::WriteFileReplacing(outPath, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  return 0;
+  return output.Finish() ? 0 : 1;
 }
 
 }  // namespace msgtool

@@ -4,27 +4,40 @@
 #include <cstring>
 
 #include "msgcore/edit/ShownMessage.h"
-#include "msgcore/format/MsgBlock.h"
-#include "msgcore/format/MsgFile.h"
 #include "msgcore/text/MemoLineBreaks.h"
+#include "msgtool/ToolReading.h"
 
 namespace msgtool {
 
-std::vector<ExportedMessage> ExportedMessages(const std::string& path, msg::DisplayMode mode) {
-  const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
+ExportedMessage Exported(const msg::MsgBlockView& block, size_t id, msg::DisplayMode mode,
+                         msg::ConversionCache& cache) {
+  // Every format takes its text from here, so that the display mode chosen on the
+  // command line applies to all of them alike.
+  const msg::ShownMessage shown = msg::ShownMessage::FromGame(block.MsgList[id], mode, cache);
+  // Each line break shows as one LF, whatever its bytes: an import gives every line
+  // break back to the memo, where an unchanged one keeps the bytes it had.
+  return {id, msg::ToLineFeeds(shown.MemoText()), shown.GameText(),
+          shown.FillerCount() + shown.UnreadableCount() > 0};
+}
+
+std::vector<ExportedMessage> ExportedMessages(const msg::MsgBlockView& block,
+                                              msg::DisplayMode mode) {
   std::vector<ExportedMessage> messages;
   messages.reserve(block.MsgList.size());
-  msg::ConversionCache cache;
+  msg::ConversionCache cache = ToolCache();
   for (size_t id = 0; id < block.MsgList.size(); ++id) {
-    // Every format takes its text from here, so that the display mode chosen on the
-    // command line applies to all of them alike.
-    const msg::ShownMessage shown = msg::ShownMessage::FromGame(block.MsgList[id], mode, cache);
-    // Each line break shows as one LF, whatever its bytes: an import gives every line
-    // break back to the memo, where an unchanged one keeps the bytes it had.
-    messages.push_back({id, msg::ToLineFeeds(shown.MemoText()), shown.GameText(),
-                        shown.FillerCount() + shown.UnreadableCount() > 0});
+    messages.push_back(Exported(block, id, mode, cache));
   }
   return messages;
+}
+
+const std::vector<ExportedMessage>& ExportedBatches::Next() {
+  batch_.clear();
+  for (size_t bytes = 0; next_ < block_.MsgList.size() && bytes < kBatchBytes; ++next_) {
+    bytes += block_.MsgList[next_].size() + 1;
+    batch_.push_back(Exported(block_, next_, mode_, cache_));
+  }
+  return batch_;
 }
 
 void AppendHex(std::string& out, std::string_view bytes) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -19,7 +20,9 @@
 #include "msgtool/PathName.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
+#include "msgtool/ToolReading.h"
 #include "msgtool/Verdicts.h"
+#include "msgtool/WrittenReport.h"
 
 namespace msgtool {
 namespace {
@@ -38,18 +41,21 @@ struct Origins {
   ExportOrigin current;
   size_t withSource = 0;
 
-  void Note(const std::optional<ExportOrigin>& origin, const std::string& path,
-            msg::DisplayMode mode) {
+  // `block` is the one the import loaded: the file is not read again for it.
+  void Note(const std::optional<ExportOrigin>& origin, std::span<const uint8_t> block,
+            const std::string& path, const std::string& inPath, msg::DisplayMode mode) {
     if (recorded || !origin) return;
     recorded = origin;
-    current = OriginOf(path, mode);
+    RequireSameMode(origin->display, inPath, mode);
+    current = OriginOf(path, block, mode);
   }
 };
 
 // The note, on `err`, that the import file was made from another block than `path`
 // holds; said before any verdict on its entries.
 void SayOtherBlock(const Origins& o, const std::string& inPath, std::ostream& err) {
-  if (!o.recorded || o.recorded->blockHash.empty() || o.recorded->blockHash == o.current.blockHash)
+  if (!o.recorded || o.current.blockHash.empty() || o.recorded->blockHash.empty() ||
+      o.recorded->blockHash == o.current.blockHash)
     return;
   err << "msgtool: "
       << msg::MsgError(msg::ErrorKind::FromOtherBlock,
@@ -124,7 +130,9 @@ Imported ImportStreamed(msg::MsgEditor& editor, const std::string& path, const s
   const auto next = [&](msg::TextReplacement& r) {
     if (!stream->Next(r)) return false;
     // The first item records the origin, if the file has one.
-    if (done.given++ == 0) origins.Note(stream->Origin(), path, mode);
+    if (done.given++ == 0) {
+      origins.Note(stream->Origin(), editor.document().Data, path, inPath, mode);
+    }
     origins.withSource += r.hasSource;
     return true;
   };
@@ -154,14 +162,20 @@ Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std:
       replacements = ReadCsv(inPath);
       break;
   }
-  origins.Note(replacements.origin, path, mode);
   for (const msg::TextReplacement& r : replacements.items) origins.withSource += r.hasSource;
   // The file is locked from the read to the rewrite, so that another import of ours
   // waits rather than write over this one's change. Every text is checked in memory
-  // first; the file is written once, only when every text was accepted.
+  // first; the file is written once, only when every text was accepted. The origin is
+  // noted once the block is loaded, at the first ask for a replacement.
   Imported done{replacements.items.size(), 0, replacements.skipped, {}};
-  done.changed =
-      editor.ImportFile(path, replacements.items, inPath, mode, checkSources, &done.warnings);
+  size_t next = 0;
+  const auto give = [&](msg::TextReplacement& r) {
+    if (next == 0) origins.Note(replacements.origin, editor.document().Data, path, inPath, mode);
+    if (next == replacements.items.size()) return false;
+    r = replacements.items[next++];
+    return true;
+  };
+  done.changed = editor.ImportFile(path, give, inPath, mode, checkSources, &done.warnings);
   return done;
 }
 
@@ -175,9 +189,11 @@ bool Streamed(ExchangeFormat format, const std::string& inPath) {
 }  // namespace
 
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
-           std::ostream& out, std::ostream& err, msg::DisplayMode mode, bool force) {
+           std::ostream& out, std::ostream& err, msg::DisplayMode mode, bool force,
+           const msg::LockWait& wait) {
   const ExchangeFormat chosen = ChooseFormat(format, inPath);
-  msg::MsgEditor editor;
+  msg::MsgEditor editor(ToolCache());
+  editor.SetLockWait(wait);
   Origins origins;
   Imported done;
   try {
@@ -198,8 +214,11 @@ int Import(const std::string& path, const std::string& inPath, const std::string
         << path << " 没有改动\n";
     return 0;
   }
-  out << "已导入 " << done.given << " 条消息（改动 " << done.changed << " 条"
-      << SkippedText(done.skipped) << "）到" << path << "，原文件保存为" << path << ".bak\n";
+  ReportWritten(out,
+                "已导入 " + std::to_string(done.given) + " 条消息（改动 " +
+                    std::to_string(done.changed) + " 条" + SkippedText(done.skipped) + "）到" +
+                    path + "，原文件保存为" + path + ".bak",
+                path, path + ".bak");
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "msgcore/text/ByteScan.h"
 #include "msgtool/ExportedMessages.h"
 #include "msgtool/JsonFile.h"
+#include "msgtool/ToolReading.h"
 
 namespace msgtool {
 namespace {
@@ -87,7 +88,7 @@ void WriteJson(const msg::MsgBlockView& block, msg::DisplayMode mode, std::ostre
     return;
   }
   chunk += "[\n";
-  msg::ConversionCache cache;
+  msg::ConversionCache cache = ToolCache();
   msg::ShownMessage shown(mode);
   for (std::size_t id = 0; id < block.MsgList.size(); ++id) {
     // Character by character as the editor shows it, so that a dumped text imported

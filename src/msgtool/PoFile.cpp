@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
 
 #include "msgcore/error/MsgError.h"
@@ -18,6 +19,7 @@
 #include "msgtool/ExchangeText.h"
 #include "msgtool/PathName.h"
 #include "msgtool/ToolPlatform.h"
+#include "msgtool/ToolReading.h"
 
 namespace msgtool {
 namespace {
@@ -186,11 +188,13 @@ std::string WrittenByLibrary(po_file_t file) {
 }
 
 // The library reads each string up to a zero byte and drops the rest without a word,
-// so a file holding one is refused before the library reads it.
-void RefuseZeroByte(const std::string& path, std::string_view content) {
+// so a file holding one is refused before the library reads it. `lines` is how many
+// line breaks came before `content`.
+void RefuseZeroByte(const std::string& path, std::string_view content, size_t lines = 0) {
   const size_t zero = content.find('\0');
   if (zero == std::string_view::npos) return;
   const auto line =
+      lines +
       static_cast<size_t>(
           std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(zero), '\n')) +
       1;
@@ -211,12 +215,6 @@ bool Skipped(po_message_t m, SkippedEntries& skipped) {
     return false;
   }
   return true;
-}
-
-// The msgid is the text the entry was made from: the import checks it.
-void KeepSource(ReplacementList& entries, std::string_view msgid, msg::TextReplacement& entry) {
-  entry.source = entries.Keep(msgid);
-  entry.hasSource = true;
 }
 
 po_message_t HeaderEntry(const std::string& text) {
@@ -241,46 +239,124 @@ po_message_t ExportEntry(const ExportedMessage& m) {
   return entry;
 }
 
+// The whole of the file at `path`.
+std::string ContentOf(const std::string& path) {
+  msg::ReadOnlyFile readable(path);
+  const std::vector<uint8_t> bytes = readable.ReadAll();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The pieces a PO file is looked through and read in.
+constexpr size_t kPiece = size_t{256} << 10;
+
+// Refuses the file at `path` where it is UTF-16 or holds a zero byte, looking through
+// it a piece at a time; returns whether it starts with a byte-order mark. The library
+// gives no reason for a file it cannot open: the core's read does.
+bool ScanPo(const std::string& path) {
+  bool marked = false;
+  msg::ReadOnlyFile readable(path);
+  std::string piece;
+  size_t lines = 0;
+  for (uint64_t offset = 0; offset < readable.size(); offset += piece.size()) {
+    piece.resize(static_cast<size_t>(std::min<uint64_t>(kPiece, readable.size() - offset)));
+    readable.ReadAt(offset, reinterpret_cast<uint8_t*>(piece.data()), piece.size());
+    if (offset == 0) {
+      if (const std::string utf16 = Utf16Form(piece); !utf16.empty()) {
+        throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(utf16));
+      }
+      marked = piece.starts_with(kByteOrderMark);
+    }
+    RefuseZeroByte(path, piece, lines);
+    lines += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
+  }
+  return marked;
+}
+
+// `content`, after `before`, as the library reads it, from a file made for the read;
+// null, with the problem kept, where it cannot.
+PoFile ReadContent(std::string_view content, std::string_view before = {}) {
+  PoFile file;
+  WrittenToNamedFile([&](const char* name) {
+    std::FILE* copy = std::fopen(name, "wb");
+    if (copy == nullptr) return false;
+    const bool written = std::fwrite(before.data(), 1, before.size(), copy) == before.size() &&
+                         std::fwrite(content.data(), 1, content.size(), copy) == content.size();
+    if (std::fclose(copy) != 0 || !written) return false;
+    file.reset(ReadOrNull(name));
+    return true;
+  });
+  return file;
+}
+
+// The refusal of the PO file at `path` whose line `line` the library could not read.
+MsgError Invalid(const std::string& path, size_t line, bool marked) {
+  std::string content = ContentOf(path);
+  if (marked) content.erase(0, kByteOrderMark.size());
+  return MsgError(ErrorKind::PoInvalid,
+                  ErrorDetails().Path(path).Line(line).Text(ShownLine(content, line)));
+}
+
+MsgError NotUtf8(const std::string& path, const std::string& charset) {
+  return MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(charset));
+}
+
 // The PO file at `path` as the library reads it, refused unless it is UTF-8. The
 // library takes no byte-order mark (Notepad writes one): a file with one is read from
 // a copy without it, whose lines are the same.
 PoFile OpenPo(const std::string& path) {
-  // The library gives no reason for a file it cannot open: the core's read does.
-  std::string content;
-  {
-    msg::ReadOnlyFile readable(path);
-    const std::vector<uint8_t> bytes = readable.ReadAll();
-    content.assign(bytes.begin(), bytes.end());
-  }
-  if (const std::string utf16 = Utf16Form(content); !utf16.empty()) {
-    throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(utf16));
-  }
-  RefuseZeroByte(path, content);
+  const bool marked = ScanPo(path);
   gProblem = {};
   PoFile file;
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (content.starts_with(kByteOrderMark)) {
-    content.erase(0, kByteOrderMark.size());
-    WrittenToNamedFile([&](const char* name) {
-      std::FILE* copy = std::fopen(name, "wb");
-      if (copy == nullptr) return false;
-      const bool written = std::fwrite(content.data(), 1, content.size(), copy) == content.size();
-      if (std::fclose(copy) != 0 || !written) return false;
-      file.reset(ReadOrNull(name));
-      return true;
-    });
+  if (marked) {
+    file = ReadContent(std::string_view(ContentOf(path)).substr(kByteOrderMark.size()));
   } else {
     file.reset(ReadOrNull(CLibraryPath(path).c_str()));
   }
-  if (!file || gProblem.seen) {
-    throw MsgError(
-        ErrorKind::PoInvalid,
-        ErrorDetails().Path(path).Line(gProblem.line).Text(ShownLine(content, gProblem.line)));
-  }
+  if (!file || gProblem.seen) throw Invalid(path, gProblem.line, marked);
   if (const std::string charset = Charset(file.get()); !IsUtf8(charset)) {
-    throw MsgError(ErrorKind::PoNotUtf8, ErrorDetails().Path(path).Text(charset));
+    throw NotUtf8(path, charset);
   }
   return file;
+}
+
+// Whether the line of `text` that starts at `line` (past its first) starts an entry (a
+// comment, msgctxt or msgid) after a blank line: a place where the file may be cut so
+// that the library reads each side alone.
+bool StartsEntryAfterBlank(std::string_view text, size_t line) {
+  const std::string_view next = text.substr(line);
+  if (!next.starts_with('#') && !next.starts_with("msgctxt") && !next.starts_with("msgid ") &&
+      !next.starts_with("msgid\"")) {
+    return false;
+  }
+  const size_t at = line - 1;  // the line break before it
+  if (at == 0) return false;
+  const size_t before = text.rfind('\n', at - 1);
+  const size_t from = before == std::string_view::npos ? 0 : before + 1;
+  return text.substr(from, at - from).find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// The last such place in `text`, whole lines of a PO file; 0 where there is none.
+size_t LastEntryStart(std::string_view text) {
+  for (size_t end = text.size(); end > 0;) {
+    const size_t at = text.rfind('\n', end - 1);
+    if (at == std::string_view::npos || at == 0) return 0;
+    if (StartsEntryAfterBlank(text, at + 1)) return at + 1;
+    end = at;
+  }
+  return 0;
+}
+
+// The first such place in `text` past its first msgstr: where its first entry ends (its
+// comments may stand apart from it); its size where none is.
+size_t SecondEntryStart(std::string_view text) {
+  const size_t msgstr = text.find("msgstr");
+  if (msgstr == std::string_view::npos) return text.size();
+  for (size_t at = text.find('\n', msgstr); at != std::string_view::npos;
+       at = text.find('\n', at + 1)) {
+    if (StartsEntryAfterBlank(text, at + 1)) return at + 1;
+  }
+  return text.size();
 }
 
 // The number an entry is for: its msgctxt as export writes it; an entry whose msgctxt
@@ -317,46 +393,167 @@ std::string KeptFields(std::string fresh, const std::string& old) {
   return fresh;
 }
 
-}  // namespace
-
-void WritePo(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
-             std::ostream& out, const std::optional<ExportOrigin>& origin) {
-  PoFile file(po_file_create());
-  {
-    PoIterator it(po_message_iterator(file.get(), nullptr));
-    po_message_insert(it.get(), HeaderEntry(Header(messageFile) + OriginFields(origin)));
-    for (const ExportedMessage& m : messages) po_message_insert(it.get(), ExportEntry(m));
+// Writes a PO file to `out` a part at a time: the library writes a whole file only,
+// and holds every entry of it, so each part of about kPartBytes of text is written as
+// a file of its own, the header and that part's entries. What follows the header in
+// each goes out; the library prints each entry by itself, after a blank line, so the
+// parts side by side are what one file of all the entries would print.
+class PoWriter {
+ public:
+  PoWriter(std::string header, std::ostream& out) : header_(std::move(header)), out_(out) {
+    Start();
+    headerBytes_ = WrittenByLibrary(file_.get());
   }
 
-  // The library writes to a named file only: a temporary one, read back.
-  gProblem = {};
-  const std::string bytes = WrittenByLibrary(file.get());
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // Takes `entry` into the file, `bytes` its texts' size.
+  void Add(po_message_t entry, size_t bytes) {
+    po_message_insert(it_.get(), entry);
+    bytes_ += bytes;
+    if (bytes_ >= kPartBytes) Flush();
+  }
+
+  void Finish() {
+    if (!written_ || bytes_ != 0) Flush();
+  }
+
+ private:
+  static constexpr size_t kPartBytes = size_t{1} << 20;
+
+  void Start() {
+    it_.reset();
+    file_.reset(po_file_create());
+    it_.reset(po_message_iterator(file_.get(), nullptr));
+    po_message_insert(it_.get(), HeaderEntry(header_));
+    bytes_ = 0;
+  }
+
+  void Flush() {
+    it_.reset();
+    gProblem = {};
+    const std::string bytes = WrittenByLibrary(file_.get());
+    // The header prints as it did alone, or the parts would not join.
+    if (bytes.compare(0, headerBytes_.size(), headerBytes_) != 0) {
+      throw std::logic_error("a PO part does not start with the header");
+    }
+    const size_t from = written_ ? headerBytes_.size() : 0;
+    out_.write(bytes.data() + from, static_cast<std::streamsize>(bytes.size() - from));
+    written_ = true;
+    Start();
+  }
+
+  std::string header_;
+  std::ostream& out_;
+  PoFile file_;
+  PoIterator it_;
+  std::string headerBytes_;  // what the library prints of the header alone
+  size_t bytes_ = 0;
+  bool written_ = false;
+};
+
+}  // namespace
+
+void RefuseContextSeparators(const msg::MsgBlockView& block, msg::DisplayMode mode) {
+  // A control character shows only as its own byte: a two-byte code never shows as one.
+  // Only a message that holds the byte is shown, so the reading data loads only then.
+  msg::ConversionCache cache = ToolCache();
+  for (size_t id = 0; id < block.MsgList.size(); ++id) {
+    if (block.MsgList[id].find('\x04') == std::string_view::npos) continue;
+    RefuseContextSeparator(Exported(block, id, mode, cache));
+  }
+}
+
+void WritePo(ExportedBatches& batches, const std::string& messageFile, std::ostream& out,
+             const std::optional<ExportOrigin>& origin) {
+  PoWriter writer(Header(messageFile) + OriginFields(origin), out);
+  for (;;) {
+    const std::vector<ExportedMessage>& batch = batches.Next();
+    if (batch.empty()) break;
+    // Nothing goes out for a batch with a text that a PO cannot hold, and no batch
+    // before it either: the refusal comes before the first write.
+    for (const ExportedMessage& m : batch) writer.Add(ExportEntry(m), m.text.size());
+  }
+  writer.Finish();
 }
 
 ReplacementList ReadPo(const std::string& path) {
-  const PoFile file = OpenPo(path);
+  // The library holds every entry of what it reads, and a copy of every msgid for its
+  // index: about twice the file. So the file goes to the library in parts of whole
+  // entries, each after the header so that it is read as UTF-8, and the texts are
+  // copied out of each before the next: the import holds the texts once.
+  constexpr size_t kPartBytes = size_t{2} << 20;
+  const bool marked = ScanPo(path);
+  msg::ReadOnlyFile file(path);
   ReplacementList entries;
-  entries.origin = OriginOf(file.get());
-  PoIterator it(po_message_iterator(file.get(), nullptr));
+  std::optional<MsgError> charsetRefusal;
+  std::optional<MsgError> entryRefusal;
+  std::string header;      // the header entry's lines as the file has them, a blank line
+  size_t headerLines = 0;  // its lines
+  size_t partLine = 1;     // the file's line where the part starts
   size_t place = 0;
   std::string written;
-  while (po_message_t m = po_next_message(it.get())) {
-    if (IsHeader(m)) continue;
-    ++place;
-    if (Skipped(m, entries.skipped)) continue;
-    const std::string_view text = po_message_msgstr(m);
-    const std::optional<int> id = EntryNumber(m, written);
-    if (!id) {
-      throw MsgError(ErrorKind::ImportIdInvalid,
-                     ErrorDetails().Path(path).Position(place).Text(written));
+  std::string held;  // read and not yet given to the library
+  bool first = true;
+  for (uint64_t offset = 0; offset < file.size() || !held.empty();) {
+    if (offset < file.size()) {
+      const auto n = static_cast<size_t>(std::min<uint64_t>(kPiece, file.size() - offset));
+      const size_t have = held.size();
+      held.resize(have + n);
+      file.ReadAt(offset, reinterpret_cast<uint8_t*>(held.data() + have), n);
+      offset += n;
     }
-    msg::TextReplacement& entry = entries.items.emplace_back();
-    entry.id = *id;
-    entry.text = entries.Keep(text);
-    entry.entry = place;
-    KeepSource(entries, po_message_msgid(m), entry);
+    const bool last = offset == file.size();
+    if (!last && held.size() < kPartBytes) continue;
+    const size_t cut = last ? held.size() : LastEntryStart(held);
+    if (cut == 0) continue;  // no place to cut yet: read on
+    std::string_view part = std::string_view(held).substr(0, cut);
+    if (first && marked) part.remove_prefix(kByteOrderMark.size());
+    gProblem = {};
+    const PoFile read = ReadContent(part, first ? std::string_view() : header);
+    if (!read || gProblem.seen) {
+      // The header before a later part takes its first lines.
+      const size_t n = gProblem.line;
+      const size_t line = n == 0 || first ? n : partLine + n - std::min(n - 1, headerLines) - 1;
+      throw Invalid(path, line, marked);
+    }
+    if (first) {
+      first = false;
+      if (const std::string charset = Charset(read.get()); !IsUtf8(charset)) {
+        charsetRefusal = NotUtf8(path, charset);
+      }
+      entries.origin = OriginOf(read.get());
+      // The header entry's own lines go before each later part: they read as they did
+      // here, whatever they hold.
+      PoIterator firstEntry(po_message_iterator(read.get(), nullptr));
+      const po_message_t m = po_next_message(firstEntry.get());
+      if (m != nullptr && IsHeader(m) && !po_message_is_obsolete(m)) {
+        header = std::string(part.substr(0, SecondEntryStart(part))) + "\n";
+        headerLines = static_cast<size_t>(std::count(header.begin(), header.end(), '\n'));
+      }
+    }
+    PoIterator it(po_message_iterator(read.get(), nullptr));
+    while (po_message_t m = po_next_message(it.get())) {
+      if (IsHeader(m)) continue;
+      ++place;
+      if (Skipped(m, entries.skipped) || entryRefusal) continue;
+      const std::optional<int> id = EntryNumber(m, written);
+      if (!id) {
+        entryRefusal = MsgError(ErrorKind::ImportIdInvalid,
+                                ErrorDetails().Path(path).Position(place).Text(written));
+        continue;
+      }
+      msg::TextReplacement& entry = entries.items.emplace_back();
+      entry.id = *id;
+      entry.text = entries.Keep(po_message_msgstr(m));
+      entry.entry = place;
+      // The msgid is the text the entry was made from: the import checks it.
+      entry.source = entries.Keep(po_message_msgid(m));
+      entry.hasSource = true;
+    }
+    partLine += static_cast<size_t>(std::count(part.begin(), part.end(), '\n'));
+    held.erase(0, cut);
   }
+  if (charsetRefusal) throw *charsetRefusal;
+  if (entryRefusal) throw *entryRefusal;
   return entries;
 }
 
@@ -389,37 +586,30 @@ PoCatalog ReadPoCatalog(const std::string& path) {
 void WritePoUpdate(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
                    const std::vector<PoFill>& filled, const std::vector<PoEntry>& obsolete,
                    const std::string& oldHeader, const ExportOrigin& origin, std::ostream& out) {
-  PoFile file(po_file_create());
-  {
-    PoIterator it(po_message_iterator(file.get(), nullptr));
-    po_message_insert(
-        it.get(), HeaderEntry(KeptFields(Header(messageFile) + OriginFields(origin), oldHeader)));
-    for (size_t k = 0; k < messages.size(); ++k) {
-      po_message_t entry = ExportEntry(messages[k]);
-      const PoFill& fill = filled[k];
-      if (!fill.translation.empty()) {
-        po_message_set_msgstr(entry, fill.translation.c_str());
-        po_message_set_fuzzy(entry, fill.fuzzy);
-        if (!fill.previousSource.empty()) {
-          po_message_set_prev_msgid(entry, fill.previousSource.c_str());
-        }
+  PoWriter writer(KeptFields(Header(messageFile) + OriginFields(origin), oldHeader), out);
+  for (size_t k = 0; k < messages.size(); ++k) {
+    po_message_t entry = ExportEntry(messages[k]);
+    const PoFill& fill = filled[k];
+    if (!fill.translation.empty()) {
+      po_message_set_msgstr(entry, fill.translation.c_str());
+      po_message_set_fuzzy(entry, fill.fuzzy);
+      if (!fill.previousSource.empty()) {
+        po_message_set_prev_msgid(entry, fill.previousSource.c_str());
       }
-      po_message_insert(it.get(), entry);
     }
-    for (const PoEntry& gone : obsolete) {
-      const std::string id = std::to_string(gone.number);
-      po_message_t entry = po_message_create();
-      po_message_set_msgctxt(entry, id.c_str());
-      po_message_set_msgid(entry, gone.source.c_str());
-      po_message_set_msgstr(entry, gone.translation.c_str());
-      po_message_set_fuzzy(entry, gone.fuzzy);
-      po_message_set_obsolete(entry, 1);
-      po_message_insert(it.get(), entry);
-    }
+    writer.Add(entry, messages[k].text.size() + fill.translation.size());
   }
-  gProblem = {};
-  const std::string bytes = WrittenByLibrary(file.get());
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  for (const PoEntry& gone : obsolete) {
+    const std::string id = std::to_string(gone.number);
+    po_message_t entry = po_message_create();
+    po_message_set_msgctxt(entry, id.c_str());
+    po_message_set_msgid(entry, gone.source.c_str());
+    po_message_set_msgstr(entry, gone.translation.c_str());
+    po_message_set_fuzzy(entry, gone.fuzzy);
+    po_message_set_obsolete(entry, 1);
+    writer.Add(entry, gone.source.size() + gone.translation.size());
+  }
+  writer.Finish();
 }
 
 }  // namespace msgtool

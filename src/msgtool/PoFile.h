@@ -12,13 +12,18 @@
 // gettext PO files through libgettextpo, gettext's own reader and writer.
 namespace msgtool {
 
-// Writes a PO file for translating `messages` of the file `messageFile`: a header
-// (UTF-8, Language zh_CN, X-Generator, and `origin`'s fields where given), then one entry per
-// message with the message number as msgctxt and as its reference, the text as msgid, an empty
-// msgstr, and an extracted comment with the game bytes in hex for a lossy text. Throws WriteFailed
-// when the library cannot write.
-void WritePo(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
-             std::ostream& out, const std::optional<ExportOrigin>& origin = std::nullopt);
+// Writes a PO file for translating the messages `batches` gives of the file `messageFile`, a part
+// at a time: a header (UTF-8, Language zh_CN, X-Generator, and `origin`'s fields where given),
+// then one entry per message with the message number as msgctxt and as its reference, the text as
+// msgid, an empty msgstr, and an extracted comment with the game bytes in hex for a lossy text.
+// Throws WriteFailed when the library cannot write, PoCannotHold for a text with U+0004 (a caller
+// that must write nothing then checks first: RefuseContextSeparators).
+void WritePo(ExportedBatches& batches, const std::string& messageFile, std::ostream& out,
+             const std::optional<ExportOrigin>& origin = std::nullopt);
+
+// Throws PoCannotHold, as WritePo would, where a message of `block` shown in `mode` holds
+// U+0004; only the messages whose bytes hold 04 are shown, the only ones that can.
+void RefuseContextSeparators(const msg::MsgBlockView& block, msg::DisplayMode mode);
 
 // The translations of the PO file at `path`: every entry whose msgstr is not empty,
 // not fuzzy, not plural and not obsolete, its msgctxt read as the message number, its

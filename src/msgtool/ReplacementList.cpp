@@ -6,13 +6,20 @@
 namespace msgtool {
 
 std::string_view ReplacementList::Keep(std::string_view text) {
-  // Blocks large enough that the copies of a whole file take few allocations, and
-  // small enough that a few short texts waste little.
-  constexpr size_t kBlock = size_t{64} << 10;
+  // Blocks that grow from 64 KiB to 4 MiB: a few short texts waste little, and the
+  // copies of a large file take few blocks. They are not laid out for huge pages: at a
+  // 127 MB block the collapse of each block's ends cost more (1.16 s against 0.96 s)
+  // than the 35,000 page faults it saved.
+  constexpr size_t kFirstBlock = size_t{64} << 10;
+  constexpr size_t kLargestBlock = size_t{4} << 20;
   if (text.size() > room_) {
-    const size_t size = std::max(kBlock, text.size());
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-    free_ = blocks_.back().get();
+    const size_t grown =
+        blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * blocks_.back().size());
+    const size_t size = std::max(grown, text.size());
+    msg::ByteBuffer& block = blocks_.emplace_back();
+    block.reserve(size);
+    block.resize(size);
+    free_ = reinterpret_cast<char*>(block.data());
     room_ = size;
   }
   char* const copy = free_;

@@ -44,8 +44,8 @@ class ReplacementList {
 
  private:
   msg::ByteBuffer held_;
-  std::vector<std::unique_ptr<char[]>> blocks_;  // where Keep puts its copies
-  char* free_ = nullptr;                         // the unused end of the last block
+  std::vector<msg::ByteBuffer> blocks_;  // where Keep puts its copies; each stays where it is
+  char* free_ = nullptr;                 // the unused end of the last block
   size_t room_ = 0;
 };
 

@@ -4,15 +4,17 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
-#include <sstream>
 #include <string_view>
 
 #include "msgcore/error/MsgError.h"
+#include "msgcore/format/MsgBlock.h"
+#include "msgcore/format/MsgFile.h"
 #include "msgcore/platform/FileRewrite.h"
 #include "msgcore/text/Utf8.h"
 #include "msgtool/CsvFile.h"
 #include "msgtool/ExchangeFormat.h"
 #include "msgtool/ExportOrigin.h"
+#include "msgtool/ExportOutput.h"
 #include "msgtool/ExportedMessages.h"
 #include "msgtool/PathName.h"
 #include "msgtool/PoFile.h"
@@ -186,10 +188,28 @@ Counts Count(const std::vector<Matched>& matched, const std::vector<bool>& used)
   return counts;
 }
 
+// The display mode a PO header records, as written; empty where it records none.
+std::string_view RecordedDisplay(std::string_view header) {
+  for (size_t at = 0; at < header.size();) {
+    size_t end = header.find('\n', at);
+    if (end == std::string_view::npos) end = header.size();
+    std::string_view line = header.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with(kOriginDisplayKey) ||
+        !line.substr(kOriginDisplayKey.size()).starts_with(':'))
+      continue;
+    line.remove_prefix(kOriginDisplayKey.size() + 1);
+    while (line.starts_with(' ')) line.remove_prefix(1);
+    return line;
+  }
+  return {};
+}
+
 Counts UpdatePo(const std::string& oldPath, const std::string& path,
                 const std::vector<ExportedMessage>& messages, const ExportOrigin& origin,
-                std::ostream& made) {
+                msg::DisplayMode mode, std::ostream& made) {
   PoCatalog catalog = ReadPoCatalog(oldPath);
+  RequireSameMode(RecordedDisplay(catalog.header), oldPath, mode);
   std::vector<Carried> carried;
   for (PoEntry& e : catalog.entries) {
     if (e.translation.empty()) continue;  // untranslated: nothing to carry
@@ -255,24 +275,24 @@ int Update(const std::string& oldPath, const std::string& path, const std::strin
   if (!outPath.empty() && std::filesystem::equivalent(PathOf(path), PathOf(outPath), ec)) {
     throw msg::MsgError(msg::ErrorKind::ExportOverSource, msg::ErrorDetails().Path(outPath));
   }
-  // Made whole before anything is written, as an export is.
-  const std::vector<ExportedMessage> messages = ExportedMessages(path, mode);
-  std::ostringstream made;
-  const Counts counts = chosen == ExchangeFormat::Po
-                            ? UpdatePo(oldPath, path, messages, OriginOf(path, mode), made)
-                            : UpdateCsv(oldPath, messages, made);
-  const std::string bytes = std::move(made).str();
+  // Every refusal comes before anything is written, as in an export.
+  const msg::ByteBuffer data = msg::ReadMessageBlock(path);
+  const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);
+  if (chosen == ExchangeFormat::Po) RefuseContextSeparators(block, mode);
+  const std::vector<ExportedMessage> messages = ExportedMessages(block, mode);
+  ExportOutput output(outPath, out);
+  std::ostream made(&output);
+  made.exceptions(std::ios::badbit);  // a failed write of the file throws its own failure
+  const Counts counts =
+      chosen == ExchangeFormat::Po
+          ? UpdatePo(oldPath, path, messages, OriginOf(path, data, mode), mode, made)
+          : UpdateCsv(oldPath, messages, made);
+  const bool written = output.Finish();
   std::ostream& report = outPath.empty() ? err : out;
-  if (outPath.empty()) {
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-  } else {
-    msg::WriteFileReplacing(outPath, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  }
   report << "已更新 " << (outPath.empty() ? std::string("标准输出") : outPath) << "：保留 "
          << counts.kept << " 条，移动 " << counts.moved << " 条，模糊 " << counts.fuzzy
          << " 条，新增 " << counts.fresh << " 条，作废 " << counts.obsolete << " 条\n";
-  return out ? 0 : 1;
+  return written && out ? 0 : 1;
 }
 
 }  // namespace msgtool

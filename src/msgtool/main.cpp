@@ -16,7 +16,9 @@
 #include "msgtool/CheckedOutput.h"
 #include "msgtool/HeapPolicy.h"
 #include "msgtool/ToolCommands.h"
+#include "msgtool/ToolLockWait.h"
 #include "msgtool/ToolPlatform.h"
+#include "msgtool/ToolReading.h"
 
 namespace {
 
@@ -29,11 +31,26 @@ struct Arguments {
   std::string exportOut;
   std::string importIn;
   std::string oldTranslation;  // update's OLD
-  bool full = false;           // DisplayMode::Full for dump, convert, export and import
+  bool table = false;          // DisplayMode::Table for every command that shows or takes text
+  bool full = false;           // DisplayMode::Full: the table's mode, with the code pages beside it
   bool force = false;          // import's --force
+  bool lossy = false;          // convert's --lossy
+  double wait = 30;            // extract's, import's and pack's --wait, in seconds
 
-  msg::DisplayMode mode() const { return full ? msg::DisplayMode::Full : msg::DisplayMode::Table; }
+  // The reading mode unless the table is asked for; --full is the table's full display,
+  // so it needs no --table beside it.
+  msg::DisplayMode mode() const {
+    if (full) return msg::DisplayMode::Full;
+    return table ? msg::DisplayMode::Table : msg::DisplayMode::Reading;
+  }
 };
+
+// --table and --full, as every command that shows or takes text has them, with what
+// each does there.
+void DeclareModes(CLI::App& command, Arguments& a, const char* table, const char* full) {
+  command.add_flag("--table", a.table, table);
+  command.add_flag("--full", a.full, full);
+}
 
 // One command of msgtool: its name and summary, its options and help, and the call
 // that runs it and returns the exit code.
@@ -45,6 +62,15 @@ struct Command {
   int (*run)(const Arguments& arguments);
 };
 
+// --wait, for the commands that rewrite FILE under its lock.
+void DeclareWait(CLI::App& command, Arguments& a) {
+  command
+      .add_option("--wait", a.wait,
+                  "Seconds to wait while another program holds FILE's lock (default 30);\n"
+                  "then FILE is left untouched")
+      ->check(CLI::NonNegativeNumber);
+}
+
 void DeclareInfo(CLI::App& info, Arguments& a) {
   info.add_option("FILE", a.file, "Message file")->required();
   info.footer(
@@ -55,31 +81,39 @@ void DeclareInfo(CLI::App& info, Arguments& a) {
 void DeclareDump(CLI::App& dump, Arguments& a) {
   dump.add_option("FILE", a.file, "Message file")->required();
   dump.add_option("--format", a.format, "Output format")->check(CLI::IsMember({"json"}));
-  dump.add_flag("--full", a.full,
-                "Full display: a character the code table shows as ?? is shown as itself\n"
-                "wherever GBK holds it");
+  DeclareModes(dump, a, "Table mode: the text as the code table shows it (?? where it has none)",
+               "Table mode's full display: a character the code table shows as ?? is shown\n"
+               "as itself wherever GBK holds it");
   dump.footer(
       "Prints [{\"id\": N, \"hex\": \"...\", \"text\": \"...\"}, ...] on standard output:\n"
-      "hex is the game's bytes, text the message in UTF-8. A compressed file is\n"
-      "unpacked in memory. Reads FILE only: writes nothing, leaves no backup.\n"
-      "Import a dump made with --full with import --full.");
+      "hex is the game's bytes, text the message in UTF-8, in the reading mode (Big5 read\n"
+      "as Unicode and made simplified by phrase) unless --table or --full. A compressed\n"
+      "file is unpacked in memory. Reads FILE only: writes nothing, leaves no backup.\n"
+      "Import a dump in the mode it was made in (--table, --full or neither).");
 }
 
 void DeclareConvert(CLI::App& convert, Arguments& a) {
   convert.add_option("--to", a.to, "Code to convert into")
       ->required()
       ->check(CLI::IsMember({"display", "game"}));
-  convert.add_flag("--full", a.full,
-                   "Full display: a character the code table leaves without a counterpart\n"
-                   "converts through Unicode where the other code page holds it");
+  DeclareModes(convert, a, "Table mode: the display code is GBK, through the code table",
+               "Table mode's full display: a character the code table leaves without a\n"
+               "counterpart converts through Unicode where the other code page holds it");
+  convert.add_flag("--lossy", a.lossy,
+                   "To the game's code in table mode: a character the code table cannot store\n"
+                   "keeps its display bytes, where it is refused by default");
   convert.footer(
       "Reads one text from standard input (up to its first zero byte) and writes it,\n"
-      "converted to the game's code (Big5) or the display code (GBK), raw on standard\n"
-      "output. Touches no file, leaves no backup.");
+      "converted to the game's code (Big5) or to the display, raw on standard output.\n"
+      "The display is UTF-8 in the reading mode (simplified Chinese, by phrase; typed\n"
+      "text is saved as Taiwan's traditional forms, and a character Big5 cannot hold is\n"
+      "refused with nothing written), GBK with --table or --full.\n"
+      "Touches no file, leaves no backup.");
 }
 
 void DeclareExtract(CLI::App& extract, Arguments& a) {
   extract.add_option("FILE", a.file, "Message file")->required();
+  DeclareWait(extract, a);
   extract.footer(
       "Writes FILE: its packed data is replaced by the unpacked message block, and its\n"
       "mode, owner and group are kept. Backup: the original is first copied to\n"
@@ -92,10 +126,11 @@ void DeclareExport(CLI::App& exportCmd, Arguments& a) {
   exportCmd.add_option("--format", a.exchangeFormat, "po, csv or json (default: OUT's extension)")
       ->check(CLI::IsMember({"po", "csv", "json"}));
   exportCmd.add_option("-o,--output", a.exportOut, "Write to OUT instead of standard output");
-  exportCmd.add_flag("--full", a.full,
-                     "Full display, as dump --full: a character the code table shows as ??\n"
-                     "is shown as itself wherever GBK holds it; import with import --full");
+  DeclareModes(exportCmd, a, "Table mode, as dump --table; import with import --table",
+               "Table mode's full display, as dump --full; import with import --full");
   exportCmd.footer(
+      "The texts are shown in the reading mode unless --table or --full, and the file\n"
+      "records the mode (PO header, first JSON item).\n"
       "PO: one entry per message, msgctxt its number, msgid its text, msgstr empty; a\n"
       "'#.' comment gives the game's bytes in hex when the text shows '?\?' or U+FFFD.\n"
       "CSV: UTF-8 with a byte-order mark, columns id,text,source (source repeats the\n"
@@ -111,13 +146,20 @@ void DeclareImport(CLI::App& importCmd, Arguments& a) {
       ->required();
   importCmd.add_option("--format", a.exchangeFormat, "po, csv or json (default: IN's extension)")
       ->check(CLI::IsMember({"po", "csv", "json"}));
-  importCmd.add_flag("--full", a.full,
-                     "Full display, as export --full: a changed character that the code table\n"
-                     "cannot store is saved by its own Big5 code where Big5 holds it");
+  DeclareModes(importCmd, a,
+               "Table mode, as export --table: changed characters are saved through the\n"
+               "code table",
+               "Table mode's full display, as export --full: a changed character that the\n"
+               "code table cannot store is saved by its own Big5 code where Big5 holds it");
   importCmd.add_flag("--force", a.force,
                      "Import entries whose source (PO msgid, CSV source, JSON \"source\") is not\n"
                      "the message's text now, rather than refuse them");
+  DeclareWait(importCmd, a);
   importCmd.footer(
+      "Changed characters are saved in the mode chosen, which must be the export's: in\n"
+      "the reading mode (no --table, no --full) each changed run is made traditional by\n"
+      "phrase, in Taiwan's forms, and saved as Big5. A file that records another mode is\n"
+      "refused, naming the option to use.\n"
       "PO: every entry with a msgstr that is neither empty nor fuzzy, matched by its\n"
       "msgctxt. CSV: every row with a text, matched by id. JSON: every item,\n"
       "[{\"id\": N, \"text\": \"...\"}, ...]. An entry whose source differs from the\n"
@@ -139,7 +181,8 @@ void DeclareCheck(CLI::App& check, Arguments& a) {
       ->required();
   check.add_option("--format", a.exchangeFormat, "po, csv or json (default: IN's extension)")
       ->check(CLI::IsMember({"po", "csv", "json"}));
-  check.add_flag("--full", a.full, "Full display, as import --full");
+  DeclareModes(check, a, "Table mode, as import --table",
+               "Table mode's full display, as import --full");
   check.footer(
       "Prints every verdict that import would give, one per line: entries it would refuse\n"
       "(unknown or repeated ids, texts too long, U+0000, characters the game cannot\n"
@@ -155,7 +198,8 @@ void DeclareUpdate(CLI::App& update, Arguments& a) {
   update.add_option("--format", a.exchangeFormat, "po or csv (default: OLD's extension)")
       ->check(CLI::IsMember({"po", "csv"}));
   update.add_option("-o,--output", a.exportOut, "Write to OUT instead of standard output");
-  update.add_flag("--full", a.full, "Full display, as export --full");
+  DeclareModes(update, a, "Table mode, as export --table",
+               "Table mode's full display, as export --full");
   update.footer(
       "Writes what export writes for FILE, with each translation of OLD carried to the\n"
       "message of the same text (the nearest number among repeated texts). A message\n"
@@ -168,6 +212,7 @@ void DeclareUpdate(CLI::App& update, Arguments& a) {
 
 void DeclarePack(CLI::App& pack, Arguments& a) {
   pack.add_option("FILE", a.file, "Message file")->required();
+  DeclareWait(pack, a);
   pack.footer(
       "Writes FILE: its message block is replaced by an LS11 stream that has been\n"
       "checked to decode to exactly the block, and its mode, owner and group are kept;\n"
@@ -183,9 +228,14 @@ const Command kCommands[] = {
     {"dump", "Print every message", true, DeclareDump,
      [](const Arguments& a) { return msgtool::Dump(a.file, std::cout, std::cerr, a.mode()); }},
     {"convert", "Convert one text on stdin between the codes", true, DeclareConvert,
-     [](const Arguments& a) { return msgtool::Convert(a.to, std::cin, std::cout, a.mode()); }},
+     [](const Arguments& a) {
+       return msgtool::Convert(a.to, std::cin, std::cout, a.mode(), a.lossy);
+     }},
     {"extract", "Unpack a compressed file in place, keeping the original as FILE.old", false,
-     DeclareExtract, [](const Arguments& a) { return msgtool::Extract(a.file, std::cout); }},
+     DeclareExtract,
+     [](const Arguments& a) {
+       return msgtool::Extract(a.file, std::cout, msgtool::ToolLockWait(a.wait, std::cerr));
+     }},
     {"export", "Write every message as PO, CSV or JSON for translators", true, DeclareExport,
      [](const Arguments& a) {
        return msgtool::Export(a.file, a.exchangeFormat, a.exportOut, std::cout, std::cerr,
@@ -197,7 +247,7 @@ const Command kCommands[] = {
      true, DeclareImport,
      [](const Arguments& a) {
        return msgtool::Import(a.file, a.importIn, a.exchangeFormat, std::cout, std::cerr, a.mode(),
-                              a.force);
+                              a.force, msgtool::ToolLockWait(a.wait, std::cerr));
      }},
     {"check", "Print every verdict import would give on IN, writing nothing", true, DeclareCheck,
      [](const Arguments& a) {
@@ -210,7 +260,10 @@ const Command kCommands[] = {
                               std::cerr, a.mode());
      }},
     {"pack", "Compress a stored file in place with LS11, keeping the original as FILE.bak", false,
-     DeclarePack, [](const Arguments& a) { return msgtool::Pack(a.file, std::cout); }},
+     DeclarePack,
+     [](const Arguments& a) {
+       return msgtool::Pack(a.file, std::cout, msgtool::ToolLockWait(a.wait, std::cerr));
+     }},
 };
 
 // Standard output written through `output` while this lives: restored before `output`
@@ -237,7 +290,8 @@ std::vector<CLI::App*> DeclareTool(CLI::App& app, Arguments& given) {
   app.set_version_flag("--version", std::string("msgtool ") + MSG_VERSION,
                        "Print the version and exit");
   app.footer(
-      "Messages are stored in the game's Big5 and shown in simplified Chinese.\n"
+      "Messages are stored in the game's Big5 and shown in simplified Chinese: in the\n"
+      "reading mode (Unicode, by phrase) unless --table selects the code table's GBK.\n"
       "Only extract, import and pack change a file, always after copying it to a backup\n"
       "beside it; when a check fails nothing is written. A failure prints one line and\n"
       "exits 1; a usage error exits 2. Run 'msgtool COMMAND --help' for each command.");
@@ -256,6 +310,7 @@ int Run(const Command& command, const Arguments& arguments, msgtool::CheckedOutp
     // Loaded before any command that converts texts, as the editor does at start-up;
     // info, extract and pack never read them.
     if (command.convertsTexts) {
+      msgtool::RequireMode(arguments.mode());
       const msg::TJisTable tables;  // for the whole process
     }
     const int code = command.run(arguments);

@@ -96,6 +96,18 @@ class Rule(unittest.TestCase):
             self.assertEqual(self.to_game.get(m.entry(d)), m.entry(g), f"saved U+{u:04X}")
         self.assertEqual(count, 4665)
 
+    def test_readers_forms_and_their_neighbours(self):
+        # 妳 and 牠 are named in the generator's rules; a reordering of the variant sources
+        # that mended them would move 栢 煖 櫂 敁 to 孛 娠 掉 拈.
+        for traditional, shown in (("妳", "你"), ("牠", "它"), ("栢", "柏"), ("煖", "暖"),
+                                   ("櫂", "棹"), ("敁", "掂")):
+            u = ord(traditional)
+            entry = self.display[self.rows.index(u)]
+            self.assertEqual(chr(self.cp936.decode[code_of(entry)]), shown, traditional)
+            game = self.cp950.encode.get(u)
+            if game is not None and self.cp950.decode.get(game) == u:
+                self.assertEqual(self.to_display[m.entry(game)], entry, traditional)
+
     def test_euro_sign_and_no_lone_byte(self):
         # The display €, the single byte 80, is the game's € (A3 E1), and back.
         self.assertEqual(self.cp950.encode[0x20AC], EURO_GAME)

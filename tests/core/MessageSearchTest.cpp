@@ -1,12 +1,20 @@
 // Finding text in the messages' display texts: the text searched is exactly what Show
-// shows, hits come one per message in number order with the line that holds them,
-// find-next goes round the list, and the kept texts follow the document's edits.
+// shows in each mode, hits come one per message in number order with the line that
+// holds them, find-next goes round the list, the kept texts follow the document's
+// edits, a search finds the other forms of what is typed unless it is exact, and a
+// snapshot searched elsewhere gives what the search itself gives.
 #include "msgcore/edit/MessageSearch.h"
 
 #include <gtest/gtest.h>
 
 #include "msgcore/edit/ShownMessage.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/CharacterCode.h"
+#include "msgcore/text/CodePage.h"
 #include "msgcore/text/Jislib.h"
+#include "msgcore/text/ReadingConversion.h"
+#include "msgcore/text/Utf8.h"
+#include "msgcore/text/VariantFolding.h"
 #include "support/SampleText.h"
 
 using msg::MessageSearch;
@@ -23,6 +31,11 @@ const std::string kFiller = "\xDA\x61";
 const std::string kUnknown = "\xFF\xFE";
 const std::string kJu = "\xC1\x7C";
 const std::string kEuro = "\xA3\xE1";
+
+struct DisplayModeCase {
+  msg::DisplayMode mode;
+  const char* name;
+};
 
 struct MessageSearchTest : ::testing::Test {
   static void SetUpTestSuite() { msg::TJisTable tables; }
@@ -143,6 +156,123 @@ TEST_F(MessageSearchTest, FollowsTheDocumentsEdits) {
   EXPECT_EQ(search.DisplayTextOf(2), "发发");
   doc.MsgList.push_back("beta");  // a list of another length, as a new file gives
   EXPECT_EQ(Find("beta"), std::vector<int>{3});
+}
+
+// The Big5 bytes of a UTF-8 text, every character of which Big5 holds.
+std::string Big5(const std::string& utf8) {
+  std::vector<msg::CodePoint> points;
+  msg::DecodeUtf8(utf8, points);
+  std::string out;
+  for (const msg::CodePoint& cp : points) {
+    msg::AppendCharacter(out, msg::CodePage::Game().Encode(static_cast<char32_t>(cp.value)));
+  }
+  return out;
+}
+
+struct FoldedSearchTest : MessageSearchTest {
+  static void SetUpTestSuite() {
+    MessageSearchTest::SetUpTestSuite();
+    if (msg::ReadingConversion::Available()) {
+      reading = std::make_shared<msg::ReadingConversion>();
+      folding = std::make_shared<msg::VariantFolding>(*reading);
+    }
+  }
+  static void TearDownTestSuite() {
+    folding.reset();
+    reading.reset();
+  }
+  void SetUp() override {
+    if (!reading) GTEST_SKIP() << "this build has no reading mode";
+    search.SetReading(reading, folding);
+  }
+  std::vector<int> Find(const std::string& query, bool exact) {
+    return Numbers(search.FindAll(query, msg::SearchOptions{exact}));
+  }
+  static std::shared_ptr<msg::ReadingConversion> reading;
+  static std::shared_ptr<msg::VariantFolding> folding;
+};
+std::shared_ptr<msg::ReadingConversion> FoldedSearchTest::reading;
+std::shared_ptr<msg::VariantFolding> FoldedSearchTest::folding;
+
+TEST_F(FoldedSearchTest, FindsEveryFormOfWhatIsTypedUnlessExact) {
+  doc.MsgList = {Big5("之後"),     Big5("之后"), Big5("在於"), Big5("著急"),
+                 Big5("頭髮發展"), "Gate",       Big5("乾隆")};
+  struct Case {
+    const char* query;
+    std::vector<int> folded;
+    std::vector<int> exact;
+  };
+  // The table shows 後 於 著 as themselves (GBK holds them), as a simplified input
+  // method does not type them.
+  const Case table[] = {
+      {"之后", {0, 1}, {1}}, {"之後", {0, 1}, {0}}, {"于", {2}, {}},   {"着急", {3}, {}},
+      {"发", {4}, {4}},      {"gate", {5}, {}},     {"干隆", {6}, {}}, {"乾隆", {6}, {6}},
+  };
+  for (const DisplayModeCase& mode : {DisplayModeCase{msg::DisplayMode::Table, "table"},
+                                      DisplayModeCase{msg::DisplayMode::Full, "full"}}) {
+    search.SetMode(mode.mode);
+    for (const Case& c : table) {
+      EXPECT_EQ(Find(c.query, false), c.folded) << mode.name << " " << c.query;
+      EXPECT_EQ(Find(c.query, true), c.exact) << mode.name << " " << c.query;
+    }
+  }
+  // Reading shows simplified text, by phrase: 乾 of 乾隆 stays.
+  search.SetMode(msg::DisplayMode::Reading);
+  for (size_t n = 0; n < doc.MsgList.size(); ++n) {
+    msg::ConversionCache readingCache(*reading);
+    EXPECT_EQ(search.DisplayTextOf(static_cast<int>(n)),
+              msg::ShownMessage::FromGame(doc.MsgList[n], msg::DisplayMode::Reading, readingCache)
+                  .Text());
+  }
+  EXPECT_EQ(Find("之後", true), std::vector<int>{});
+  EXPECT_EQ(Find("之後", false), (std::vector<int>{0, 1}));
+  EXPECT_EQ(Find("干隆", false), std::vector<int>{6});
+  EXPECT_EQ(Find("乾隆", true), std::vector<int>{6});
+  EXPECT_EQ(search.FindNext("後", 0), 1);
+  EXPECT_EQ(search.FindNext("後", 0, msg::SearchOptions{true}), -1);
+}
+
+TEST_F(MessageSearchTest, ReadingModeRefusesWithoutItsConversion) {
+  doc.MsgList = {"a"};
+  search.SetMode(msg::DisplayMode::Reading);
+  try {
+    search.FindAll("a");
+    ADD_FAILURE() << "no refusal";
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), msg::ErrorKind::ReadingUnavailable);
+  }
+  search.SetMode(msg::DisplayMode::Table);
+  EXPECT_EQ(Find("a"), std::vector<int>{0});
+}
+
+TEST_F(MessageSearchTest, SnapshotSearchedElsewhereFollowsTheDocument) {
+  doc.MsgList = msgtest::SampleText(4).Messages(3000, 80);
+  doc.MsgList[2999] = "needle";
+  MessageSearch::Snapshot first = search.Take();
+  ASSERT_EQ(first.index, nullptr);  // nothing made yet: made where it is searched
+  doc.MsgList[0] = "needle";        // the document changes meanwhile
+  const std::shared_ptr<const msg::SearchIndex> index = first.Index();
+  ASSERT_NE(index, nullptr);
+  const msg::SearchQuery query("needle", {}, index->folding());
+  std::vector<SearchHit> hits;
+  index->FindIn(query, 0, 1500, hits);
+  EXPECT_TRUE(hits.empty());  // made from the list as it was taken
+  index->FindIn(query, 1500, index->Count(), hits);
+  EXPECT_EQ(Numbers(hits), std::vector<int>{2999});
+
+  search.Adopt(index);
+  EXPECT_EQ(search.Take().index, nullptr);  // out of date: message 0 changed
+  EXPECT_EQ(Find("needle"), (std::vector<int>{0, 2999}));
+  const MessageSearch::Snapshot current = search.Take();
+  ASSERT_NE(current.index, nullptr);  // up to date: shared, not made again
+  EXPECT_EQ(current.index->DisplayTextOf(0), "needle");
+
+  // A build that is called off gives nothing.
+  doc.MsgList[1] = "needle";
+  MessageSearch::Snapshot cancelled = search.Take();
+  const std::atomic<bool> cancel{true};
+  EXPECT_EQ(cancelled.Index(&cancel), nullptr);
+  EXPECT_EQ(Find("needle"), (std::vector<int>{0, 1, 2999}));
 }
 
 }  // namespace

@@ -420,7 +420,7 @@ TEST_F(EditorTest, WriteAsKeepsTheEditsWhereWriteCannot) {
   ASSERT_EQ(RefusalOf(r), ErrorKind::CannotWrite);
   EXPECT_EQ(r.refusal->details().systemError, ENOENT);
   EXPECT_EQ(std::string(r.refusal->what()),
-            "无法写入文件" + path + "：" + msg::SystemErrorText(ENOENT));
+            "无法写入文件 " + path + "：" + msg::SystemErrorText(ENOENT));
 
   const std::string other = dir.File("elsewhere.msg");
   ASSERT_TRUE(editor.WriteAs(other).Done());
@@ -444,6 +444,31 @@ TEST_F(EditorTest, WriteAsKeepsTheEditsWhereWriteCannot) {
   EXPECT_EQ(RefusalOf(none.WriteAs(other)), ErrorKind::ListNotTheFiles);
   EXPECT_EQ(msgtest::ReadFile(other), afterWrite);
   EXPECT_EQ(RefusalOf(editor.WriteAs("")), ErrorKind::NoFileChosen);
+}
+
+// The loaded file under another spelling, or through a link, is written as Write
+// writes it: with its backup, keeping the editor on that file.
+TEST_F(EditorTest, WriteAsTheLoadedFileUnderAnotherNameIsAWrite) {
+  const std::string path = Make("s", msgtest::StoredFile({"zero", "one"}));
+  std::vector<std::string> others = {dir.File("./s")};
+  // Wine has no symbolic links; where the system has them, a link is tried too.
+  const std::string link = dir.File("link.msg");
+  std::error_code noLinks;
+  fs::create_symlink(path, link, noLinks);
+  if (!noLinks) others.push_back(link);
+  for (const std::string& other : others) {
+    SCOPED_TRACE(other);
+    Load(path);
+    const Bytes before = msgtest::ReadFile(path);
+    ASSERT_EQ(editor.ReplaceTexts({{1, other}}, {}, msg::DisplayMode::Table), 1u);
+    ASSERT_TRUE(editor.WriteAs(other).Done());
+    EXPECT_EQ(editor.document().FileName, path);
+    EXPECT_EQ(msgtest::ReadFile(path + ".bak"), before);
+    if (!noLinks) {
+      EXPECT_TRUE(fs::is_symlink(link));
+    }
+    EXPECT_EQ(msgtest::ReadFile(path), msgtest::StoredFile({"zero", other}));
+  }
 }
 
 TEST_F(EditorTest, IndexOutsideTheListIsAListIndexError) {

@@ -7,8 +7,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "msgcore/error/MsgError.h"
+#include "msgcore/format/ByteOrder.h"
+#include "msgcore/format/MsgBlock.h"
 #include "msgcore/report/SystemErrorText.h"
 #include "support/MsgFixtures.h"
 
@@ -90,6 +94,53 @@ TEST(MsgFileRead, RefusesWhatCannotBeReadWithPathAndReason) {
     EXPECT_EQ(error.details().need, c.need) << c.name;
     EXPECT_EQ(error.details().have, c.have) << c.name;
   }
+}
+
+// Bytes this process has read through system calls so far, where the system says.
+std::optional<uint64_t> BytesRead() {
+  std::ifstream io("/proc/self/io");
+  for (std::string key; io >> key;) {
+    uint64_t value = 0;
+    io >> value;
+    if (key == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// What info reports takes the header and the offset table alone: a sparse stored file
+// of 64 MiB (1,024 empty messages of 64 KiB spans, as truncate leaves them) is counted
+// from a few kilobytes, where a load reads every byte.
+TEST(MsgFileSummary, ReadsOnlyTheHeaderAndTheOffsetTable) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps no count of the bytes a process read in /proc";
+#endif
+  if (!BytesRead()) GTEST_SKIP() << "the system does not count the bytes read";
+  msgtest::TempDir dir;
+  constexpr size_t kCount = 1024;
+  constexpr size_t kSpan = 65536;
+  const size_t size = 2 + 4 * kCount + kCount * kSpan;
+  Bytes block(2 + 4 * kCount);
+  msg::WriteLe16(block.data(), kCount);
+  for (size_t n = 0; n < kCount; ++n) {
+    msg::WriteLe32(block.data() + 2 + 4 * n, static_cast<uint32_t>(2 + 4 * kCount + n * kSpan));
+  }
+  const std::string path = dir.File("sparse.msg");
+  msgtest::WriteFile(
+      path, msgtest::RawFile(static_cast<uint32_t>(size), static_cast<uint32_t>(size), block));
+  std::filesystem::resize_file(path, msg::kHeaderSize + size);
+
+  const uint64_t before = *BytesRead();
+  const msg::MsgFileSummary summary = msg::ReadMsgFileSummary(path);
+  const uint64_t summaryRead = *BytesRead() - before;
+  EXPECT_EQ(summary.MsgCount, kCount);
+  EXPECT_TRUE(summary.IsStored());
+  EXPECT_EQ(summary.PackedSize, size);
+  EXPECT_LT(summaryRead, 64u << 10);
+
+  const uint64_t loadFrom = *BytesRead();
+  const msg::MsgFileContent whole = ReadMsgFile(path);
+  EXPECT_GE(*BytesRead() - loadFrom, size);
+  EXPECT_EQ(msg::CheckMsgBlock(whole.Data), summary.MsgCount);
 }
 
 TEST(MsgFileWrite, SizeFieldsAreWrittenBigEndianAt272) {

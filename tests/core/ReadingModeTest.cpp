@@ -2,14 +2,19 @@
 // phrase, typed text saved traditional through the code page; each shown character
 // stays on its game bytes, so Show then Save keeps every byte, and untouched characters
 // keep theirs beside typed ones; a phrase that changes length is read character by
-// character; what Big5 cannot hold is refused by name and place.
+// character, and a phrase's form that Big5 lacks gives way to the character's own;
+// what Big5 cannot hold is refused by name and place.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/error/MsgError.h"
+#include "msgcore/platform/FileSystem.h"
 #include "msgcore/text/CodePage.h"
 #include "msgcore/text/Jislib.h"
 #include "msgcore/text/ReadingConversion.h"
@@ -72,7 +77,7 @@ TEST_F(ReadingModeTest, ShowsTheGamesTextSimplifiedByPhrase) {
     std::string memo;
   };
   for (const Case& c : {
-           // The table shows 網 範 勝 as "??", 妳 as 奶 and 牠 as 他; OpenCC keeps 妳
+           // The table shows 網 範 勝 as "??", 妳 as 你 and 牠 as 它; OpenCC keeps 妳
            // and 牠, which simplified text writes too.
            Case{Big5("網路範例勝利"), "网路范例胜利"},
            Case{Big5("妳和牠"), "妳和牠"},
@@ -153,12 +158,14 @@ TEST_F(ReadingModeTest, ShowThenSaveKeepsEveryMessageByteForByte) {
   }
 }
 
-// A phrase whose conversion has another length: t2s here makes 甲乙 one character and
-// 甲丁 two others; read alone, 甲 is 子.
-TEST_F(ReadingModeTest, APhraseOfAnotherLengthIsReadCharacterByCharacter) {
-  msgtest::TempDir dir;
-  const auto write = [&](const std::string& name, const std::string& text) {
-    msgtest::WriteFile(dir.File(name), msgtest::Bytes(text.begin(), text.end()));
+// A conversion made from small dictionaries of its own in `folder`: for each direction
+// a phrase list and a character list, in OpenCC's text form. The configurations name
+// their dictionaries by file name alone, which OpenCC finds beside them.
+void WriteConversion(const std::filesystem::path& folder, const std::string& t2sPhrases,
+                     const std::string& t2sCharacters, const std::string& s2twPhrases,
+                     const std::string& s2twCharacters) {
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(folder / name, std::ios::binary) << text;
   };
   const auto config = [](const std::string& phrases, const std::string& characters) {
     const std::string dict = R"({"type": "group", "dicts": [{"type": "text", "file": ")" + phrases +
@@ -166,12 +173,22 @@ TEST_F(ReadingModeTest, APhraseOfAnotherLengthIsReadCharacterByCharacter) {
     return R"({"name": "test", "segmentation": {"type": "mmseg", "dict": )" + dict +
            R"(}, "conversion_chain": [{"dict": )" + dict + "}]}";
   };
-  write("tp.txt", "甲乙\t丙\n甲丁\t戊己\n");
-  write("tc.txt", "甲\t子\n");
-  write("sp.txt", "子乙\t丙丙丙\n");
-  write("sc.txt", "子\t甲\n");
-  write("t2s.json", config(dir.File("tp.txt"), dir.File("tc.txt")));
-  write("s2tw.json", config(dir.File("sp.txt"), dir.File("sc.txt")));
+  write("tp.txt", t2sPhrases);
+  write("tc.txt", t2sCharacters);
+  write("sp.txt", s2twPhrases);
+  write("sc.txt", s2twCharacters);
+  write("t2s.json", config("tp.txt", "tc.txt"));
+  write("s2tw.json", config("sp.txt", "sc.txt"));
+}
+
+// t2s makes 甲乙 one character and 甲丁 two others; read alone, 甲 is 子.
+void WriteOwnConversion(const std::filesystem::path& folder) {
+  WriteConversion(folder, "甲乙\t丙\n甲丁\t戊己\n", "甲\t子\n", "子乙\t丙丙丙\n", "子\t甲\n");
+}
+
+TEST_F(ReadingModeTest, APhraseOfAnotherLengthIsReadCharacterByCharacter) {
+  msgtest::TempDir dir;
+  WriteOwnConversion(dir.path());
   const msg::ReadingConversion own(dir.path().string());
   msg::ConversionCache with(own);
   const std::string game = Big5("甲乙甲丁甲");
@@ -182,6 +199,64 @@ TEST_F(ReadingModeTest, APhraseOfAnotherLengthIsReadCharacterByCharacter) {
   EXPECT_EQ(shown.ToGame("子乙戊丁乙", with), Big5("甲乙甲丁乙"));
   // Typed, the phrase 子乙 of another length is saved character by character too.
   EXPECT_EQ(ShownMessage(DisplayMode::Reading).ToGame("子乙", with), Big5("甲乙"));
+}
+
+// OpenCC opens its files through the C library, which on Windows reads a name in the
+// ANSI code page: a folder named in Chinese loads all the same, and a failure names the
+// folder as given.
+TEST(ReadingConversionFolder, NamedInChineseLoadsAndIsNamedInFailures) {
+  if (!msg::ReadingConversion::Available()) GTEST_SKIP() << "this build has no reading mode";
+  namespace fs = std::filesystem;
+  msgtest::TempDir dir;
+  const fs::path folder = dir.path() / fs::path(u8"繁简資料");
+  fs::create_directory(folder);
+  WriteOwnConversion(folder);
+  const msg::ReadingConversion own(msg::Utf8Path(folder));
+  std::vector<char32_t> text = {U'甲', U'丁', U'甲'};
+  own.ToSimplified(text);
+  EXPECT_EQ(text, (std::vector<char32_t>{U'戊', U'己', U'子'}));
+  own.ToTraditional(text);
+  EXPECT_EQ(text, (std::vector<char32_t>{U'戊', U'己', U'甲'}));
+
+  const fs::path empty = dir.path() / fs::path(u8"空的資料夾");
+  fs::create_directory(empty);
+  try {
+    const msg::ReadingConversion none(msg::Utf8Path(empty));
+    ADD_FAILURE() << "loaded from an empty folder";
+  } catch (const msg::MsgError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::ReadingDataMissing);
+    EXPECT_EQ(e.details().path, msg::Utf8Path(empty / "t2s.json"));
+  }
+}
+
+// Where a phrase leaves a character in a form Big5 lacks (马, as OpenCC's 北马里亚纳
+// does), the character's own traditional form is saved, not a refusal.
+TEST_F(ReadingModeTest, APhrasesFormThatBig5LacksGivesWayToTheCharacters) {
+  msgtest::TempDir dir;
+  WriteConversion(dir.path(), "", "甲\t子\n", "马丁\t马丁\n", "马\t馬\n");
+  const msg::ReadingConversion own(dir.path().string());
+  msg::ConversionCache with(own);
+  const ShownMessage nothing(DisplayMode::Reading);
+  EXPECT_EQ(nothing.ToGame("马丁", with), Big5("馬丁"));
+  EXPECT_EQ(nothing.ToGame("北马里亚纳群岛", *cache), Big5("北馬里亞納群島"));
+}
+
+// A cache made with a loader asks for the conversion only when a text is first shown
+// or saved in the reading mode, and only once.
+TEST_F(ReadingModeTest, ALoaderIsAskedOnceAndOnlyForTheReadingMode) {
+  static int loads = 0;
+  loads = 0;
+  msg::ConversionCache lazy(+[]() -> const msg::ReadingConversion& {
+    ++loads;
+    return *reading;
+  });
+  EXPECT_TRUE(lazy.HasReading());
+  EXPECT_FALSE(msg::ConversionCache().HasReading());
+  ShownMessage::FromGame(Big5("網路"), DisplayMode::Table, lazy);
+  EXPECT_EQ(loads, 0);
+  EXPECT_EQ(ShownMessage::FromGame(Big5("網路"), DisplayMode::Reading, lazy).Text(), "网路");
+  EXPECT_EQ(ShownMessage(DisplayMode::Reading).ToGame("后来", lazy), Big5("後來"));
+  EXPECT_EQ(loads, 1);
 }
 
 TEST(ReadingModeUnavailable, RefusedWithItsOwnKind) {

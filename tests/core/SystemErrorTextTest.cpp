@@ -27,9 +27,9 @@ bool HasChineseCharacter(const std::string& utf8) {
 }  // namespace
 
 TEST(SystemErrorText, CommonFileErrorsHaveTheirOwnChineseText) {
-  const int errors[] = {ENOENT,  EACCES,       EPERM, EROFS,   ENOSPC, EIO,    EISDIR,
-                        ENOTDIR, EEXIST,       EBUSY, ETXTBSY, EMFILE, ENFILE, ENOMEM,
-                        EFBIG,   ENAMETOOLONG, ELOOP, EXDEV,   EINVAL, EAGAIN, EINTR,
+  const int errors[] = {ENOENT, EACCES, EPERM,   EROFS,  ENOSPC, EIO,    EISDIR, ENOTDIR,
+                        EEXIST, EBUSY,  ETXTBSY, EMFILE, ENFILE, ENOMEM, EFBIG,  ENAMETOOLONG,
+                        ELOOP,  EXDEV,  EINVAL,  EAGAIN, EINTR,  ENOLCK, ENOSYS,
 #ifdef EDQUOT  // no Windows error maps to it, and its C runtime lacks it
                         EDQUOT
 #endif

@@ -1,7 +1,9 @@
 // Finding and going to messages through the window's real widgets: the find dialog's
 // hits and how one is chosen, find-next going round the list, go-to by number, each of
-// them asking about an unsaved memo edit before the selection moves, and the number
-// list's bold marks for messages saved but not yet written.
+// them asking about an unsaved memo edit before the selection moves, the number list's
+// bold marks for messages saved but not yet written, the other forms of a character
+// found unless the match is exact, and typing that searches once it pauses.
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,6 +11,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTreeView>
 #include <QtTest>
@@ -17,6 +20,7 @@
 #include "gui/PrivateSettings.h"
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/text/Jislib.h"
+#include "msgcore/text/ReadingConversion.h"
 #include "msgedit/FindDialog.h"
 #include "msgedit/main_form.h"
 #include "support/MsgFixtures.h"
@@ -67,6 +71,8 @@ void AnswerFind(SeenFind& seen, const QString& query, std::function<void(FindDia
     seen.title = dialog->windowTitle();
     seen.query = dialog->QueryEdit->text();
     if (!query.isEmpty()) TypeInto(dialog->QueryEdit, query);  // types over the selection
+    // The hits come from the search's own thread once the typing pauses.
+    QVERIFY(QTest::qWaitFor([dialog] { return !dialog->Searching(); }, 10000));
     const QAbstractItemModel* hits = dialog->HitList->model();
     seen.hits.clear();
     for (int r = 0; r < hits->rowCount(); ++r) {
@@ -186,9 +192,9 @@ class FindDialogTest : public QObject {
   void findMenuHasItsCommandsAndKeys() {
     QCOMPARE(form_->MainMenu1->actions().at(3), form_->N9->menuAction());  // after 帮助
     QCOMPARE(form_->N9->title(), QStringLiteral("编辑(&E)"));
-    // Finding first; what was added since comes after it.
-    QCOMPARE(form_->N9->actions(), (QList<QAction*>{form_->N10, form_->N11, form_->N12, form_->N16,
-                                                    form_->N17, form_->N18}));
+    // Finding first, replacing beside it; what was added since comes after them.
+    QCOMPARE(form_->N9->actions(), (QList<QAction*>{form_->N10, form_->N11, form_->N19, form_->N12,
+                                                    form_->N16, form_->N17, form_->N18}));
     QCOMPARE(form_->N10->text(), QStringLiteral("查找(&F)..."));
     QCOMPARE(form_->N11->text(), QStringLiteral("查找下一个(&N)"));
     QCOMPARE(form_->N12->text(), QStringLiteral("转到(&G)..."));
@@ -390,6 +396,87 @@ class FindDialogTest : public QObject {
     form_->OpenFile(QString::fromStdString(dir_->File("find.msg")));
     QVERIFY(drop.shown);
     QVERIFY(BoldRows().isEmpty());
+  }
+
+  // 後 於 著 as the table shows them are found by 后 于 着 as a simplified input method
+  // types them, in the table mode and the reading mode alike; 精确匹配 finds only what
+  // was typed, and F3 follows the same choice.
+  void findsTheOtherFormsUnlessExact() {
+    if (!msg::ReadingConversion::Available()) QSKIP("this build has no reading mode");
+    const std::string hou = "\xAB\xE1", yu = "\xA9\xF3";  // 後, 於
+    Load({"a", hou + "x", yu + hou, "b"});
+    form_->Reading1->trigger();  // the table mode
+    SeenFind seen;
+    AnswerFind(seen, QStringLiteral("后"), PressEnter);
+    form_->N10->trigger();
+    QCOMPARE(seen.hits, (QStringList{QStringLiteral("1|後x"), QStringLiteral("2|於後")}));
+    QCOMPARE(Selected(), 1);
+    QCOMPARE(form_->Memo_Msg->textCursor().selectedText(), QStringLiteral("後"));
+    form_->N11->trigger();
+    QCOMPARE(Selected(), 2);
+    QCOMPARE(form_->Memo_Msg->textCursor().selectedText(), QStringLiteral("後"));
+
+    SeenFind exact;
+    AnswerFind(exact, QString(), [](FindDialog* dialog) {
+      dialog->ExactMatch->click();  // searches again
+      QVERIFY(QTest::qWaitFor([dialog] { return !dialog->Searching(); }, 10000));
+      QVERIFY(dialog->HitList->model()->rowCount() == 0);
+      QCOMPARE(dialog->Status->text(), QStringLiteral("没有消息含有“后”"));
+      dialog->reject();
+    });
+    form_->N10->trigger();
+    QVERIFY(exact.shown);
+    SeenBox none;
+    AnswerBox(none);
+    form_->N11->trigger();
+    QCOMPARE(none.text, QStringLiteral("没有消息含有“后”"));
+
+    form_->Reading1->trigger();  // reading: 於後 shows as 于后, found by the traditional too
+    auto* dialog = form_->findChild<FindDialog*>();
+    QVERIFY(dialog != nullptr && dialog->ExactMatch->isChecked());  // kept from the last find
+    dialog->ExactMatch->setChecked(false);
+    SeenFind read;
+    AnswerFind(read, QStringLiteral("於後"), PressEnter);
+    form_->N10->trigger();
+    QCOMPARE(read.hits, QStringList{QStringLiteral("2|于后")});
+    QCOMPARE(Selected(), 2);
+    QCOMPARE(form_->Memo_Msg->textCursor().selectedText(), QStringLiteral("于后"));
+  }
+
+  // Keystrokes in quick succession start one search, once they pause, and its hits
+  // arrive from the search's thread; Enter before they come waits for them.
+  void typingSearchesOnceItPauses() {
+    std::vector<std::string> texts = msgtest::SampleText(8).Messages(20000, 120);
+    texts[19999] = "needle in the last";
+    texts[7] = "a Needle";
+    Load(texts);
+    int started = -1, finished = -1;
+    QStringList hits;
+    WhenModal([&](QWidget* w) {
+      auto* dialog = qobject_cast<FindDialog*>(w);
+      if (dialog == nullptr) {
+        w->close();
+        return;
+      }
+      QSignalSpy starts(dialog, &FindDialog::SearchStarted);
+      QSignalSpy ends(dialog, &FindDialog::SearchFinished);
+      QTest::keyClicks(dialog->QueryEdit, QStringLiteral("needle"));  // no pause between keys
+      QCOMPARE(starts.count(), 0);  // nothing searched while typing
+      QVERIFY(QTest::qWaitFor([dialog] { return !dialog->Searching(); }, 10000));
+      started = static_cast<int>(starts.count());
+      finished = static_cast<int>(ends.count());
+      const QAbstractItemModel* model = dialog->HitList->model();
+      for (int r = 0; r < model->rowCount(); ++r) hits << model->index(r, 1).data().toString();
+      // Typed and chosen at once: Enter takes the hits of what is typed.
+      QTest::keyClick(dialog->QueryEdit, Qt::Key_Backspace);
+      QTest::keyClicks(dialog->QueryEdit, QStringLiteral("e in"));
+      PressEnter(dialog);
+    });
+    form_->N10->trigger();
+    QCOMPARE(started, 1);
+    QCOMPARE(finished, 1);
+    QCOMPARE(hits, (QStringList{QStringLiteral("a Needle"), QStringLiteral("needle in the last")}));
+    QCOMPARE(Selected(), 19999);
   }
 
   void screenshotOfTheFindDialog() {

@@ -15,7 +15,11 @@
 #include "gui/PrivateSettings.h"
 #include "msgcore/edit/MsgDocument.h"
 #include "msgcore/report/SystemErrorText.h"
+#include "msgcore/text/CharacterCode.h"
+#include "msgcore/text/CodePage.h"
 #include "msgcore/text/Jislib.h"
+#include "msgcore/text/ReadingConversion.h"
+#include "msgcore/text/Utf8.h"
 #include "msgedit/main_form.h"
 #include "support/MsgFixtures.h"
 #include "support/SampleText.h"
@@ -34,6 +38,23 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 const std::string kJu = "\xC1\x7C";
 const std::string kFa = "\xB5\x6F";
 const std::string kSheng = "\xB3\xD3";
+
+// The Big5 bytes of a UTF-8 text, every character of which Big5 holds.
+std::string Big5(const std::string& utf8) {
+  std::vector<msg::CodePoint> points;
+  msg::DecodeUtf8(utf8, points);
+  std::string out;
+  for (const msg::CodePoint& cp : points) {
+    msg::AppendCharacter(out, msg::CodePage::Game().Encode(static_cast<char32_t>(cp.value)));
+  }
+  return out;
+}
+
+bool ReadingSetting() {
+  return QSettings(QStringLiteral("msgedit"), QStringLiteral("msgedit"))
+      .value(QStringLiteral("display/reading"), true)
+      .toBool();
+}
 
 }  // namespace
 
@@ -146,9 +167,15 @@ class MainFormTest : public QObject {
     QCOMPARE(bar[3], form_->N9->menuAction());
     QCOMPARE(bar[4], form_->View1->menuAction());
     QCOMPARE(bar[4]->text(), QStringLiteral("查看(&V)"));
-    QCOMPARE(form_->View1->actions(), QList<QAction*>{form_->FullDisplay1});
+    QCOMPARE(form_->View1->actions(),
+             (QList<QAction*>{form_->FullDisplay1, form_->ModeSeparator1, form_->Reading1}));
     QCOMPARE(form_->FullDisplay1->text(), QStringLiteral("完整显示(&F)"));
     QVERIFY(form_->FullDisplay1->isCheckable() && !form_->FullDisplay1->isChecked());
+    // The reading mode at first; full display is the table mode's, greyed meanwhile.
+    QCOMPARE(form_->Reading1->text(), QStringLiteral("阅读模式(&R)"));
+    QVERIFY(form_->Reading1->isCheckable() && form_->Reading1->isChecked());
+    QVERIFY(!form_->FullDisplay1->isEnabled());
+    QVERIFY(form_->ModeSeparator1->isSeparator());
     const QList<QAction*> file = form_->N1->actions();
     // The design's items first, as they were; what was added since comes after them.
     QCOMPARE(file, (QList<QAction*>{form_->N2, form_->N6, form_->N7, form_->N3, form_->N4,
@@ -161,7 +188,7 @@ class MainFormTest : public QObject {
     QCOMPARE(form_->N5->text(), QStringLiteral("退出(&X)"));
     QVERIFY(form_->N4->isSeparator() && form_->N7->isSeparator());
     for (QAction* a :
-         {form_->N2, form_->N3, form_->N5, form_->N6, form_->N8, form_->A1, form_->FullDisplay1}) {
+         {form_->N2, form_->N3, form_->N5, form_->N6, form_->N8, form_->A1, form_->Reading1}) {
       QVERIFY(a->isEnabled());
       QVERIFY(a->shortcut().isEmpty());
     }
@@ -251,7 +278,7 @@ class MainFormTest : public QObject {
     QVERIFY(form_->Btn_Extract->isEnabled());
     QVERIFY(form_->Btn_Save->isEnabled() && form_->Btn_Write->isEnabled());
     QCOMPARE(Rows(), 0);
-    QCOMPARE(form_->windowTitle(), QStringLiteral("game.msg[*] - Msg文件编辑器"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("game.msg[*] - 已压缩 - Msg文件编辑器"));
 
     SeenBox extracted;
     AnswerBox(extracted);
@@ -487,6 +514,9 @@ class MainFormTest : public QObject {
     const std::string path = Make("s.msg", msgtest::StoredFile({"zero", kSheng + "a"}));
     form_->OpenFile(Q(path));  // as from the command line: no dialog takes the keys
     ClickRow(1);
+    QCOMPARE(Memo(), QStringLiteral("胜a"));  // read
+    form_->Reading1->trigger();               // to the table mode: no edit, no question
+    QVERIFY(form_->FullDisplay1->isEnabled());
     QCOMPARE(Memo(), QStringLiteral("??a"));
 
     form_->activateWindow();
@@ -535,6 +565,83 @@ class MainFormTest : public QObject {
     QCOMPARE(Memo(), QStringLiteral("勝a"));
   }
 
+  // The reading mode at first: the game's text read as simplified Chinese by phrase,
+  // what GBK lacks shown as itself, typed text saved as its traditional form; the
+  // toggle to the table mode keeps an unsaved edit and is remembered.
+  void readingModeIsTheDefaultAndToggles() {
+    if (!msg::ReadingConversion::Available()) QSKIP("this build has no reading mode");
+    const std::string read = Big5("網路範例勝利‧﹏");
+    const std::string path = Make("r.msg", msgtest::StoredFile({read, Big5("來了")}));
+    form_->OpenFile(Q(path));
+    ClickRow(0);
+    QCOMPARE(Memo(), QStringLiteral("网路范例胜利‧﹏"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);  // no edit: every byte stays
+    QCOMPARE(form_->editor().document().MsgList[0], read);
+    ClickRow(1);
+    QCOMPARE(Memo(), QStringLiteral("来了"));
+    form_->Memo_Msg->moveCursor(QTextCursor::Start);
+    QTest::sendKeyEvent(QTest::Click, form_->Memo_Msg, Qt::Key_unknown, QStringLiteral("后"),
+                        Qt::NoModifier);
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    QCOMPARE(form_->editor().document().MsgList[1], Big5("後來了"));
+
+    // An unsaved edit: cancelled, the mode and the text stay; saved, it is saved in the
+    // mode it was typed in, then shown in the table mode.
+    QTest::sendKeyEvent(QTest::Click, form_->Memo_Msg, Qt::Key_unknown, QStringLiteral("着"),
+                        Qt::NoModifier);
+    SeenBox cancel;
+    AnswerBox(cancel, QMessageBox::Cancel);
+    form_->Reading1->trigger();
+    QVERIFY(cancel.shown);
+    QVERIFY(form_->Reading1->isChecked());
+    QCOMPARE(Memo(), QStringLiteral("后着来了"));
+    SeenBox keep;
+    AnswerBox(keep, QMessageBox::Save);
+    form_->Reading1->trigger();
+    QVERIFY(keep.shown);
+    QVERIFY(!form_->Reading1->isChecked());
+    QCOMPARE(form_->editor().document().MsgList[1], Big5("後著來了"));
+    QCOMPARE(Memo(), QStringLiteral("後著来了"));  // the table keeps what GBK holds
+    QVERIFY(!ReadingSetting());
+
+    SeenBox write;
+    AnswerBox(write, QMessageBox::Discard);
+    QVERIFY(form_->close());
+    ShowNewForm();
+    QVERIFY(!form_->Reading1->isChecked());
+    form_->OpenFile(Q(path));
+    ClickRow(0);
+    QCOMPARE(Memo().left(6), QStringLiteral("??路??例"));
+    form_->Reading1->trigger();
+    QCOMPARE(Memo(), QStringLiteral("网路范例胜利‧﹏"));
+    QVERIFY(ReadingSetting());
+  }
+
+  // Without the reading data the window works in the table mode and says why.
+  void missingReadingDataFallsBackToTheTableMode() {
+    form_ = std::make_unique<TForm_Msg>(nullptr, [] {
+      ReadingData none;
+      none.failure = QStringLiteral("找不到阅读模式的数据");
+      return none;
+    });
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QTRY_VERIFY(!form_->Reading1->isEnabled());  // loaded once the window is up
+    QVERIFY(!form_->Reading1->isChecked());
+    QVERIFY(form_->FullDisplay1->isEnabled());
+    QCOMPARE(form_->Reading1->toolTip(), QStringLiteral("找不到阅读模式的数据"));
+    QVERIFY(form_->windowTitle().contains(QStringLiteral("阅读模式无法使用，改用码表模式")));
+    const std::string path = Make("t.msg", msgtest::StoredFile({kSheng + "a"}));
+    form_->OpenFile(Q(path));
+    ClickRow(0);
+    QCOMPARE(Memo(), QStringLiteral("??a"));
+    form_->Memo_Msg->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form_->Memo_Msg, QStringLiteral("b"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    QCOMPARE(form_->editor().document().MsgList[0], kSheng + "ab");
+    QVERIFY(ReadingSetting());  // the choice stays for a run that has the data
+  }
+
   void closingAsksAboutUnwrittenEdits() {
     const std::string path = Make("s.msg", msgtest::StoredFile({"zero"}));
     const Bytes original = msgtest::ReadFile(path);
@@ -576,17 +683,19 @@ class MainFormTest : public QObject {
   }
 
   // The title says which message the memo holds, of how many, whether it holds an edit
-  // not yet saved, and that a Save was done; the list says why a compressed file lists
-  // nothing.
+  // not yet saved, that a Save was done, and that a file is compressed, whose list its
+  // tooltip says is empty until 解压.
   void titleSaysWhatTheWindowHolds() {
     const std::string path = Make("p.msg", msgtest::CompressedFile({"zero", "one", "two"}));
     form_->OpenFile(Q(path));
-    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - Msg文件编辑器"));
+    QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 已压缩 - Msg文件编辑器"));
     QVERIFY(form_->ListBox_Msg->toolTip().contains(QStringLiteral("解压")));
     SeenBox extracted;
     AnswerBox(extracted);
     QTest::mouseClick(form_->Btn_Extract, Qt::LeftButton);
     QVERIFY(form_->ListBox_Msg->toolTip().isEmpty());
+    QVERIFY2(!form_->windowTitle().contains(QStringLiteral("已压缩")),
+             qPrintable(form_->windowTitle()));
 
     ClickRow(2);
     QCOMPARE(form_->windowTitle(), QStringLiteral("p.msg[*] - 消息 2/3 - Msg文件编辑器"));
@@ -710,7 +819,7 @@ class MainFormTest : public QObject {
     SeenBox failed;
     AnswerBox(failed, QMessageBox::Ok);
     QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
-    QCOMPARE(failed.text, Q("无法写入文件" + copy + "：" + msg::SystemErrorText(ENOENT)));
+    QCOMPARE(failed.text, Q("无法写入文件 " + copy + "：" + msg::SystemErrorText(ENOENT)));
     QCOMPARE(failed.buttons, 2);
     QVERIFY(form_->isWindowModified());
 

@@ -12,9 +12,26 @@
 #include <string>
 
 #include "msgcore/error/MsgError.h"
+#include "msgcore/text/ReadingConversion.h"
 #include "support/TestFiles.h"
 
 namespace msgtest {
+
+// `args` as this build runs it. The commands that show or take text work in the
+// reading mode unless told otherwise; a build without it (msgtool.exe for now) refuses
+// that mode, so there a command that names no mode runs in the table's, where what the
+// test checks holds as well. The reading mode's own tests skip there.
+inline std::string InTheBuildsMode(const std::string& args) {
+  if (msg::ReadingConversion::Available()) return args;
+  const std::string command = args.substr(0, args.find(' '));
+  for (const char* text : {"dump", "convert", "export", "import", "check", "update"}) {
+    if (command != text) continue;
+    if (args.find(" --table") != std::string::npos || args.find(" --full") != std::string::npos)
+      return args;
+    return command + " --table" + args.substr(command.size());
+  }
+  return args;
+}
 
 struct ToolRun {
   int exitCode = -1;
@@ -57,7 +74,8 @@ inline std::wstring Wide(const std::string& s) {
 // msgtool started with its standard output and error going to files of its own.
 class StartedTool {
  public:
-  StartedTool(const std::string& args, const std::string& stdinFile) {
+  // `args` as given, or as InTheBuildsMode makes them unless `asGiven`.
+  StartedTool(const std::string& args, const std::string& stdinFile, bool asGiven = false) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     auto create = [&](const std::string& path) {
       return CreateFileW(detail::Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
@@ -74,7 +92,8 @@ class StartedTool {
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
-    std::wstring commandLine = detail::Wide(ShellQuote(MSGTOOL_PATH) + " " + args);
+    std::wstring commandLine =
+        detail::Wide(ShellQuote(MSGTOOL_PATH) + " " + (asGiven ? args : InTheBuildsMode(args)));
     PROCESS_INFORMATION process{};
     // Under wine on a loaded machine a start now and then fails for a moment; a few
     // tries tell that from a tool that cannot start at all.
@@ -129,6 +148,12 @@ inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "
   return tool.Finish();
 }
 
+// `args` as given, whatever the build's modes.
+inline ToolRun RunToolAsGiven(const std::string& args, const std::string& stdinFile = "") {
+  StartedTool tool(args, stdinFile, true);
+  return tool.Finish();
+}
+
 #else
 
 inline std::string ShellQuote(const std::string& s) {
@@ -144,8 +169,8 @@ inline std::string ShellQuote(const std::string& s) {
 
 // `args` is appended to the command line as it stands: quote paths with ShellQuote.
 // `shellPrefix` comes before msgtool (a `ulimit` and a `;`, or `timeout 10`).
-inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "",
-                       const std::string& shellPrefix = "") {
+inline ToolRun RunToolAsGiven(const std::string& args, const std::string& stdinFile = "",
+                              const std::string& shellPrefix = "") {
   TempDir dir;
   const std::string errPath = dir.File("stderr");
   std::string cmd =
@@ -161,6 +186,12 @@ inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.err = Str(ReadFile(errPath));
   return run;
+}
+
+// The same with `args` as InTheBuildsMode makes them.
+inline ToolRun RunTool(const std::string& args, const std::string& stdinFile = "",
+                       const std::string& shellPrefix = "") {
+  return RunToolAsGiven(InTheBuildsMode(args), stdinFile, shellPrefix);
 }
 
 #endif

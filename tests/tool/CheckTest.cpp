@@ -2,10 +2,12 @@
 // alike, all in one run, and writes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "msgcore/edit/ImportConversion.h"
 #include "msgcore/error/MsgError.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/format/MsgFile.h"
@@ -36,10 +38,10 @@ TEST(Check, EveryVerdictIsPrintedAndNothingWritten) {
       R"( {"id": 3, "text": "divisé"}, {"id": 4, "text": "\u0001x"},)"
       R"( {"id": 5, "text": "f2", "source": "f"}])";
   msgtest::WriteFile(in, Bytes(json.begin(), json.end()));
-  const auto run = RunTool("check " + ShellQuote(path) + " " + ShellQuote(in));
+  const auto run = RunTool("check --table " + ShellQuote(path) + " " + ShellQuote(in));
   EXPECT_EQ(run.exitCode, 1);
   const auto entry = [&](size_t place, int id) {
-    return ErrorDetails().Path(in).Position(place).Number(id);
+    return ErrorDetails().Path(in).Position(place).Number(id).Text(path);
   };
   ErrorDetails emoji;
   emoji.characters.push_back({2, "😀", 0x1F600, false});
@@ -48,7 +50,7 @@ TEST(Check, EveryVerdictIsPrintedAndNothingWritten) {
   ErrorDetails control = entry(6, 4);
   control.characters.push_back({1, "", 1, false});
   ErrorDetails sources = ErrorDetails().Path(in);
-  sources.entries = {{0, 3, 1, "old", "b", false}, {0, 4, 2, "older", "c", false}};
+  sources.entries = {{0, 3, 1, "old", "b", -1}, {0, 4, 2, "older", "c", -1}};
   const std::string expected =
       Line(MsgError(
           ErrorKind::ImportEntryRefused, entry(1, 9),
@@ -74,7 +76,7 @@ TEST(Check, WarningsAloneExitZero) {
   const std::string in = dir.File("in.csv");
   const std::string csv = "id,text,source\r\n0,café,a\r\n1,b,b\r\n";
   msgtest::WriteFile(in, Bytes(csv.begin(), csv.end()));
-  const auto run = RunTool("check " + ShellQuote(path) + " " + ShellQuote(in));
+  const auto run = RunTool("check --table " + ShellQuote(path) + " " + ShellQuote(in));
   EXPECT_EQ(run.exitCode, 0) << run.err;
   ErrorDetails accent = ErrorDetails().Path(in).Line(2).Position(1).Number(0);
   accent.characters.push_back({4, "é", 0xE9, true, "e"});
@@ -97,15 +99,15 @@ TEST(Check, ImportSaysEveryRefusalAtOnce) {
           std::string(1, static_cast<char>('a' + id[0] - '0')) + "\"\nmsgstr \"x😀\"\n";
   }
   msgtest::WriteFile(in, Bytes(po.begin(), po.end()));
-  const auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(in));
+  const auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(in));
   EXPECT_EQ(run.exitCode, 1);
   ErrorDetails emoji;
   emoji.characters.push_back({2, "😀", 0x1F600, false});
   const auto refused = [&](size_t place) {
-    return msgtest::Printed(
-        MsgError(ErrorKind::ImportEntryRefused,
-                 ErrorDetails().Path(in).Position(place).Number(static_cast<int64_t>(place) - 1),
-                 MsgError(ErrorKind::SaveRefused, emoji)));
+    return msgtest::Printed(MsgError(
+        ErrorKind::ImportEntryRefused,
+        ErrorDetails().Path(in).Position(place).Number(static_cast<int64_t>(place) - 1).Text(path),
+        MsgError(ErrorKind::SaveRefused, emoji)));
   };
   EXPECT_EQ(run.err, refused(2) + refused(3) + refused(1));
   EXPECT_EQ(msgtest::ReadFile(path), original);
@@ -120,7 +122,7 @@ TEST(Check, ImportWarnsOfCharactersKeptAsOthers) {
   const std::string in = dir.File("in.json");
   const std::string json = R"([{"id": 0, "text": "divisé"}, {"id": 1, "text": "xé"}])";
   msgtest::WriteFile(in, Bytes(json.begin(), json.end()));
-  const auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(in));
+  const auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(in));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto warning = [&](size_t place, int id, size_t position) {
     ErrorDetails d = ErrorDetails().Path(in).Position(place).Number(id);
@@ -130,6 +132,31 @@ TEST(Check, ImportWarnsOfCharactersKeptAsOthers) {
   EXPECT_EQ(run.err, warning(1, 0, 6) + warning(2, 1, 2));
   const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
   EXPECT_EQ(block.MsgList, (std::vector<std::string>{"divise", "xe"}));
+}
+
+// Past the listed warnings, the rest are still counted, in one line that says how many.
+TEST(Check, ImportCountsTheWarningsItDoesNotList) {
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  const size_t listed = msg::ImportConversion::kListedWarnings;
+  const size_t count = listed + 3;
+  msgtest::WriteFile(path, msgtest::StoredFile(std::vector<std::string>(count, "a")));
+  std::string json = "[";
+  for (size_t id = 0; id < count; ++id) {
+    json += (id ? ", " : "") + std::string(R"({"id": )") + std::to_string(id) + R"(, "text": "é"})";
+  }
+  json += "]";
+  const std::string in = dir.File("in.json");
+  msgtest::WriteFile(in, Bytes(json.begin(), json.end()));
+  const auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(in));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ErrorDetails more = ErrorDetails().Path(in);
+  more.more = 3;
+  const std::string last = msgtest::Printed(MsgError(ErrorKind::MoreStoredAsOther, more));
+  ASSERT_TRUE(run.err.ends_with(last)) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), static_cast<long>(listed + 1));
+  const msg::MsgBlock block = msg::ParseMsgBlock(msg::ReadMessageBlock(path), path);
+  EXPECT_EQ(block.MsgList, std::vector<std::string>(count, "e"));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "msgcore/format/MsgFile.h"
 #include "msgcore/report/ErrorText.h"
 #include "msgcore/text/Jislib.h"
+#include "msgcore/text/ReadingConversion.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
 #include "support/SampleText.h"
@@ -104,9 +105,10 @@ class Exchange : public ::testing::Test {
     msgtest::WriteFile(path_, original_);
   }
   std::string In(const std::string& name) const { return dir_.File(name); }
-  msgtest::ToolRun Export(const std::string& format, const std::string& out) {
+  msgtest::ToolRun Export(const std::string& format, const std::string& out,
+                          const std::string& extra = "") {
     return RunTool("export " + ShellQuote(path_) + " --format " + format + " -o " +
-                   ShellQuote(out));
+                   ShellQuote(out) + extra);
   }
   msgtest::ToolRun Import(const std::string& in, const std::string& extra = "") {
     return RunTool("import " + ShellQuote(path_) + " " + ShellQuote(in) + extra);
@@ -156,7 +158,8 @@ TEST_F(Exchange, EachFormatImportsBackByteForByte) {
 }
 
 TEST_F(Exchange, PoEntriesCarryNumberTextAndTheBytesOfLossyTexts) {
-  ASSERT_EQ(Export("po", In("out.po")).exitCode, 0);
+  // The table shows 勝 as ??: the entry's comment gives its bytes.
+  ASSERT_EQ(Export("po", In("out.po"), " --table").exitCode, 0);
   const std::string po = Read(In("out.po"));
   EXPECT_NE(po.find("\"Content-Type: text/plain; charset=UTF-8\\n\""), std::string::npos);
   EXPECT_NE(po.find("\"Language: zh_CN\\n\""), std::string::npos);
@@ -256,9 +259,9 @@ TEST_F(Exchange, ExportToStandardOutputAndFormatFromTheName) {
   for (auto& item : dumped) item["source"] = item["text"];
   dumped[0]["X-Msgtool-File"] = "game.msg";
   dumped[0]["X-Msgtool-Messages"] = std::to_string(dumped.size());
-  dumped[0]["X-Msgtool-Block-FNV1a64"] =
-      nlohmann::json::parse(json.out)[0]["X-Msgtool-Block-FNV1a64"];
-  dumped[0]["X-Msgtool-Display"] = "table";
+  dumped[0]["X-Msgtool-Block-Digest128"] =
+      nlohmann::json::parse(json.out)[0]["X-Msgtool-Block-Digest128"];
+  dumped[0]["X-Msgtool-Display"] = msg::ReadingConversion::Available() ? "reading" : "table";
   EXPECT_EQ(nlohmann::json::parse(json.out), dumped);
   ASSERT_EQ(RunTool("export " + ShellQuote(path_) + " -o " + ShellQuote(In("x.CSV"))).exitCode, 0);
   EXPECT_EQ(Read(In("x.CSV")).substr(0, 3), "\xEF\xBB\xBF");
@@ -323,7 +326,8 @@ TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
   emoji.characters.push_back({2, "😀", 0x1F600, false});
   auto entry = [&](const std::string& in, size_t line, size_t place, int id, MsgError cause) {
     return MsgError(ErrorKind::ImportEntryRefused,
-                    ErrorDetails().Path(In(in)).Line(line).Position(place).Number(id), cause);
+                    ErrorDetails().Path(In(in)).Line(line).Position(place).Number(id).Text(path_),
+                    cause);
   };
   const std::string header =
       "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n";
@@ -336,7 +340,7 @@ TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
     std::vector<MsgError> before = {};
   };
   ErrorDetails firstSource = ErrorDetails().Path(In("d.po"));
-  firstSource.entries = {{0, 1, 1, "a", "b", false}};
+  firstSource.entries = {{0, 1, 1, "a", "b", -1}};
   const Case cases[] = {
       {"csv without header", "a.csv", "0,x\r\n",
        MsgError(ErrorKind::CsvHeaderMissing, ErrorDetails().Path(In("a.csv")))},
@@ -374,7 +378,8 @@ TEST_F(Exchange, EveryRefusalLeavesTheFileUntouched) {
   };
   for (const Case& c : cases) {
     WriteText(In(c.file), c.content);
-    auto run = Import(In(c.file));
+    // The table's words for the emoji: it has no GBK code.
+    auto run = Import(In(c.file), " --table");
     EXPECT_EQ(run.exitCode, 1) << c.name;
     std::string said;
     for (const MsgError& e : c.before) said += Printed(e);

@@ -21,6 +21,7 @@
 #include "msgcore/edit/MsgDocument.h"
 #include "msgcore/error/MsgError.h"
 #include "msgcore/format/DataRegion.h"
+#include "msgcore/text/ReadingConversion.h"
 #include "msgtool/ToolCommands.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
@@ -144,7 +145,8 @@ TEST(MsgToolImport, LongJsonReadInWindowsMakesWhatAWholeReadMakes) {
 // What dump or export prints, imported unchanged in the same display mode, leaves every message
 // byte for byte as it was, lossy characters and unreadable codes included. A dump in
 // full display shows 勝 and ═ (A2 A4, which no row holds) as themselves; imported
-// without --full, those count as typed, and the table cannot store 勝.
+// in table mode without --full, those count as typed, and the table cannot store 勝.
+// The reading mode shows 勝 as 胜 and 焲 as itself.
 TEST(MsgToolImport, DumpedTextsImportBackUnchanged) {
   msgtest::TempDir dir;
   const std::string path = dir.File("game.msg");
@@ -154,8 +156,9 @@ TEST(MsgToolImport, DumpedTextsImportBackUnchanged) {
   }
   const Bytes original = msgtest::StoredFile(texts);
   msgtest::WriteFile(path, original);
-  const std::pair<std::string, std::string> modes[] = {{"", "发发????ⅳ\n"},
-                                                       {" --full", "发发焲勝═\n"}};
+  std::vector<std::pair<std::string, std::string>> modes = {{" --table", "发发????ⅳ\n"},
+                                                            {" --full", "发发焲勝═\n"}};
+  if (msg::ReadingConversion::Available()) modes.push_back({"", "发发焲胜═\n"});
   for (const auto& [flag, shown] : modes) {
     auto dump = RunTool("dump" + flag + " " + ShellQuote(path));
     ASSERT_EQ(dump.exitCode, 0) << dump.err;
@@ -184,7 +187,9 @@ TEST(MsgToolImport, DumpedTextsImportBackUnchanged) {
     }
   }
   fs::remove(path + ".bak");
-  auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(dir.File("all.json")));
+  const auto full = RunTool("dump --full " + ShellQuote(path));
+  msgtest::WriteFile(dir.File("all.json"), Bytes(full.out.begin(), full.out.end()));
+  auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(dir.File("all.json")));
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("勝"), std::string::npos) << run.err;
   EXPECT_EQ(msgtest::ReadFile(path), original);
@@ -265,6 +270,8 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   msgtest::WriteFile(path, original);
   const std::string json = dir.File("in.json");
   auto at = [&](size_t item) { return ErrorDetails().Path(json).Position(item); };
+  // An entry refused against the message file names it too.
+  auto entry = [&](size_t item) { return at(item).Text(path); };
   ErrorDetails emoji;
   emoji.characters.push_back({1, "😀", 0x1F600, false});
   // What is said: the other entries' refusals first, in the order of the entries, then
@@ -276,21 +283,21 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   };
   const Case cases[] = {
       {R"([{"id": 5, "text": "x"}])",
-       MsgError(ErrorKind::ImportEntryRefused, at(1).Number(5),
+       MsgError(ErrorKind::ImportEntryRefused, entry(1).Number(5),
                 MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2)))},
       {R"([{"id": 0, "text": "x"}, {"id": 0, "text": "y"}])",
        MsgError(ErrorKind::ImportEntryRefused, at(2).Number(0),
                 MsgError(ErrorKind::DuplicateId, ErrorDetails().Position(1)))},
       {R"([{"id": 1, "text": "ok"}, {"id": 0, "text": "😀"}])",
-       MsgError(ErrorKind::ImportEntryRefused, at(2).Number(0),
+       MsgError(ErrorKind::ImportEntryRefused, entry(2).Number(0),
                 MsgError(ErrorKind::SaveRefused, emoji))},
       // Refusals come in the order of their kinds, whatever the order of the entries:
       // the file's own faults, then ids, then what the texts hold. The others are said
       // before it.
       {R"([{"id": 0, "text": "😀"}, {"id": 5, "text": "x"}])",
-       MsgError(ErrorKind::ImportEntryRefused, at(2).Number(5),
+       MsgError(ErrorKind::ImportEntryRefused, entry(2).Number(5),
                 MsgError(ErrorKind::NoSuchMessage, ErrorDetails().Path(path).Number(5).Have(2))),
-       {MsgError(ErrorKind::ImportEntryRefused, at(1).Number(0),
+       {MsgError(ErrorKind::ImportEntryRefused, entry(1).Number(0),
                  MsgError(ErrorKind::SaveRefused, emoji))}},
       {R"([{"id": 0, "text": "😀"}, {"id": 9, "text": "x"}, {"id": "1", "text": "x"}])",
        MsgError(ErrorKind::JsonItemMalformed, at(3))},
@@ -301,7 +308,8 @@ TEST(MsgToolImport, RefusesBadInputBeforeWritingAnything) {
   };
   for (const auto& [body, expected, before] : cases) {
     msgtest::WriteFile(json, Bytes(body, body + std::strlen(body)));
-    auto run = RunTool("import " + ShellQuote(path) + " " + ShellQuote(json));
+    // The table's words for the emoji: it has no GBK code.
+    auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(json));
     EXPECT_EQ(run.exitCode, 1) << body;
     std::string said;
     for (const MsgError& e : before) said += Printed(e);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "msgcore/text/Jislib.h"
 #include "support/MsgFixtures.h"
@@ -26,9 +27,11 @@ Result RunTool(const std::string& args, const std::string& input, const std::str
 
 class MsgtoolText : public ::testing::Test {
  protected:
-  Result Convert(const std::string& to, const std::string& input) {
+  // In table mode unless `mode` says otherwise: these cases are the code table's.
+  Result Convert(const std::string& to, const std::string& input,
+                 const std::string& mode = " --table") {
     msgtest::WriteFile(dir_.File("in"), msgtest::Bytes(input.begin(), input.end()));
-    return RunTool("convert --to " + to, dir_.File("in"), dir_.File("err"));
+    return RunTool("convert --to " + to + mode, dir_.File("in"), dir_.File("err"));
   }
   std::string Err() { return msgtest::Str(msgtest::ReadFile(dir_.File("err"))); }
 
@@ -77,10 +80,54 @@ TEST_F(MsgtoolText, ConvertFullTakesTheCodePagesWhereTheTableHasNothing) {
       {"game", "\x84\xD9\xBE\xD9", "\x84\xD9\xC1\x7C", "\xB3\xD3\xC1\x7C"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Convert(c.to, c.in).out, c.table) << c.to;
+    // To the game, the table alone refuses 84 D9 (below); --lossy keeps its bytes.
+    const std::string lossy = std::string(c.to) == "game" ? " --lossy" : "";
+    EXPECT_EQ(Convert(c.to + lossy, c.in).out, c.table) << c.to;
     const Result full = Convert(std::string(c.to) + " --full", c.in);
     EXPECT_EQ(full.status, 0) << c.to << ": " << Err();
     EXPECT_EQ(full.out, c.full) << c.to;
+  }
+}
+
+// A display character that no row holds would reach the game text as its GBK bytes,
+// which Big5 reads as another character: refused by name and place, nothing written,
+// even when it comes a block after the first; --lossy keeps the bytes.
+TEST_F(MsgtoolText, ConvertToGameRefusesACharacterTheTableCannotStore) {
+  struct Case {
+    const char* name;
+    std::string options, in;
+    std::vector<std::string> named;  // how the refusal names each character refused
+    std::string lossy;               // what --lossy writes
+  };
+  const std::string ta = "\xA0\xAD", sheng = "\x84\xD9";   // 牠 and 勝 in GBK
+  const std::string kao = "\x81\x40", noGbk = "\x81\x7F";  // 丂, and no GBK character
+  const std::string a(100'000, 'a');
+  const Case cases[] = {
+      {"no row",
+       "",
+       "A\xBE\xD9" + ta + sheng,
+       {"第 3 个字符“牠”（U+7260）", "第 4 个字符“勝”"},
+       "A\xC1\x7C" + ta + sheng},
+      {"a block later", "", a + ta, {"第 100001 个字符"}, a + ta},
+      {"bytes that are no GBK character", "", noGbk, {"第 1 个字符", "U+FFFD"}, noGbk},
+      // In full display 牠 and 勝 are Big5's own; Big5 has no 丂.
+      {"full display",
+       " --full",
+       ta + kao + sheng,
+       {"第 2 个字符“丂”（U+4E02）"},
+       "\xA8\x65" + kao + "\xB3\xD3"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Convert("game" + c.options, c.in);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    const std::string err = Err();
+    for (const std::string& named : c.named) {
+      EXPECT_NE(err.find(named), std::string::npos) << c.name << ": " << err;
+    }
+    const Result lossy = Convert("game --lossy" + c.options, c.in);
+    EXPECT_EQ(lossy.status, 0) << c.name << ": " << Err();
+    EXPECT_TRUE(lossy.out == c.lossy) << c.name;
   }
 }
 

@@ -15,6 +15,7 @@
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/format/MsgFile.h"
 #include "msgcore/text/Jislib.h"
+#include "msgcore/text/ReadingConversion.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
 
@@ -91,8 +92,8 @@ class SourceCheck : public ::testing::Test {
   }
   // Refusal of `count` entries, the first ListedSources of them named.
   MsgError Mismatch(const std::string& in, std::vector<RefusedEntry> entries, size_t more = 0,
-                    bool full = false) const {
-    ErrorDetails d = ErrorDetails().Path(In(in)).Have(full ? 1 : 0);
+                    msg::DisplayMode mode = msg::DisplayMode::Reading) const {
+    ErrorDetails d = ErrorDetails().Path(In(in)).Have(static_cast<uint64_t>(mode));
     d.entries = std::move(entries);
     d.more = more;
     return MsgError(ErrorKind::SourceMismatch, d);
@@ -125,7 +126,7 @@ TEST_F(SourceCheck, OldPoAfterAnInsertedMessageIsRefusedThenForced) {
   std::vector<RefusedEntry> wrong;
   for (int id = 3; id < 8; ++id) {
     wrong.push_back({0, static_cast<size_t>(id) + 1, id, "line " + std::to_string(id),
-                     texts[static_cast<size_t>(id)], false});
+                     texts[static_cast<size_t>(id)], -1});
   }
   EXPECT_EQ(refused.err, OtherBlock("old.po") + Printed(Mismatch("old.po", wrong)));
   EXPECT_EQ(msgtest::ReadFile(path_), before);
@@ -152,7 +153,7 @@ TEST_F(SourceCheck, PoOfAnotherFileListsTheFirstEntriesAndCountsTheRest) {
   std::vector<RefusedEntry> listed;
   for (size_t k = 0; k < msg::ImportConversion::kListedSources; ++k) {
     listed.push_back(
-        {0, k + 1, static_cast<int64_t>(k), others[k], "line " + std::to_string(k), false});
+        {0, k + 1, static_cast<int64_t>(k), others[k], "line " + std::to_string(k), -1});
   }
   EXPECT_EQ(refused.err, OtherBlock("other.po") + Printed(Mismatch("other.po", listed, 5)));
   EXPECT_EQ(msgtest::ReadFile(path_), before);
@@ -169,7 +170,7 @@ TEST_F(SourceCheck, CsvSourceChangedBySpreadsheetIsRefused) {
   const Bytes before = msgtest::ReadFile(path_);
   const auto refused = Import("sheet.csv");
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err, Printed(Mismatch("sheet.csv", {{2, 1, 0, "12", "0012", false}})));
+  EXPECT_EQ(refused.err, Printed(Mismatch("sheet.csv", {{2, 1, 0, "12", "0012", -1}})));
   EXPECT_EQ(msgtest::ReadFile(path_), before);
 
   ASSERT_EQ(Import("sheet.csv", " --force").exitCode, 0);
@@ -195,8 +196,8 @@ TEST_F(SourceCheck, JsonSourcesAreComparedLineByLine) {
       R"([{"id": 0, "source": "one\ntwo", "text": "x"}, {"id": 2, "source": "for", "text": "4"}])");
   const auto bad = Import("bad.json");
   EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_EQ(bad.err, Printed(Mismatch("bad.json", {{0, 1, 0, "one\ntwo", "1\n2", false},
-                                                   {0, 2, 2, "for", "four", false}})));
+  EXPECT_EQ(bad.err, Printed(Mismatch("bad.json", {{0, 1, 0, "one\ntwo", "1\n2", -1},
+                                                   {0, 2, 2, "for", "four", -1}})));
   EXPECT_EQ(msgtest::ReadFile(path_), before);
 }
 
@@ -224,9 +225,10 @@ TEST_F(SourceCheck, ExportInTheOtherModeNamesTheMode) {
   csv.replace(first, full.size() + 2, "\"A\"");
   Write("full.csv", csv);
 
-  const auto refused = Import("full.csv");
+  const auto refused = Import("full.csv", " --table");
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err, Printed(Mismatch("full.csv", {{2, 1, 0, full, table, true}})));
+  EXPECT_EQ(refused.err,
+            Printed(Mismatch("full.csv", {{2, 1, 0, full, table, 1}}, 0, msg::DisplayMode::Table)));
   const auto right = Import("full.csv", " --full");
   ASSERT_EQ(right.exitCode, 0) << right.err;
   EXPECT_EQ(Messages(), (std::vector<std::string>{"A", "B"}));
@@ -274,18 +276,50 @@ TEST_F(SourceCheck, FromAnotherFileIsRefusedAsAWhole) {
 TEST_F(SourceCheck, PoHeaderRecordsTheFileAndAFreshExportImportsSilently) {
   Make(Numbered(3));
   const std::string po = TranslatedPo();
-  for (const std::string field :
-       {"X-Msgtool-File: game.msg\\n", "X-Msgtool-Messages: 3\\n", "X-Msgtool-Display: table\\n"}) {
+  const std::string display = msg::ReadingConversion::Available() ? "reading" : "table";
+  for (const std::string& field :
+       {std::string("X-Msgtool-File: game.msg\\n"), std::string("X-Msgtool-Messages: 3\\n"),
+        "X-Msgtool-Display: " + display + "\\n"}) {
     EXPECT_NE(po.find(field), std::string::npos) << field << po;
   }
-  const size_t hash = po.find("X-Msgtool-Block-FNV1a64: ");
+  const std::string key = "X-Msgtool-Block-Digest128: ";
+  const size_t hash = po.find(key);
   ASSERT_NE(hash, std::string::npos) << po;
-  EXPECT_EQ(po.substr(hash + 25 + 16, 3), "\\n\"") << po;
+  EXPECT_EQ(po.substr(hash + key.size() + 32, 3), "\\n\"") << po;
   Write("fresh.po", po);
   const auto run = Import("fresh.po");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Messages()[2], "zh line 2");
+}
+
+// An export made before the hash's function changed carries the old key, whose value no
+// block of today can match: it is not compared, and no note says the file differs. A
+// hash under today's key that differs still gets the note.
+TEST_F(SourceCheck, AHashUnderTheOldKeyIsNotCompared) {
+  Make(Numbered(3));
+  const std::string po = TranslatedPo();
+  const std::string key = "X-Msgtool-Block-Digest128: ";
+  const size_t hash = po.find(key) + key.size();
+  std::string old = po;
+  old.replace(hash - key.size(), key.size() + 32, "X-Msgtool-Block-FNV1a64: 0123456789abcdef");
+  std::string other = po;
+  other.replace(hash, 32, std::string(32, '0'));
+  Write("old.po", old);
+  Write("other.po", other);
+  const auto check = [&](const std::string& name) {
+    return RunTool("check " + ShellQuote(path_) + " " + ShellQuote(In(name))).out;
+  };
+  const auto note = [&](const std::string& name) {
+    return std::string(
+        MsgError(ErrorKind::FromOtherBlock, ErrorDetails().Path(In(name)).Text("game.msg")).what());
+  };
+  EXPECT_EQ(check("old.po").find(note("old.po")), std::string::npos) << check("old.po");
+  EXPECT_EQ(check("other.po").find(note("other.po")), 0u) << check("other.po");
+  const auto run = Import("old.po");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Messages()[1], "zh line 1");
 }
 
 // gettext's msgcat rewrites the PO as gettext's tools do: its header fields and msgids
@@ -307,8 +341,8 @@ TEST_F(SourceCheck, PoRewrittenByMsgcatIsStillChecked) {
   const auto refused = Import("cat.po");
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, OtherBlock("cat.po") +
-                             Printed(Mismatch("cat.po", {{0, 3, 2, "line 2", "inserted", false},
-                                                         {0, 4, 3, "line 3", "line 2", false}})));
+                             Printed(Mismatch("cat.po", {{0, 3, 2, "line 2", "inserted", -1},
+                                                         {0, 4, 3, "line 3", "line 2", -1}})));
   EXPECT_EQ(msgtest::ReadFile(path_), before);
 #endif
 }

@@ -96,8 +96,11 @@ def main():
     for source in ("texts.big5", "everycode.bin"):
         for to in ("display", "game"):
             for full in ([], ["--full"]):
+                # --lossy: every code converts (a refusal would end the run at the first
+                # one that no row holds), so the two builds' conversions are compared.
+                lossy = ["--lossy"] if to == "game" else []
                 runs.append((f"convert --to {to} {source} {' '.join(full)}".strip(),
-                             ["convert", "--to", to] + full, w(source), None))
+                             ["convert", "--to", to] + full + lossy, w(source), None))
 
     differences = 0
     outputs = {}

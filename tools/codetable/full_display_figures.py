@@ -21,7 +21,10 @@ TRAILS = list(range(0x40, 0x7F)) + list(range(0xA1, 0xFF))
 
 
 def convert(msgtool, to, codes, full):
-    args = [msgtool, "convert", "--to", to] + (["--full"] if full else [])
+    # --lossy: a display code that no row holds comes out as its own bytes, to be
+    # counted, where convert would refuse it.
+    args = ([msgtool, "convert", "--to", to] + (["--full"] if full else ["--table"])
+            + (["--lossy"] if to == "game" else []))
     out = subprocess.run(args, input=b"\n".join(codes), capture_output=True, check=True).stdout
     lines = out.split(b"\n")
     assert len(lines) == len(codes), "a code did not convert to one line"

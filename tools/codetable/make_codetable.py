@@ -434,13 +434,24 @@ class Builder:
         found = self.variants(u, order)
         return [(v, k >= len(strong)) for k, v in enumerate(found)]
 
+    # Characters whose reader's form is a variant that the order above reaches too late:
+    # kSemanticVariant would show 妳 as 奶 and 牠 as 他. Putting a source first instead
+    # would move others (栢 煖 櫂 敁 would show as 孛 娠 掉 拈), so only these are named.
+    READERS_FORMS = {
+        0x59B3: 0x4F60,  # 妳 shows as 你
+        0x7260: 0x5B83,  # 牠 shows as 它
+    }
+
     def display_candidates(self, u):
         """The display codes u may take, best first, no repeats, each as (code, weak):
         weak where only the "any" relation links it to u."""
         seen = set()
         meaning = self.extension_meaning(u)
         firsts = [] if meaning is None else [(meaning, False)]
-        for v, weak in firsts + [(u, False)] + self.weak_variants(u, self.DISPLAY_ORDER):
+        firsts.append((u, False))
+        if u in self.READERS_FORMS:
+            firsts.append((self.READERS_FORMS[u], False))
+        for v, weak in firsts + self.weak_variants(u, self.DISPLAY_ORDER):
             code = self.display_own(v)
             if code is not None and code not in seen:
                 seen.add(code)
@@ -733,12 +744,29 @@ def trail_first(e):
 
 def quality(table, cp936, cp950, simplified, traditional):
     """How Big5's ideographs show and GB2312's hanzi are saved, and which round trips
-    come back exact. simplified / traditional: code point -> set of standard forms."""
+    come back exact. simplified: code point -> the set of its standard forms.
+
+    A shown ideograph is right as itself or a standard simplified form. A typed hanzi is
+    right only as its standard traditional form (`traditional`: code point -> the one
+    form) where Big5 holds it, else as itself: 与 saved as Big5's rare 与 and not as 與
+    leaves a simplified form in the game's text, and so does 于 for 於, though 于 is also
+    a traditional character."""
     to_display = first_usable(table.game, table.display)
     to_game = first_usable(table.display, table.game)
     report = []
 
-    def tally(name, codes, own, other, lookup, back, forms):
+    def held(cp, v):
+        code = cp.encode.get(v)
+        return code is not None and is_double(code) and cp.decode.get(code) == v
+
+    def right_forms(u, other, forms, saved):
+        if saved:
+            # 后 is a traditional character too, but 後 is what a text means by it alone.
+            wanted = forms.get(u, u)
+            return {wanted} if held(other, wanted) else {u}
+        return forms.get(u, set()) | {u}
+
+    def tally(name, codes, own, other, lookup, back, forms, saved):
         same = another = filler = unheld = exact = 0
         for code in codes:
             u = own.decode.get(code)
@@ -750,7 +778,7 @@ def quality(table, cp936, cp950, simplified, traditional):
                 filler += 1
                 continue
             v = character(other, found)
-            if v == u or v in forms.get(u, ()):
+            if v in right_forms(u, other, forms, saved):
                 same += 1
             else:
                 another += 1
@@ -762,13 +790,13 @@ def quality(table, cp936, cp950, simplified, traditional):
         return [c for c in sorted(cp.decode) if first <= c <= last and trail(c) in trails]
 
     tally("Big5 level 1 (A440-C67E) shown", block(cp950, 0xA440, 0xC67E), cp950, cp936,
-          to_display, to_game, simplified)
+          to_display, to_game, simplified, False)
     tally("Big5 level 2 (C940-F9D5) shown", block(cp950, 0xC940, 0xF9D5), cp950, cp936,
-          to_display, to_game, simplified)
+          to_display, to_game, simplified, False)
     tally("GB2312 level 1 (B0A1-D7F9) saved", block(cp936, 0xB0A1, 0xD7F9, range(0xA1, 0xFF)), cp936, cp950,
-          to_game, to_display, traditional)
+          to_game, to_display, traditional, True)
     tally("GB2312 level 2 (D8A1-F7FE) saved", block(cp936, 0xD8A1, 0xF7FE, range(0xA1, 0xFF)), cp936, cp950,
-          to_game, to_display, traditional)
+          to_game, to_display, traditional, True)
 
     both = shown = saved = 0
     for u in table.rows:
@@ -784,11 +812,12 @@ def quality(table, cp936, cp950, simplified, traditional):
 
 
 def print_quality(before, after, out):
-    print("\nquality: each ideograph shown (or hanzi saved) as itself or its standard "
-          "simplified (traditional) form / as another character / as filler / held by no "
-          "row; exact = its round trip comes back as the same code", file=out)
+    print("\nquality: each ideograph shown as itself or its standard simplified form (each "
+          "hanzi saved as its standard traditional form where Big5 holds it, else as itself) "
+          "/ as another character / as filler / held by no row; exact = its round trip comes "
+          "back as the same code", file=out)
     width = max(len(line[0]) for line in after[0])
-    print(f"{'':<{width}}  {'codes':>5}  {'':>6}{'itself':>7}  {'other':>6}  {'filler':>6}"
+    print(f"{'':<{width}}  {'codes':>5}  {'':>6}{'right':>7}  {'other':>6}  {'filler':>6}"
           f"  {'no row':>6}  {'exact':>6}", file=out)
     for label, report in (("before", before[0]), ("after", after[0])):
         for name, total, same, another, filler, unheld, exact in report:
@@ -869,7 +898,7 @@ def main():
     if not args.quiet:
         print_figures(figures(before), figures(after), sys.stdout)
         forms = [standard_forms(variants, "TSCharacters", "kSimplifiedVariant"),
-                 standard_forms(variants, "STCharacters", "kTraditionalVariant")]
+                 standard_traditional(variants)]
         print_quality(quality(before, cp936, cp950, *forms),
                       quality(after, cp936, cp950, *forms), sys.stdout)
         print_exceptions(exceptions, after.rows, sys.stdout)
@@ -888,6 +917,13 @@ def standard_forms(variants, *sources):
         for u, targets in variants[source].items():
             forms.setdefault(u, set()).update(targets)
     return forms
+
+
+def standard_traditional(variants):
+    """code point -> its standard traditional form: what OpenCC's s2tw makes of it alone,
+    the first form of STCharacters in Taiwan's variant (里 裏 裡, 后 後, 面 面)."""
+    tw = variants["TWVariants"]
+    return {u: tw.get(forms[0], forms)[0] for u, forms in variants["STCharacters"].items()}
 
 
 def check(path, data, rows):

@@ -12,6 +12,7 @@ namespace msg {
 
 ConversionCache::ConversionCache() = default;
 ConversionCache::ConversionCache(const ReadingConversion& reading) : reading_(&reading) {}
+ConversionCache::ConversionCache(const ReadingConversion& (*load)()) : load_(load) {}
 ConversionCache::~ConversionCache() = default;
 ConversionCache::ConversionCache(ConversionCache&&) noexcept = default;
 ConversionCache& ConversionCache::operator=(ConversionCache&&) noexcept = default;
@@ -35,6 +36,7 @@ TypedPiece* ConversionCache::TypedPieces(DisplayMode mode) {
 }
 
 const ReadingConversion& ConversionCache::reading() const {
+  if (reading_ == nullptr && load_ != nullptr) reading_ = &load_();
   if (reading_ == nullptr) throw MsgError(ErrorKind::ReadingUnavailable);
   return *reading_;
 }

@@ -32,6 +32,9 @@ class ConversionCache {
   ConversionCache();
   // `reading` must outlive the cache.
   explicit ConversionCache(const ReadingConversion& reading);
+  // The conversion that `load` gives, asked for the first time the reading mode is
+  // used and kept after: for a caller that loads it (30 ms) only when a text needs it.
+  explicit ConversionCache(const ReadingConversion& (*load)());
   ~ConversionCache();
   ConversionCache(ConversionCache&&) noexcept;
   ConversionCache& operator=(ConversionCache&&) noexcept;
@@ -48,6 +51,8 @@ class ConversionCache {
   // The reading mode's conversion; throws MsgError ReadingUnavailable when the cache
   // was made without one.
   const ReadingConversion& reading() const;
+  // Whether it was made with one (or with its loader): reading() then gives it.
+  bool HasReading() const { return reading_ != nullptr || load_ != nullptr; }
 
   // A save's buffers, kept from call to call: a file's import saves every message.
   struct Buffers {
@@ -69,7 +74,8 @@ class ConversionCache {
   };
   std::unique_ptr<ShownPiece[], Free> shown_;  // 65,536 entries, made on first use
   std::unique_ptr<TypedPiece[]> typed_;        // kTypedSlots entries, made on first use
-  const ReadingConversion* reading_ = nullptr;
+  mutable const ReadingConversion* reading_ = nullptr;
+  const ReadingConversion& (*load_)() = nullptr;
   Buffers buffers_;
 };
 

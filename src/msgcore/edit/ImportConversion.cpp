@@ -62,18 +62,32 @@ bool ImportConversion::SourceHolds(const TextReplacement& r, std::string_view ol
     ++sourceRefusedMore_;
     return false;
   }
-  // An export made in the other mode shows some characters otherwise: said apart,
-  // since the fix is the mode, not the file.
-  ShownMessage other(mode_ == DisplayMode::Full ? DisplayMode::Table : DisplayMode::Full);
-  other.Show(old, cache_);
   sourceRefused_.push_back({r.line, r.entry, r.id, Shortened(r.source), Shortened(shown_.Text()),
-                            SameLines(r.source, other.Text())});
+                            ModeShowing(r.source, old)});
   return false;
 }
 
+int ImportConversion::ModeShowing(std::string_view source, std::string_view old) {
+  // An export made in another mode shows some characters otherwise: said apart, since
+  // the fix is the mode, not the file.
+  for (const DisplayMode m : {DisplayMode::Table, DisplayMode::Full, DisplayMode::Reading}) {
+    if (m == mode_ || (m == DisplayMode::Reading && !cache_.HasReading())) continue;
+    try {
+      ShownMessage other(m);
+      other.Show(old, cache_);
+      if (SameLines(source, other.Text())) return static_cast<int>(m);
+    } catch (const MsgError&) {
+      // The reading conversion did not load: that mode is not told.
+    }
+  }
+  return -1;
+}
+
 MsgError ImportConversion::Refusal(const TextReplacement& r, const MsgError& why) const {
-  return MsgError(ErrorKind::ImportEntryRefused,
-                  ErrorDetails().Path(source_).Line(r.line).Position(r.entry).Number(r.id), why);
+  return MsgError(
+      ErrorKind::ImportEntryRefused,
+      ErrorDetails().Path(source_).Line(r.line).Position(r.entry).Number(r.id).Text(fileName_),
+      why);
 }
 
 std::optional<std::string_view> ImportConversion::Take(
@@ -114,8 +128,7 @@ std::optional<std::string_view> ImportConversion::Take(
     if (const auto quick = ShownMessage::ToGameWithoutShowing(old, r.text, mode_, cache_, game_)) {
       // Only the typed end of the text was converted: shown back, it ends the text
       // unless a character was kept as another.
-      if (warnings_.size() < kListedWarnings && quick->size() > old.size() &&
-          quick->starts_with(old)) {
+      if (quick->size() > old.size() && quick->starts_with(old)) {
         stored_.Show(quick->substr(old.size()), cache_);
         if (!r.text.ends_with(stored_.Text())) KeepWarning(LossyWarning(r, *quick));
       }
@@ -123,7 +136,7 @@ std::optional<std::string_view> ImportConversion::Take(
     }
     shown_.Show(old, cache_);
     shown_.ToGame(r.noControlBytes ? r.text : ToMemoLineBreaksView(r.text, memo_), cache_, game_);
-    if (warnings_.size() < kListedWarnings) KeepWarning(LossyWarning(r, game_));
+    KeepWarning(LossyWarning(r, game_));
   } catch (const MsgError& e) {
     conversionRefusal_ = Refusal(r, e);
     return std::nullopt;
@@ -161,7 +174,23 @@ std::optional<MsgError> ImportConversion::LossyWarning(const TextReplacement& r,
 }
 
 void ImportConversion::KeepWarning(std::optional<MsgError> warning) {
-  if (warning) warnings_.push_back(std::move(*warning));
+  if (!warning) return;
+  // Every text is checked, so that the count is whole; only the first are spelled out.
+  if (warnings_.size() < kListedWarnings) {
+    warnings_.push_back(std::move(*warning));
+  } else {
+    ++unlistedWarnings_;
+  }
+}
+
+std::vector<MsgError> ImportConversion::Warnings() const {
+  std::vector<MsgError> all = warnings_;
+  if (unlistedWarnings_ != 0) {
+    ErrorDetails more = ErrorDetails().Path(source_);
+    more.more = unlistedWarnings_;
+    all.emplace_back(ErrorKind::MoreStoredAsOther, std::move(more));
+  }
+  return all;
 }
 
 std::vector<MsgError> ImportConversion::Verdicts(
@@ -216,7 +245,7 @@ std::vector<MsgError> ImportConversion::Verdicts(
 
 std::optional<MsgError> ImportConversion::SourceRefusal() const {
   if (sourceRefused_.empty()) return std::nullopt;
-  ErrorDetails details = ErrorDetails().Path(source_).Have(mode_ == DisplayMode::Full ? 1 : 0);
+  ErrorDetails details = ErrorDetails().Path(source_).Have(static_cast<uint64_t>(mode_));
   details.entries = sourceRefused_;
   details.more = sourceRefusedMore_;
   return MsgError(ErrorKind::SourceMismatch, std::move(details));
@@ -226,7 +255,7 @@ void ImportConversion::ThrowRefusal() const {
   if (idRefusal_) throw *idRefusal_;
   if (textRefusal_) throw *textRefusal_;
   if (!sourceRefused_.empty()) {
-    ErrorDetails details = ErrorDetails().Path(source_).Have(mode_ == DisplayMode::Full ? 1 : 0);
+    ErrorDetails details = ErrorDetails().Path(source_).Have(static_cast<uint64_t>(mode_));
     details.entries = sourceRefused_;
     details.more = sourceRefusedMore_;
     throw MsgError(ErrorKind::SourceMismatch, std::move(details));

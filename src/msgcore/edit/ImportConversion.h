@@ -72,8 +72,9 @@ class ImportConversion {
   // The SourceMismatch of every source Verdicts found differing, if any.
   std::optional<MsgError> SourceRefusal() const;
   // The texts Take converted that the game keeps with other characters (StoredAsOther),
-  // the first kListedWarnings of them, for the caller to warn of.
-  const std::vector<MsgError>& Warnings() const { return warnings_; }
+  // the first kListedWarnings of them, then one MoreStoredAsOther counting the rest, for
+  // the caller to warn of.
+  std::vector<MsgError> Warnings() const;
 
   static constexpr size_t kListedWarnings = 20;
 
@@ -84,6 +85,8 @@ class ImportConversion {
   void KeepWarning(std::optional<MsgError> warning);
   // Whether `r`'s source is `old` as shown; counts and lists it when not.
   bool SourceHolds(const TextReplacement& r, std::string_view old);
+  // The other DisplayMode (as its value) that shows `old` as `source`, or -1.
+  int ModeShowing(std::string_view source, std::string_view old);
 
   // Where each id was given first, for DuplicateId.
   struct Given {
@@ -104,6 +107,7 @@ class ImportConversion {
   size_t sourceRefusedMore_ = 0;
   ConversionCache& cache_;
   std::vector<MsgError> warnings_;
+  size_t unlistedWarnings_ = 0;
   ShownMessage shown_;   // one set of buffers for every message shown
   ShownMessage stored_;  // and for every converted text shown back
   std::string memo_;     // and for every text given

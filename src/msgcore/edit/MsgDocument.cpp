@@ -68,7 +68,7 @@ bool MsgDocument::FileHoldsBlock(std::span<const uint8_t> block) const {
          std::equal(block.begin(), block.end(), Data.begin(), Data.end());
 }
 
-bool MsgDocument::WriteMsgBlock(ByteBuffer&& block) {
+bool MsgDocument::WriteMsgBlock(ByteBuffer&& block, const BeforeReplace& beforeReplace) {
   // Data then holds the block the file holds, as after a load: what Pack compresses,
   // and what the next change check compares.
   auto written = [&](const WrittenContent& now) {
@@ -81,7 +81,7 @@ bool MsgDocument::WriteMsgBlock(ByteBuffer&& block) {
   };
   WrittenContent now;
   try {
-    if (!WriteStoredBlock(FileName, block, &now)) return false;
+    if (!WriteStoredBlock(FileName, block, &now, beforeReplace)) return false;
   } catch (const MsgError& e) {
     if (e.kind() == ErrorKind::WrittenUnconfirmed) written(now);
     throw;
@@ -90,14 +90,19 @@ bool MsgDocument::WriteMsgBlock(ByteBuffer&& block) {
   return true;
 }
 
-void MsgDocument::WriteMsgFileAs(const std::string& path) {
-  WriteStoredFileAs(path, fileHeader_, ListBlock());
-  LoadMsgFile(path);
+void MsgDocument::WriteMsgFileAs(const std::string& path, const BeforeReplace& beforeReplace) {
+  WriteStoredFileAs(path, fileHeader_, ListBlock(), beforeReplace);
+  try {
+    LoadMsgFile(path);
+  } catch (const MsgError& e) {
+    // Written: only the document could not follow it, and holds its messages still.
+    throw MsgError(ErrorKind::FailedAfterWrite, ErrorDetails().Path(path), e);
+  }
 }
 
-bool MsgDocument::WriteBlock(const MsgBlockPieces& block) {
+bool MsgDocument::WriteBlock(const MsgBlockPieces& block, const BeforeReplace& beforeReplace) {
   try {
-    if (!WriteStoredBlock(FileName, block.pieces, block.size)) return false;
+    if (!WriteStoredBlock(FileName, block.pieces, block.size, nullptr, beforeReplace)) return false;
   } catch (const MsgError& e) {
     if (e.kind() == ErrorKind::WrittenUnconfirmed) Clear();
     throw;
@@ -106,9 +111,9 @@ bool MsgDocument::WriteBlock(const MsgBlockPieces& block) {
   return true;
 }
 
-void MsgDocument::CommitBlock(StoredBlockStream& stream) {
+void MsgDocument::CommitBlock(StoredBlockStream& stream, const BeforeReplace& beforeReplace) {
   try {
-    stream.Commit();
+    stream.Commit(beforeReplace);
   } catch (const MsgError& e) {
     if (e.kind() == ErrorKind::WrittenUnconfirmed) Clear();
     throw;
@@ -116,7 +121,7 @@ void MsgDocument::CommitBlock(StoredBlockStream& stream) {
   Clear();
 }
 
-bool MsgDocument::WriteBackUnpacked() {
+bool MsgDocument::WriteBackUnpacked(const BeforeReplace& beforeReplace) {
   WrittenContent now;
   // The file holds Unpacked now, which Data takes over in AdoptUnpacked.
   auto written = [&] {
@@ -125,7 +130,7 @@ bool MsgDocument::WriteBackUnpacked() {
     holdsFileRegion_ = false;
   };
   try {
-    if (!msg::WriteBackUnpacked(FileName, Unpacked, &now)) return false;
+    if (!msg::WriteBackUnpacked(FileName, Unpacked, &now, beforeReplace)) return false;
   } catch (const MsgError& e) {
     if (e.kind() == ErrorKind::WrittenUnconfirmed) written();
     throw;

@@ -69,8 +69,10 @@ class MsgDocument {
   // with the document already holding what was written.
   bool WriteMsgBlock();
   // The block that WriteMsgBlock makes of MsgList, and WriteMsgBlock for a block so made.
+  // `beforeReplace` runs just before the new file's rename, in this and the writes below
+  // (RewriteFileFrom).
   ByteBuffer ListBlock() const;
-  bool WriteMsgBlock(ByteBuffer&& block);
+  bool WriteMsgBlock(ByteBuffer&& block, const BeforeReplace& beforeReplace = {});
   // True when `block` is byte for byte the data region that the file held when it was
   // last loaded or rewritten, as Data holds it: writing it would change nothing.
   bool FileHoldsBlock(std::span<const uint8_t> block) const;
@@ -78,18 +80,19 @@ class MsgDocument {
   // texts of an Unlisted document and others). Data then no longer holds what the file
   // holds, so once the content is in place (WrittenUnconfirmed included) the document
   // is cleared, as Clear does.
-  bool WriteBlock(const MsgBlockPieces& block);
+  bool WriteBlock(const MsgBlockPieces& block, const BeforeReplace& beforeReplace = {});
   // The same for a block already streamed into its rewrite of the file: commits it.
-  void CommitBlock(StoredBlockStream& stream);
+  void CommitBlock(StoredBlockStream& stream, const BeforeReplace& beforeReplace = {});
 
   // Writes MsgList as a stored file at `path`, made or replaced whole, with the header
   // of the file last loaded or rewritten; the document then holds that file, as a load
-  // of it would (the list version moves on). Throws as WriteStoredFileAs and the load.
-  void WriteMsgFileAs(const std::string& path);
+  // of it would (the list version moves on). Throws as WriteStoredFileAs; a load of the
+  // file written that fails throws FailedAfterWrite, the document as it was.
+  void WriteMsgFileAs(const std::string& path, const BeforeReplace& beforeReplace = {});
 
   // Rewrites the file as a stored one holding Unpacked. False when the file cannot be
   // opened for update (nothing written). Changes no public field.
-  bool WriteBackUnpacked();
+  bool WriteBackUnpacked(const BeforeReplace& beforeReplace = {});
 
   // Takes an unpacked block that WriteBackUnpacked has put into the file, and that
   // the caller has checked parses: the block is parsed and Data takes it over from

@@ -2,45 +2,24 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <utility>
 
 #include "msgcore/codec/Ls11Encoder.h"
+#include "msgcore/format/BlockDigest.h"
 #include "msgcore/format/DataRegion.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/format/MsgFile.h"
 #include "msgcore/platform/FileRewrite.h"
+#include "msgcore/platform/FileSystem.h"
 #include "msgcore/report/ErrorText.h"
 #include "msgcore/text/MemoLineBreaks.h"
 
 namespace msg {
 namespace {
-
-// A digest of a block's bytes: two lanes of multiply and rotate over its 8-byte words,
-// each step one-to-one in the word, so that a changed word always changes the lane, and
-// bytes changed by chance pass with odds of about 2^-128.
-std::array<uint64_t, 2> BlockDigest(std::span<const uint8_t> bytes) {
-  const auto mix = [](uint64_t x) {
-    x = (x ^ (x >> 33)) * 0xFF51AFD7ED558CCDull;
-    x = (x ^ (x >> 33)) * 0xC4CEB9FE1A85EC53ull;
-    return x ^ (x >> 33);
-  };
-  uint64_t a = 0x9E3779B97F4A7C15ull ^ bytes.size();
-  uint64_t b = 0xC2B2AE3D27D4EB4Full + bytes.size();
-  size_t k = 0;
-  for (; k + 8 <= bytes.size(); k += 8) {
-    uint64_t w;
-    std::memcpy(&w, bytes.data() + k, 8);
-    a = std::rotl((a ^ w) * 0x87C37B91114253D5ull, 31);
-    b = std::rotl((b + w) * 0x4CF5AD432745937Full, 29);
-  }
-  uint64_t last = 0;
-  for (size_t j = k; j < bytes.size(); ++j) last |= uint64_t{bytes[j]} << (8 * (j - k));
-  return {mix(a ^ last), mix(b + last + a)};
-}
 
 // The list entry at `index`; an index outside the list throws, as the list itself does.
 template <typename List>
@@ -100,13 +79,13 @@ class ImportedBlock {
   // The rewrite's last step, as MsgDocument writes a block: false where the file
   // cannot be opened for update. A write that failed while the block was streamed
   // fails here, where writing it again from memory would meet the same failure.
-  bool Write(MsgDocument& doc) {
+  bool Write(MsgDocument& doc, const BeforeReplace& recheck) {
     if (failure_) throw *failure_;
     if (stream_) {
-      doc.CommitBlock(*stream_);
+      doc.CommitBlock(*stream_, recheck);
       return true;
     }
-    return doc.WriteBlock(pieces_);
+    return doc.WriteBlock(pieces_, recheck);
   }
 
  private:
@@ -202,33 +181,62 @@ void MsgEditor::LoadFileLocked(const std::string& path) {
 }
 
 void MsgEditor::LoadLocked(const std::string& path, MsgDocument::ListTexts list) {
-  auto lock = std::make_unique<FileLock>(path);
+  auto lock = std::make_unique<FileLock>(path, lockWait_);
+  // A lock that another program keeps, or that fails, stops the command before anything
+  // is read. A file that cannot be opened for update is read all the same: the rewrite
+  // refuses it with its reason, after the entries' own refusals.
+  const bool noFile = lock->state() == FileLock::State::NoFile;
+  if (!noFile) {
+    if (auto refusal = Usable(*lock, path)) throw std::move(*refusal);
+  }
   doc_.LoadMsgFile(path, list);
-  held_ = lock->held() ? std::move(lock) : nullptr;
+  held_ = noFile ? nullptr : std::move(lock);
   backedUp_ = false;
   unwritten_ = false;
   unwrittenMessages_.clear();
   saved_.clear();
 }
 
+std::optional<MsgError> MsgEditor::Usable(const FileLock& lock, const std::string& path) const {
+  if (lock.state() != FileLock::State::Unsupported) return lock.Refusal(path);
+  const ErrorDetails details = ErrorDetails().Path(path).System(lock.error());
+  if (!lockWait_.unlockable) return MsgError(ErrorKind::LockFailed, details);
+  lockWait_.unlockable(MsgError(ErrorKind::LockUnsupported, details));
+  return std::nullopt;
+}
+
 std::optional<MsgError> MsgEditor::LockUnchanged(std::unique_ptr<FileLock>& own,
-                                                 bool overwriteChanged) {
-  const std::string& path = doc_.FileName;
-  if (held_ == nullptr) own = std::make_unique<FileLock>(path);
-  const FileLock& lock = held_ != nullptr ? *held_ : *own;
-  if (!lock.held()) return MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path));
-  if (overwriteChanged) return std::nullopt;
-  try {
-    if (doc_.FileUnchanged(lock)) return std::nullopt;
-  } catch (const MsgError& e) {
-    // A file too short for what its header says was cut after the load; any other
-    // failure to read it is its own.
-    const ErrorKind k = e.kind();
-    if (k != ErrorKind::HeaderCut && k != ErrorKind::RegionCut && k != ErrorKind::FileShrank) {
-      throw;
-    }
+                                                 bool overwriteChanged, BeforeReplace& recheck) {
+  const std::string path = doc_.FileName;
+  if (held_ == nullptr) {
+    own = std::make_unique<FileLock>(path, lockWait_);
+    if (auto refusal = Usable(*own, path)) return refusal;
   }
-  return MsgError(ErrorKind::FileChanged, ErrorDetails().Path(path));
+  const FileLock& lock = held_ != nullptr ? *held_ : *own;
+  // The file as the change check found it, for the last look before the rename.
+  std::optional<FileFingerprint> checked;
+  if (overwriteChanged) {
+    checked = LockedFingerprint(lock, path);
+  } else {
+    try {
+      if (doc_.FileUnchanged(lock)) checked = doc_.fingerprint();
+    } catch (const MsgError& e) {
+      // A file too short for what its header says was cut after the load; any other
+      // failure to read it is its own.
+      const ErrorKind k = e.kind();
+      if (k != ErrorKind::HeaderCut && k != ErrorKind::RegionCut && k != ErrorKind::FileShrank) {
+        throw;
+      }
+    }
+    if (!checked) return MsgError(ErrorKind::FileChanged, ErrorDetails().Path(path));
+  }
+  recheck = [this, &lock, path, checked] {
+    if (beforeReplace_) beforeReplace_();
+    if (LockedFingerprint(lock, path) != checked) {
+      throw MsgError(ErrorKind::FileChanged, ErrorDetails().Path(path));
+    }
+  };
+  return std::nullopt;
 }
 
 // Extract and Write need a file that can be rewritten; the same words as the
@@ -240,6 +248,11 @@ std::optional<MsgError> MsgEditor::RefuseWithoutFile() const {
   // With no file there is no reason to give, only the missing name.
   if (!doc_.FileName.empty()) details.System(err);
   return MsgError(ErrorKind::CannotWrite, details);
+}
+
+MsgError MsgEditor::CannotWriteNow() const {
+  return RefuseWithoutFile().value_or(
+      MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
 }
 
 std::optional<MsgError> MsgEditor::BackUp(const std::string& suffix,
@@ -277,7 +290,8 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
   }
 
   std::unique_ptr<FileLock> own;
-  if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
+  BeforeReplace recheck;
+  if (auto refusal = LockUnchanged(own, false, recheck)) return Refused(std::move(*refusal));
   std::optional<FileBackup> backup;
   if (auto refusal = BackUp(".old", backup)) return Refused(std::move(*refusal));
   ByteBuffer previous = std::exchange(doc_.Unpacked, std::move(unpacked));
@@ -295,13 +309,14 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
     }
   };
   try {
-    if (!doc_.WriteBackUnpacked()) {
+    if (!doc_.WriteBackUnpacked(recheck)) {
       doc_.Unpacked = std::move(previous);
-      return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
+      return Refused(CannotWriteNow());
     }
   } catch (const MsgError& e) {
     if (e.kind() != ErrorKind::WrittenUnconfirmed) {
       doc_.Unpacked = std::move(previous);
+      if (e.kind() == ErrorKind::FileChanged) return Refused(e);  // found by the last look
       throw;
     }
     follow();
@@ -388,19 +403,21 @@ CommandResult MsgEditor::Write(bool overwriteChanged) {
   // A second backup would replace the only copy of the file as it was loaded.
   const bool backUp = !backedUp_ || overwriteChanged;
   return Rewrite(
-      overwriteChanged, [&] { return doc_.WriteMsgBlock(std::move(block)); }, backUp);
+      overwriteChanged,
+      [&](const BeforeReplace& recheck) { return doc_.WriteMsgBlock(std::move(block), recheck); },
+      backUp);
 }
 
 CommandResult MsgEditor::WriteAs(const std::string& path) {
   if (path.empty()) return Refused(MsgError(ErrorKind::NoFileChosen));
-  if (path == doc_.FileName) return Write();
+  if (IsLoadedFile(path)) return Write();
   if (doc_.state() == MsgDocument::State::Empty) {
     return Refused(MsgError(ErrorKind::CannotWrite));  // as Write: no file, no messages
   }
   if (!doc_.ListMatchesFile()) {
     return Refused(MsgError(ErrorKind::ListNotTheFiles, ErrorDetails().Path(doc_.FileName)));
   }
-  doc_.WriteMsgFileAs(path);
+  doc_.WriteMsgFileAs(path, beforeReplace_);
   held_.reset();  // the lock is on the file left behind
   backedUp_ = false;
   unwritten_ = false;
@@ -409,20 +426,33 @@ CommandResult MsgEditor::WriteAs(const std::string& path) {
   return {};
 }
 
-CommandResult MsgEditor::Rewrite(bool overwriteChanged, const std::function<bool()>& write,
+bool MsgEditor::IsLoadedFile(const std::string& path) const {
+  if (path == doc_.FileName) return true;
+  if (doc_.FileName.empty()) return false;
+  // Another spelling of the loaded file (through a link, with "./", in other case on
+  // Windows) is that file all the same: writing it as new would skip its backup and
+  // its change check.
+  std::error_code error;
+  return std::filesystem::equivalent(NativePath(path), NativePath(doc_.FileName), error);
+}
+
+CommandResult MsgEditor::Rewrite(bool overwriteChanged,
+                                 const std::function<bool(const BeforeReplace&)>& write,
                                  bool backUp) {
   std::unique_ptr<FileLock> own;
-  if (auto refusal = LockUnchanged(own, overwriteChanged)) return Refused(std::move(*refusal));
+  BeforeReplace recheck;
+  if (auto refusal = LockUnchanged(own, overwriteChanged, recheck)) {
+    return Refused(std::move(*refusal));
+  }
   std::optional<FileBackup> backup;
   if (backUp) {
     if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
     backedUp_ = true;
   }
   try {
-    if (!write()) {
-      return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(doc_.FileName)));
-    }
+    if (!write(recheck)) return Refused(CannotWriteNow());
   } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::FileChanged) return Refused(e);  // found by the last look
     if (e.kind() == ErrorKind::WrittenUnconfirmed) {
       held_.reset();
       unwritten_ = false;
@@ -524,7 +554,8 @@ size_t MsgEditor::ImportFile(const std::string& path, const NextReplacement& nex
   if (warnings != nullptr) *warnings = conversion.Warnings();
   if (changed == 0) return 0;
   block.Finish();
-  CommandResult written = Rewrite(false, [&] { return block.Write(doc_); });
+  CommandResult written =
+      Rewrite(false, [&](const BeforeReplace& recheck) { return block.Write(doc_, recheck); });
   if (!written.Done()) throw std::move(*written.refusal);
   return changed;
 }
@@ -560,17 +591,30 @@ CommandResult MsgEditor::Pack() {
   }
 
   std::unique_ptr<FileLock> own;
-  if (auto refusal = LockUnchanged(own, false)) return Refused(std::move(*refusal));
+  BeforeReplace recheck;
+  if (auto refusal = LockUnchanged(own, false, recheck)) return Refused(std::move(*refusal));
   std::optional<FileBackup> backup;
   if (auto refusal = BackUp(".bak", backup)) return Refused(std::move(*refusal));
-  if (!WritePacked(path, packed.Dict, packed.Stream, unpackedSize)) {
-    return Refused(MsgError(ErrorKind::CannotWrite, ErrorDetails().Path(path)));
+  try {
+    if (!WritePacked(path, packed.Dict, packed.Stream, unpackedSize, recheck)) {
+      return Refused(CannotWriteNow());
+    }
+  } catch (const MsgError& e) {
+    if (e.kind() == ErrorKind::FileChanged) return Refused(e);  // found by the last look
+    if (e.kind() == ErrorKind::WrittenUnconfirmed) Close();     // the file is no longer Data
+    throw;
   }
   CommandResult done{std::nullopt, PackDoneText(path, block.size(), packed.Stream.size())};
   held_.reset();  // the lock was on the file that the rewrite replaced
   backedUp_ = false;
   packed = {};  // the load reads the stream again: one copy at a time
-  doc_.LoadMsgFile(path);
+  try {
+    doc_.LoadMsgFile(path);
+  } catch (const MsgError& e) {
+    // Packed and backed up: only the document could not follow the file.
+    Close();
+    throw MsgError(ErrorKind::FailedAfterWrite, ErrorDetails().Path(path).Text(path + ".bak"), e);
+  }
   unwritten_ = false;
   unwrittenMessages_.clear();
   saved_.clear();

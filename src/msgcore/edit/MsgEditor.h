@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "msgcore/codec/Ls11.h"
@@ -48,9 +49,26 @@ enum class AfterExtract { ListTexts, Close };
 //
 // Extract and Write rewrite the file under its FileLock, and only while it is still
 // what was loaded (the document's fingerprint): otherwise they refuse as FileChanged
-// before any backup is made.
+// before any backup is made. Just before the new file is renamed over the old one they
+// look once more (its size and time), so that a program that takes no lock and changes
+// the file meanwhile is refused as FileChanged too, its change kept; the backup made
+// by then stays.
 class MsgEditor {
  public:
+  MsgEditor() = default;
+  // Shows, saves and imports through `cache`: one that can read (ConversionCache.h)
+  // for DisplayMode::Reading.
+  explicit MsgEditor(ConversionCache cache) : cache_(std::move(cache)) {}
+
+  // How every lock that the commands take waits while another program holds the file,
+  // and whom it tells. By default it waits without end, and a file system that takes
+  // no lock is refused (LockFailed), since no one would hear that the rewrite goes on
+  // unlocked; with `unlockable` set it goes on, with the change checks.
+  void SetLockWait(LockWait wait) { lockWait_ = std::move(wait); }
+  // For tests: `hook` runs in each rewrite just before that last look at the file (in
+  // Write as, before its rename), in place of a program that changes the file then.
+  void SetBeforeReplace(std::function<void()> hook) { beforeReplace_ = std::move(hook); }
+
   // Load: the file at `path`, its texts listed or not as `list` asks (throws as
   // MsgDocument::LoadMsgFile).
   void LoadFile(const std::string& path, MsgDocument::ListTexts list = MsgDocument::ListTexts::Yes);
@@ -62,6 +80,9 @@ class MsgEditor {
   // copying it to FileName + ".old"; the report says so. Then, as `then` asks, the
   // list holds the texts the file now holds, or the editor is closed.
   CommandResult Extract(AfterExtract then = AfterExtract::ListTexts);
+  // The reading mode's conversion for Show, Save and the imports from now on (until
+  // then that mode refuses with ReadingUnavailable); `reading` must outlive the editor.
+  void UseReading(const ReadingConversion& reading) { cache_ = ConversionCache(reading); }
   // Show: message `index` as the memo shows it in `mode`.
   ShownMessage Show(int index, DisplayMode mode);
   // Save: `memo`, a (possibly edited) copy of shown.MemoText(), back into message
@@ -88,9 +109,10 @@ class MsgEditor {
   CommandResult Write(bool overwriteChanged = false);
   // Write as: every message into a new file at `path` (or one replaced whole), with the
   // loaded file's header; the editor then holds that file, as after a load of it, and
-  // the loaded file stays as it is. Where `path` is the loaded file, a Write. Refused
+  // the loaded file stays as it is. Where `path` is the loaded file, under any
+  // spelling or link, a Write. Refused
   // as Write is with no file or while the list is not the file's; throws as
-  // WriteStoredFileAs.
+  // MsgDocument::WriteMsgFileAs, the editor then as it was.
   CommandResult WriteAs(const std::string& path);
   // Pack: compresses a stored file's block into an LS11 stream and rewrites the file
   // compressed, after checking that the stream decodes to exactly the block and
@@ -99,6 +121,8 @@ class MsgEditor {
   // the block is not written: the file stays stored, and the report says so. An
   // Unlisted document packs as a stored one. A stream that fails the check is refused
   // as PackMismatch and the editor is closed, since the check decodes over the block.
+  // Once the file is packed, a failure to read it back throws FailedAfterWrite, naming
+  // the backup, with the editor closed.
   CommandResult Pack();
   // Close: forgets the file and releases the document's buffers; the editor is as
   // new, with no file.
@@ -147,17 +171,27 @@ class MsgEditor {
   // LoadFileLocked, listing the texts or not as `list` asks.
   void LoadLocked(const std::string& path, MsgDocument::ListTexts list);
   std::optional<MsgError> RefuseWithoutFile() const;
+  // The refusal of a rewrite that found the file no longer open for update, with the
+  // system's reason where it gives one.
+  MsgError CannotWriteNow() const;
   // The backup before a rewrite, held in `backup` until the rewrite is over.
   std::optional<MsgError> BackUp(const std::string& suffix,
                                  std::optional<FileBackup>& backup) const;
+  // The refusal of a lock just taken on `path`, or nothing where a rewrite may go on
+  // under it; a file system that takes no lock is told to lockWait_.unlockable.
+  std::optional<MsgError> Usable(const FileLock& lock, const std::string& path) const;
   // The lock for a rewrite of FileName (the one held since the load, or `own` taken
-  // now) and the refusal when the file cannot be rewritten or has changed.
-  std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged);
+  // now) and the refusal when the file cannot be rewritten or has changed; otherwise
+  // `recheck` is the last look at the file before the rename, which throws FileChanged.
+  std::optional<MsgError> LockUnchanged(std::unique_ptr<FileLock>& own, bool overwriteChanged,
+                                        BeforeReplace& recheck);
+  // Whether `path` names the file loaded now.
+  bool IsLoadedFile(const std::string& path) const;
   // Write's steps once its content is ready: the lock and the change check, the backup
-  // unless `backUp` is false, then `write`, which rewrites the file and says whether it
-  // could be opened.
-  CommandResult Rewrite(bool overwriteChanged, const std::function<bool()>& write,
-                        bool backUp = true);
+  // unless `backUp` is false, then `write`, which rewrites the file with the last look
+  // it is given and says whether it could be opened.
+  CommandResult Rewrite(bool overwriteChanged,
+                        const std::function<bool(const BeforeReplace&)>& write, bool backUp = true);
 
   void MarkUnwritten(size_t index);
   // Clears message `index`'s mark, and HasUnwrittenEdits() with the last one.
@@ -169,6 +203,8 @@ class MsgEditor {
   bool unwritten_ = false;
   std::vector<bool> unwrittenMessages_;  // by message number; empty when none is
   std::unique_ptr<FileLock> held_;       // from LoadFileLocked until the next rewrite
+  LockWait lockWait_;                    // for every lock taken
+  std::function<void()> beforeReplace_;  // a test's, before the last look
   // By message number, the texts that each Save replaced since the load or the last
   // Write, oldest (the file's) first; a message that no Save changed has none.
   std::unordered_map<size_t, std::vector<std::string>> saved_;

@@ -23,6 +23,15 @@ enum class ErrorKind : uint8_t {
   FileChanged,         // path: the file is no longer what was loaded (size, time or content)
   BackupFailed,        // path (the backup's), cause: the copy before a rewrite failed
   OutputFailed,        // systemError (0 when unknown): standard output could not be written
+  FailedAfterWrite,    // path, text (its backup, or empty), cause: the file holds its new
+                       // content; what came after (a read of it, the report) failed
+  LockWaiting,         // path, have (the seconds it waits at most, 0 for no bound): a note that
+                       // another program holds the file's lock and that the command waits
+  LockTimedOut,        // path, have (seconds): another program held the lock all that time
+  LockCancelled,       // path: the user gave up waiting for the lock
+  LockFailed,          // path, systemError: the lock could not be taken
+  LockUnsupported,     // path, systemError: a warning that the file system takes no lock, so the
+                       // rewrite goes on unlocked (where no one hears it, LockFailed refuses)
 
   // The message file's header and data region.
   HeaderCut,         // path, have: shorter than the 288-byte header
@@ -58,7 +67,8 @@ enum class ErrorKind : uint8_t {
   DisplayTextTooLong,  // have: the text takes over 65,535 bytes in the display code
   CodeTableMissing,    // the compiled-in code table is empty
   CodeTableShort,      // have, need: the code table is shorter than its layout
-  ReadingUnavailable,  // this build has no reading mode, or the caller gave no conversion for it
+  ReadingUnavailable,  // text (the option that chooses the table, where the caller has one):
+                       // this build has no reading mode, or the caller gave no conversion for it
   ReadingDataMissing,  // path (the OpenCC configuration), text (OpenCC's words): it did not load
 
   // msgtool import.
@@ -86,18 +96,21 @@ enum class ErrorKind : uint8_t {
   NoSuchMessage,       // path, number (the id), have (messages): the file has no such message
   DuplicateId,         // line or position: the entry there gave the same message before
   TextTooLong,         // have, need: a text of more UTF-8 bytes than any message can hold
-  ImportEntryRefused,  // path, line or position (the entry), number (the id), cause: the entry
-                       // cannot be imported
-  SourceMismatch,      // path (the import file), entries, more, have (1 when imported in full
-                       // display): entries made from other texts than the messages hold now
+  ImportEntryRefused,  // path, line or position (the entry), number (the id), text (the message
+                       // file, where known), cause: the entry cannot be imported
+  SourceMismatch,      // path (the import file), entries, more, have (the DisplayMode imported
+                       // in, as its value): entries made from other texts than the messages hold
   FromAnotherFile,     // path (the import file), text (the file it records), have (that file's
                        // messages), need (this file's), offset (entries whose source differs)
+  OtherDisplayMode,    // path (the import file), have (the DisplayMode it records, as its
+                       // value), need (the one asked for): a file exported in another mode
   FromOtherBlock,      // path (the import file), text (the file it records): a note that the
                        // block it was exported from is not this file's block now
   StoredAsOther,       // path, line or position (the entry), number (the id), characters (with
                        // storedAs), more: a warning that characters are kept as others
   ControlCharacter,    // path, line or position (the entry), number (the id), position (of the
                        // character), codePoint: a warning of a control character in a text
+  MoreStoredAsOther,   // path, more: the texts kept with other characters beyond those listed
 
   // msgtool update.
   UpdateNeedsSource,  // path: a translation without the texts it was made from (JSON, or a

@@ -33,8 +33,9 @@ struct RefusedEntry {
   int64_t id = 0;
   std::string given;    // the entry's source, shortened
   std::string current;  // the message's text now, shortened
-  // The source is the message's text as the other display mode shows it.
-  bool otherMode = false;
+  // The DisplayMode (as its value) in which the source is the message's text, where it
+  // is not in the mode imported in; -1 when in none.
+  int otherMode = -1;
 };
 
 // The facts a failure carries; each kind uses the few that ErrorKind.h names beside it.

@@ -56,19 +56,25 @@ bool IsWrittenSpan(std::span<const uint8_t> span, std::string_view text) {
   return text.size() + 3 == span.size() && SpanTextLimit(span) == text.size();
 }
 
-uint16_t CheckMsgBlock(std::span<const uint8_t> Data) {
-  const size_t size = Data.size();
+namespace {
+
+// CheckMsgBlock's walk over a block of `size` bytes, of which `head` holds at least the
+// count and the offset table (all of it where the block is shorter): each message's
+// offsets, then `span(n, start, end)` on its span, before the next message's.
+template <typename SpanCheck>
+uint16_t CheckTable(std::span<const uint8_t> head, uint64_t size, SpanCheck span) {
   if (size < 2) {
     throw MsgError(ErrorKind::BlockTooShort, ErrorDetails().Have(size));
   }
-  const uint16_t count = ReadLe16(Data.data());
+  const uint16_t count = ReadLe16(head.data());
   const size_t tableEnd = 2 + 4 * size_t{count};
   if (tableEnd > size) {
-    BadMessage(ErrorKind::OffsetTableCut, (size - 2) / 4, ErrorDetails().Need(tableEnd).Have(size));
+    BadMessage(ErrorKind::OffsetTableCut, static_cast<size_t>((size - 2) / 4),
+               ErrorDetails().Need(tableEnd).Have(size));
   }
   // Message n's offset; the block's size stands for message `count`.
   const auto offset = [&](size_t n) -> uint64_t {
-    return n == count ? size : ReadLe32(Data.data() + 2 + 4 * n);
+    return n == count ? size : ReadLe32(head.data() + 2 + 4 * n);
   };
   uint64_t end = count != 0 ? offset(0) : 0;
   for (size_t n = 0; n < count; ++n) {
@@ -83,14 +89,22 @@ uint16_t CheckMsgBlock(std::span<const uint8_t> Data) {
     if (end <= start) {
       BadMessage(ErrorKind::OffsetsNotRising, n, ErrorDetails().Offset(start).Need(end));
     }
+    span(n, static_cast<size_t>(start), static_cast<size_t>(end));
+  }
+  return count;
+}
+
+}  // namespace
+
+uint16_t CheckMsgBlock(std::span<const uint8_t> Data) {
+  return CheckTable(Data, Data.size(), [&](size_t n, size_t start, size_t end) {
     // The writer's three-byte terminator may take a span of a 65,535-byte text
     // past 65,536 bytes; what must fit the working buffer is the text before it.
     if (end - start > kMaxSpan + 2 ||
         SpanTextLimit(Data.subspan(start, end - start)) > kMaxTextLength) {
       BadMessage(ErrorKind::SpanTooLong, n, ErrorDetails().Have(end - start));
     }
-  }
-  return count;
+  });
 }
 
 MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data) {
@@ -125,6 +139,10 @@ auto OfFile(const std::string& path, Parse parse) {
 
 uint16_t CheckMsgBlock(std::span<const uint8_t> Data, const std::string& path) {
   return OfFile(path, [&] { return CheckMsgBlock(Data); });
+}
+
+uint16_t CheckMsgTable(std::span<const uint8_t> head, uint64_t size, const std::string& path) {
+  return OfFile(path, [&] { return CheckTable(head, size, [](size_t, size_t, size_t) {}); });
 }
 
 MsgBlockView ParseMsgBlockView(std::span<const uint8_t> Data, const std::string& path) {

@@ -49,6 +49,11 @@ MsgBlock ParseMsgBlock(std::span<const uint8_t> Data, const std::string& path);
 // list; returns the message count.
 uint16_t CheckMsgBlock(std::span<const uint8_t> Data);
 uint16_t CheckMsgBlock(std::span<const uint8_t> Data, const std::string& path);
+// The count and offsets of a block of `size` bytes, checked as CheckMsgBlock checks
+// them, from `head`, its first bytes: the count and the whole offset table, or the
+// whole block where it is shorter. The texts are neither read nor checked. Refusals
+// as CheckMsgBlock's for `path`.
+uint16_t CheckMsgTable(std::span<const uint8_t> head, uint64_t size, const std::string& path);
 
 // The same texts as views into `Data`, which must outlive them: one allocation for the
 // whole list, none per message. Refuses what ParseMsgBlock refuses.

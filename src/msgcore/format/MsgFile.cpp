@@ -57,7 +57,7 @@ std::array<uint8_t, kHeaderSize> StoredHeader(ReadOnlyFile& old, uint32_t size) 
 }  // namespace
 
 void WriteStoredFileAs(const std::string& path, const std::array<uint8_t, kHeaderSize>& header,
-                       std::span<const uint8_t> block) {
+                       std::span<const uint8_t> block, const BeforeReplace& beforeReplace) {
   if (block.size() > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
   std::vector<uint8_t> file;
   ReserveLarge(file, kHeaderSize + block.size() + 1);
@@ -66,7 +66,7 @@ void WriteStoredFileAs(const std::string& path, const std::array<uint8_t, kHeade
   WriteSizeFields(file, size, size);
   file.insert(file.end(), block.begin(), block.end());
   file.push_back(kEndMarker);
-  WriteFileReplacing(path, file);
+  WriteFileReplacing(path, file, beforeReplace);
 }
 
 namespace {
@@ -76,10 +76,10 @@ std::vector<uint8_t> StoredTail(ReadOnlyFile& old, uint32_t size) {
   return ReadTail(old, uint64_t{kHeaderSize} + size + 1);
 }
 
-// Reads the header and the data region through `file`.
-MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
+// Reads the header through `file` into `content`, refusing a file too short for it or
+// for the data region it gives.
+void ReadHeaderOf(ReadOnlyFile& file, const std::string& path, MsgFileContent& content) {
   if (file.size() < kHeaderSize) HeaderCut(path, file.size());
-  MsgFileContent content;
   uint8_t* header = content.Header.data();
   file.ReadAt(0, header, kHeaderSize);
 
@@ -91,6 +91,12 @@ MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
     throw MsgError(ErrorKind::RegionCut,
                    ErrorDetails().Path(path).Need(content.PackedSize).Have(file.size()));
   }
+}
+
+// Reads the header and the data region through `file`.
+MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
+  MsgFileContent content;
+  ReadHeaderOf(file, path, content);
   try {
     ReserveLarge(content.Data, content.PackedSize);
     content.Data.resize(content.PackedSize);
@@ -106,7 +112,7 @@ MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
 // and then the whole data region the header's packed size gives, and gives what was
 // written to `written` once it is in place.
 bool Rewrite(const std::string& path, const std::function<ContentPieces(ReadOnlyFile&)>& compose,
-             WrittenContent* written) {
+             WrittenContent* written, const BeforeReplace& beforeReplace) {
   std::array<uint8_t, kHeaderSize> header{};
   WrittenFile made;
   auto keep = [&](ReadOnlyFile& old) {
@@ -120,7 +126,7 @@ bool Rewrite(const std::string& path, const std::function<ContentPieces(ReadOnly
     }
   };
   try {
-    if (!RewriteFileFrom(path, keep, &made)) return false;
+    if (!RewriteFileFrom(path, keep, &made, beforeReplace)) return false;
   } catch (const MsgError& e) {
     if (e.kind() == ErrorKind::WrittenUnconfirmed) tell();
     throw;
@@ -134,6 +140,26 @@ bool Rewrite(const std::string& path, const std::function<ContentPieces(ReadOnly
 MsgFileContent ReadMsgFile(const std::string& path) {
   ReadOnlyFile file(path);
   return ReadContent(file, path);
+}
+
+MsgFileSummary ReadMsgFileSummary(const std::string& path) {
+  ReadOnlyFile file(path);
+  MsgFileContent content;
+  ReadHeaderOf(file, path, content);
+  MsgFileSummary summary{content.PackedSize, content.UnpackedSize, 0};
+  if (!content.IsStored()) return summary;
+  // The count, then the offset table it gives, as far as the block holds them.
+  const uint32_t size = content.PackedSize;
+  std::vector<uint8_t> table(2 + 4 * size_t{kMaxMessages});
+  size_t have = std::min<size_t>(size, 2);
+  file.ReadAt(kHeaderSize, table.data(), have);
+  if (have == 2) {
+    have = std::min<size_t>(size, 2 + 4 * size_t{ReadLe16(table.data())});
+    file.ReadAt(kHeaderSize + 2, table.data() + 2, have - 2);
+  }
+  const std::span<const uint8_t> head(table.data(), have);
+  summary.MsgCount = CheckMsgTable(head, size, path);
+  return summary;
 }
 
 bool FileStillHolds(const FileLock& lock, const std::string& path,
@@ -162,6 +188,17 @@ bool FileStillHolds(const FileLock& lock, const std::string& path,
   return same(0, header) && same(header.size(), region);
 }
 
+std::optional<FileFingerprint> LockedFingerprint(const FileLock& lock, const std::string& path) {
+  const std::unique_ptr<ReadOnlyFile> locked = lock.OpenLocked(path);
+  if (locked == nullptr) return std::nullopt;
+  return FileFingerprint{locked->size(), locked->mtimeSeconds(), locked->mtimeNanoseconds()};
+}
+
+bool FileKeepsFingerprint(const FileLock& lock, const std::string& path,
+                          const FileFingerprint& fingerprint) {
+  return LockedFingerprint(lock, path) == fingerprint;
+}
+
 ByteBuffer ReadMessageBlock(const std::string& path) {
   MsgFileContent file = ReadMsgFile(path);
   if (file.IsStored()) return std::move(file.Data);
@@ -176,13 +213,13 @@ void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t U
 }
 
 bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
-                      WrittenContent* written) {
+                      WrittenContent* written, const BeforeReplace& beforeReplace) {
   return WriteStoredBlock(path, std::vector<std::span<const uint8_t>>{block},
-                          static_cast<uint32_t>(block.size()), written);
+                          static_cast<uint32_t>(block.size()), written, beforeReplace);
 }
 
 bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const uint8_t>>& block,
-                      uint32_t size, WrittenContent* written) {
+                      uint32_t size, WrittenContent* written, const BeforeReplace& beforeReplace) {
   std::array<uint8_t, kHeaderSize> header{};
   std::vector<uint8_t> tail;
   return Rewrite(
@@ -198,7 +235,7 @@ bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const
         pieces.push_back(tail);
         return pieces;
       },
-      written);
+      written, beforeReplace);
 }
 
 bool StoredBlockStream::Open(const std::string& path, size_t count) {
@@ -229,7 +266,7 @@ void StoredBlockStream::ReadSpans(ByteBuffer& into) {
   rewrite_.ReadAt(kHeaderSize + table_.size(), into);
 }
 
-void StoredBlockStream::Commit() {
+void StoredBlockStream::Commit(const BeforeReplace& beforeReplace) {
   if (added_ != count_) throw std::logic_error("a block committed before its last message");
   if (offset_ > UINT32_MAX) throw MsgError(ErrorKind::BlockTooLarge);
   const auto size = static_cast<uint32_t>(offset_);
@@ -238,11 +275,11 @@ void StoredBlockStream::Commit() {
   rewrite_.Append(StoredTail(old, size));
   rewrite_.WriteAt(0, StoredHeader(old, size));
   rewrite_.WriteAt(kHeaderSize, table_);
-  rewrite_.Commit();
+  rewrite_.Commit(nullptr, beforeReplace);
 }
 
 bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked,
-                       WrittenContent* written) {
+                       WrittenContent* written, const BeforeReplace& beforeReplace) {
   std::array<uint8_t, kHeaderSize> header{};
   std::vector<uint8_t> tail;
   return Rewrite(
@@ -255,11 +292,11 @@ bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacke
         tail = ReadTail(old, uint64_t{kHeaderSize} + Unpacked.size());
         return {header, Unpacked, tail};
       },
-      written);
+      written, beforeReplace);
 }
 
 bool WritePacked(const std::string& path, const Dictionary& Dict, std::span<const uint8_t> Stream,
-                 uint32_t UnpackedSize) {
+                 uint32_t UnpackedSize, const BeforeReplace& beforeReplace) {
   std::array<uint8_t, kHeaderSize> header{};
   std::vector<uint8_t> tail;
   // Only the header and what follows the old region are read: the old region is the
@@ -279,7 +316,7 @@ bool WritePacked(const std::string& path, const Dictionary& Dict, std::span<cons
         tail = ReadTail(old, uint64_t{kHeaderSize} + oldPacked);
         return {header, Stream, tail};
       },
-      nullptr);
+      nullptr, beforeReplace);
 }
 
 }  // namespace msg

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,22 @@ struct MsgFileContent {
 // (RegionTooLarge); no buffer is sized from a header value the file does not back.
 MsgFileContent ReadMsgFile(const std::string& path);
 
+// What info reports of a message file: its sizes and, when it is stored, its message
+// count.
+struct MsgFileSummary {
+  uint32_t PackedSize = 0;
+  uint32_t UnpackedSize = 0;
+  uint16_t MsgCount = 0;  // 0 for a compressed file
+
+  bool IsStored() const { return PackedSize == UnpackedSize; }
+};
+
+// Reads only what the summary holds: the header and, for a stored file, the count and
+// the offset table of its block, which CheckMsgTable checks; no text, nothing of a
+// compressed region, however large the file. Throws as ReadMsgFile does for the
+// header, and BlockInvalid for a table CheckMsgTable refuses.
+MsgFileSummary ReadMsgFileSummary(const std::string& path);
+
 // True when the message file that `lock` holds (named `path` in failures) has the size
 // and time in `fingerprint` and holds `header` and, from offset 288, `region`: the
 // change check before a rewrite, which compares the file with what the last load read
@@ -60,6 +77,16 @@ MsgFileContent ReadMsgFile(const std::string& path);
 bool FileStillHolds(const FileLock& lock, const std::string& path,
                     const FileFingerprint& fingerprint, std::span<const uint8_t> header,
                     std::span<const uint8_t> region);
+
+// The look just before a rewrite's rename: the file that `lock` holds is still named
+// `path` and has the size and time in `fingerprint`, as the change check found them. A
+// write since then moves its time; the bytes are not read again, so that the look
+// takes no longer than a stat. Throws as FileStillHolds.
+bool FileKeepsFingerprint(const FileLock& lock, const std::string& path,
+                          const FileFingerprint& fingerprint);
+// The fingerprint of the file that `lock` holds, or nothing where `path` no longer
+// names it.
+std::optional<FileFingerprint> LockedFingerprint(const FileLock& lock, const std::string& path);
 
 // The message block of `path`: the data region as stored, or unpacked in memory when
 // it is compressed (failing as UnpackDataRegion does). The file is only read.
@@ -79,18 +106,21 @@ void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t U
 // after it. Returns false, having written nothing, when the file cannot be opened for
 // update; throws MsgError when a later step fails (as RewriteFile). `written`, when
 // given, receives what was written once it is in place.
+// `beforeReplace` runs just before the rename, as RewriteFileFrom has it; so for the
+// rewrites below.
 bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
-                      WrittenContent* written = nullptr);
+                      WrittenContent* written = nullptr, const BeforeReplace& beforeReplace = {});
 // The same for a block of `size` bytes given as pieces written one after the other.
 bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const uint8_t>>& block,
-                      uint32_t size, WrittenContent* written = nullptr);
+                      uint32_t size, WrittenContent* written = nullptr,
+                      const BeforeReplace& beforeReplace = {});
 
 // Makes `path` (or replaces it whole) a stored file holding `block`: the header is
 // `header` with both sizes set to the block's, and FF follows the block. Nothing of
 // an older file at `path` is kept but its owner, group and permissions. Throws MsgError
 // naming `path`, as WriteFileReplacing.
 void WriteStoredFileAs(const std::string& path, const std::array<uint8_t, kHeaderSize>& header,
-                       std::span<const uint8_t> block);
+                       std::span<const uint8_t> block, const BeforeReplace& beforeReplace = {});
 
 // WriteStoredBlock for a block of `count` messages whose texts come one at a time, in
 // the messages' order: each goes to the new file as it comes, for a caller that would
@@ -114,7 +144,7 @@ class StoredBlockStream {
   // Once every message is added: the header with both sizes, the offset table, the
   // end marker and the old file's bytes past the new data region, then the rewrite's
   // flush and rename. Fails as WriteStoredBlock does.
-  void Commit();
+  void Commit(const BeforeReplace& beforeReplace = {});
 
  private:
   StreamedRewrite rewrite_;
@@ -130,7 +160,7 @@ class StoredBlockStream {
 // cannot be opened for update; throws MsgError when a later step fails (HeaderCut
 // for a file that has shrunk below its header). `written` as for WriteStoredBlock.
 bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked,
-                       WrittenContent* written = nullptr);
+                       WrittenContent* written = nullptr, const BeforeReplace& beforeReplace = {});
 
 // Rewrites `path` as a compressed file holding `Stream`: the header takes `Dict` and
 // the sizes (PackedSize = Stream.size(), which must differ from UnpackedSize), the data
@@ -139,6 +169,6 @@ bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacke
 // having written nothing, when the file cannot be opened for update; throws MsgError
 // when a later step fails (HeaderCut, RegionCut for a file that has changed).
 bool WritePacked(const std::string& path, const Dictionary& Dict, std::span<const uint8_t> Stream,
-                 uint32_t UnpackedSize);
+                 uint32_t UnpackedSize, const BeforeReplace& beforeReplace = {});
 
 }  // namespace msg

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "msgcore/error/MsgError.h"
 #include "msgcore/platform/FileSystem.h"
+#include "msgcore/platform/LockWait.h"
 
 namespace msg {
 
@@ -17,33 +20,53 @@ class ReadOnlyFile;
 //
 // The file is opened for update without blocking (a FIFO never waits for a writer)
 // and only a regular file is locked: when it cannot be opened for update, or is no
-// regular file, held() is false and nothing waits; the rewrite refuses it in its own
-// words.
+// regular file, state() is NoFile and nothing waits. While another program holds the
+// lock, the wait goes as `wait` says: told after a moment, bounded, or cancelled.
 //
 // On Windows a file that is open cannot be replaced, so the lock holds no handle on the
 // file: it is a named mutex of the session, named after the file's volume and file
-// index, held while the path still names that file.
+// index, held while the path still names that file. Every Windows file system takes it.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path);
+  enum class State {
+    Held,         // the lock is ours
+    NoFile,       // no regular file that can be opened for update: error() says why
+    Unsupported,  // the file system takes no lock (error()); the file is open, unlocked
+    TimedOut,     // another program held it for all of the wait's limit
+    Cancelled,    // the wait's keepWaiting gave up
+    Failed,       // the lock could not be taken otherwise: error() says why
+  };
+
+  explicit FileLock(const std::string& path, const LockWait& wait = {});
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 
-  bool held() const { return held_ != kNoFile; }
+  bool held() const { return state_ == State::Held; }
+  State state() const { return state_; }
+  // The errno for NoFile (0 for an empty path), Unsupported and Failed.
+  int error() const { return error_; }
+  // Why a rewrite of `path` cannot go on under this lock: CannotWrite (NoFile),
+  // LockTimedOut, LockCancelled, LockFailed; nothing while it is held or unsupported.
+  std::optional<MsgError> Refusal(const std::string& path) const;
 
-  // The locked file, for the check that it still holds what was read from it; null
-  // where `path` no longer names it: a program that saves by renaming a new file over
-  // the old one leaves the lock on a file that is no longer there, a change whatever
-  // its bytes. On Windows the lock holds no handle on the file and cannot tell: the
-  // file that `path` names is read (ReadOnlyFile's failures), which while the lock is
-  // held is the one it locked unless a program other than ours replaced it.
+  // The locked file (or, where the file system takes no lock, the file opened), for the
+  // check that it still holds what was read from it; null where `path` no longer names
+  // it: a program that saves by renaming a new file over the old one leaves the lock on
+  // a file that is no longer there, a change whatever its bytes. On Windows the lock
+  // holds no handle on the file and cannot tell: the file that `path` names is read
+  // (ReadOnlyFile's failures), which while the lock is held is the one it locked unless
+  // a program other than ours replaced it.
   std::unique_ptr<ReadOnlyFile> OpenLocked(const std::string& path) const;
 
  private:
-  // The locked file, opened for update (POSIX systems), or the session's mutex owned
-  // by this thread (Windows); kNoFile unless held().
-  NativeFile held_ = kNoFile;
+  State state_ = State::NoFile;
+  int error_ = 0;
+  // The file opened for update, locked or not (POSIX systems), or the session's mutex
+  // owned by this thread (Windows); kNoFile unless Held or Unsupported.
+  NativeFile file_ = kNoFile;
+  // How long the wait was bounded, for the timed-out refusal.
+  std::chrono::milliseconds limit_{};
 };
 
 }  // namespace msg

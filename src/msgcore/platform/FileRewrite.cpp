@@ -23,10 +23,11 @@ constexpr size_t kGather = size_t{1} << 20;
 // time once it is in place, also when its confirmation fails.
 template <typename Fill>
 void ReplaceContent(const fs::path& target, const std::string& shown, const FileMetadata& kept,
-                    Fill fill, WrittenFile* written) {
+                    Fill fill, WrittenFile* written, const BeforeReplace& beforeReplace = {}) {
   TempFile tmp(target, shown);
   fill(tmp);
   const WrittenFile made = tmp.Finish(kept);
+  if (beforeReplace) beforeReplace();
   tmp.Replace(target);
   if (written != nullptr) *written = made;
   ConfirmReplace(target, kept, shown);
@@ -66,7 +67,7 @@ bool RewriteFile(const std::string& path, const std::function<void(std::vector<u
 
 bool RewriteFileFrom(const std::string& path,
                      const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
-                     WrittenFile* written) {
+                     WrittenFile* written, const BeforeReplace& beforeReplace) {
   std::optional<ReadOnlyFile> file;
   if (!OpenOld(path, file)) return false;
   const FileMetadata kept = file->metadata();
@@ -74,7 +75,7 @@ bool RewriteFileFrom(const std::string& path,
   const ContentPieces pieces = compose(*file);
   if (!kOpenFilesCanBeReplaced) file.reset();
   ReplaceContent(
-      target, path, kept, [&](TempFile& tmp) { tmp.WritePieces(pieces); }, written);
+      target, path, kept, [&](TempFile& tmp) { tmp.WritePieces(pieces); }, written, beforeReplace);
   return true;
 }
 
@@ -167,12 +168,13 @@ void StreamedRewrite::ReadAt(uint64_t offset, std::span<uint8_t> into) {
               into.begin() + static_cast<std::ptrdiff_t>(done));
 }
 
-void StreamedRewrite::Commit(WrittenFile* written) {
+void StreamedRewrite::Commit(WrittenFile* written, const BeforeReplace& beforeReplace) {
   State& s = *state_;
   if (!kOpenFilesCanBeReplaced) s.old.reset();
   if (!s.tmp) s.tmp.emplace(s.target, s.path);
   s.Flush();
   const WrittenFile made = s.tmp->Finish(s.kept);
+  if (beforeReplace) beforeReplace();
   s.tmp->Replace(s.target);
   if (written != nullptr) *written = made;
   ConfirmReplace(s.target, s.kept, s.path);
@@ -205,11 +207,31 @@ FileBackup::~FileBackup() {
   }
 }
 
-void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes) {
+void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes,
+                        const BeforeReplace& beforeReplace) {
   const fs::path native = NativePath(path);
   ReplaceContent(
       native, path, MetadataForReplacing(native), [&](TempFile& tmp) { tmp.WritePieces({bytes}); },
-      nullptr);
+      nullptr, beforeReplace);
+}
+
+FileReplacement::FileReplacement(const std::string& path)
+    : path_(path),
+      native_(NativePath(path)),
+      kept_(MetadataForReplacing(native_)),
+      tmp_(std::make_unique<TempFile>(native_, path)) {}
+
+FileReplacement::~FileReplacement() = default;
+
+void FileReplacement::Append(std::span<const uint8_t> bytes) {
+  tmp_->WriteAt(written_, bytes);
+  written_ += bytes.size();
+}
+
+void FileReplacement::Commit() {
+  tmp_->Finish(kept_);
+  tmp_->Replace(native_);
+  ConfirmReplace(native_, kept_, path_);
 }
 
 }  // namespace msg

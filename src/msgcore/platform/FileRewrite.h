@@ -35,6 +35,12 @@ class ReadOnlyFile;
 // the new content is in place, but the folder's flush that makes the rename durable
 // failed. `written`, when given, receives the new file's size and time once the
 // content is in place, WrittenUnconfirmed included.
+//
+// `beforeReplace`, when given, runs once the new content is whole and on disk, just
+// before it replaces the file: the last look at the file before the rename, whose
+// failure (what it throws) stops the rewrite as any failure before the replace does.
+using BeforeReplace = std::function<void()>;
+
 enum class Shortening {
   Refused,  // content cut by the edit is put back as it was
   Allowed,  // the file takes exactly the edited bytes (pack moves the tail forward)
@@ -52,7 +58,7 @@ using ContentPieces = std::vector<std::span<const uint8_t>>;
 // results and failures as RewriteFile, which is built on it.
 bool RewriteFileFrom(const std::string& path,
                      const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
-                     WrittenFile* written = nullptr);
+                     WrittenFile* written = nullptr, const BeforeReplace& beforeReplace = {});
 
 // A rewrite whose new content goes to the temporary file while it is being made, for a
 // caller that would otherwise hold all of it in memory. Open, then Append (and WriteAt
@@ -81,7 +87,7 @@ class StreamedRewrite {
   // Reads appended bytes back, also after an Append that failed: what it had not
   // written yet is still held.
   void ReadAt(uint64_t offset, std::span<uint8_t> into);
-  void Commit(WrittenFile* written = nullptr);
+  void Commit(WrittenFile* written = nullptr, const BeforeReplace& beforeReplace = {});
 
  private:
   struct State;
@@ -121,6 +127,29 @@ class FileBackup {
 // Writes `bytes` as the whole content of `path` through the same write-flush-rename
 // path: an existing file keeps its owner, group and permissions, a new one gets the
 // usual permissions under the process's umask. Throws MsgError naming `path`.
-void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteFileReplacing(const std::string& path, const std::vector<uint8_t>& bytes,
+                        const BeforeReplace& beforeReplace = {});
+
+// WriteFileReplacing for content that comes a piece at a time, for a caller that would
+// otherwise hold all of it: each piece goes to the temporary file as it comes, and
+// Commit puts the file in place. One never committed removes its temporary file and
+// leaves `path` as it was. Throws MsgError naming `path`, as WriteFileReplacing.
+class FileReplacement {
+ public:
+  explicit FileReplacement(const std::string& path);
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  ~FileReplacement();
+
+  void Append(std::span<const uint8_t> bytes);
+  void Commit();
+
+ private:
+  std::string path_;
+  std::filesystem::path native_;
+  FileMetadata kept_;
+  std::unique_ptr<TempFile> tmp_;
+  uint64_t written_ = 0;
+};
 
 }  // namespace msg

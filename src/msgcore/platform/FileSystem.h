@@ -76,6 +76,15 @@ std::string Utf8Path(const std::filesystem::path& native);
 int LastSystemError();
 // The C library's own wording of errno value `err`, or "" where it has none.
 std::string CLibraryErrorText(int err);
+// The name under which the C library's file functions (fopen, which reads a name in
+// the ANSI code page on Windows) open the existing file or folder `path`, for a library
+// that takes names only so: on Windows a path with characters outside ASCII in its short
+// (8.3) form; elsewhere the same bytes. Where there is no such name (it does not exist,
+// or the volume keeps no short names) `path` itself, which then opens nothing.
+std::string CLibraryFileName(const std::string& path);
+// The folder that holds the running program, as an absolute UTF-8 path. Throws MsgError
+// CannotRead where the system does not tell it.
+std::string ProgramFolder();
 
 // Opens the existing file `path` for reading and writing, without waiting on a
 // FIFO's other end; reads through it block. On Windows a file with the read-only

@@ -129,6 +129,17 @@ std::string CLibraryErrorText(int err) {
   return text != nullptr ? text : "";
 }
 
+std::string CLibraryFileName(const std::string& path) { return path; }
+
+std::string ProgramFolder() {
+  constexpr const char* kSelf = "/proc/self/exe";
+  std::error_code error;
+  const fs::path program = fs::read_symlink(kSelf, error);
+  if (error)
+    throw MsgError(ErrorKind::CannotRead, ErrorDetails().Path(kSelf).System(error.value()));
+  return program.parent_path().string();
+}
+
 FileHandle OpenForUpdate(const std::string& path, int* err) {
   if (path.empty()) {
     if (err != nullptr) *err = ENOENT;

@@ -178,6 +178,48 @@ std::string CLibraryErrorText(int err) {
   return strerror_s(buffer, sizeof buffer, err) == 0 ? buffer : "";
 }
 
+std::string CLibraryFileName(const std::string& path) {
+  const bool ascii = std::all_of(path.begin(), path.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return path;
+  std::wstring wide;
+  try {
+    wide = WidePath(path);
+  } catch (const MsgError&) {
+    return path;
+  }
+  std::wstring shortName(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        ::GetShortPathNameW(wide.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+    if (n == 0) return path;
+    if (n < shortName.size()) {
+      shortName.resize(n);
+      break;
+    }
+    shortName.resize(n + 1);
+  }
+  if (!std::all_of(shortName.begin(), shortName.end(), [](wchar_t c) { return c < 0x80; })) {
+    return path;
+  }
+  return Utf8FromWide(shortName);
+}
+
+std::string ProgramFolder() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) throw MsgError(ErrorKind::CannotRead, ErrorDetails().System(LastSystemError()));
+    // A name that fills the buffer may have been cut.
+    if (n < name.size()) {
+      name.resize(n);
+      break;
+    }
+    name.resize(name.size() * 2);
+  }
+  return Utf8FromWide(name.substr(0, name.find_last_of(L"\\/")));
+}
+
 FileHandle OpenForUpdate(const std::string& path, int* err) {
   const auto fail = [&](int reason) {
     if (err != nullptr) *err = reason;

@@ -53,6 +53,25 @@ std::string Refused(const ErrorDetails& d) {
   return message;
 }
 
+// A display mode (DisplayMode's value: table, full, reading) as a reader names it.
+std::string ModeName(uint64_t mode) {
+  switch (mode) {
+    case 0:
+      return "表格模式";
+    case 1:
+      return "完整显示";
+    default:
+      return "阅读模式";
+  }
+}
+
+// What to change on msgtool's command line to go from mode `from` to mode `to`.
+std::string ModeFix(uint64_t from, uint64_t to) {
+  if (to == 1) return "加上 --full ";
+  if (to == 0) return from == 1 ? "只用 --table（去掉 --full）" : "加上 --table ";
+  return from == 1 ? "去掉 --full（和 --table）" : "去掉 --table ";
+}
+
 // Entries whose source differs from the message, one line each.
 std::string SourceMismatches(const ErrorDetails& d) {
   const size_t total = d.entries.size() + d.more;
@@ -63,9 +82,9 @@ std::string SourceMismatches(const ErrorDetails& d) {
     ErrorDetails at = ErrorDetails().Line(e.line).Position(e.entry);
     message += "\n  " + EntryAt(at) + "（消息 " + N(e.id) + "）：原文“" + e.given + "”，现在是“" +
                e.current + "”";
-    if (e.otherMode) {
-      message += d.have != 0 ? "；不用 --full 显示时相符：请去掉 --full 再导入"
-                             : "；用 --full 显示时相符：请用 --full 导入";
+    if (e.otherMode >= 0) {
+      message += "；在" + ModeName(static_cast<uint64_t>(e.otherMode)) + "下相符：请" +
+                 ModeFix(d.have, static_cast<uint64_t>(e.otherMode)) + "再导入";
     }
   }
   if (d.more != 0) message += "\n  另有 " + N(uint64_t{d.more}) + " 条";
@@ -91,8 +110,9 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::FileShrank:
       return File(d) + " 在读取时变短了：在偏移 " + N(d.offset) + " 处提前结束";
     case ErrorKind::CannotWrite:
-      // The path follows the words directly, as the original message has it.
-      return "无法写入文件" + d.path + (d.systemError != 0 ? "：" + Reason(d) : std::string());
+      // With no file, the words alone; else the file as every other sentence names it.
+      if (d.path.empty()) return "无法写入文件";
+      return "无法写入文件 " + d.path + (d.systemError != 0 ? "：" + Reason(d) : std::string());
     case ErrorKind::WriteFailed:
       return "写入文件 " + d.path + " 失败：" + Reason(d);
     case ErrorKind::CannotCreateTemp:
@@ -106,6 +126,22 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
              Reason(d) + "）";
     case ErrorKind::FileChanged:
       return File(d) + " 在读取之后被改动过，没有写入";
+    case ErrorKind::FailedAfterWrite:
+      return File(d) + " 已经写入" + (d.text.empty() ? "" : "（原文件保存为 " + d.text + "）") +
+             "，但之后出错：" + inner;
+    case ErrorKind::LockWaiting:
+      return File(d) + " 正被另一个程序锁定：等待它释放" +
+             (d.have != 0 ? "（最多 " + N(d.have) + " 秒）" : std::string()) + "……";
+    case ErrorKind::LockTimedOut:
+      return File(d) + " 被另一个程序锁定，等了 " + N(d.have) +
+             " 秒仍未释放，文件没有改动：请等那个程序结束后再试";
+    case ErrorKind::LockCancelled:
+      return File(d) + " 被另一个程序锁定，已停止等待，文件没有改动";
+    case ErrorKind::LockFailed:
+      return "无法锁定文件 " + d.path + "，文件没有改动：" + Reason(d);
+    case ErrorKind::LockUnsupported:
+      return "注意：文件 " + d.path + " 所在的文件系统不能加锁（" + Reason(d) +
+             "）：不加锁继续，写入之前仍会核对文件没有被改动";
     case ErrorKind::OutputFailed:
       return d.systemError != 0 ? "无法写入标准输出：" + Reason(d) : "无法写入标准输出";
     case ErrorKind::CannotSetMode:
@@ -186,7 +222,8 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::CodeTableShort:
       return "代码表 SRC1 只有 " + N(d.have) + " 字节，应有 " + N(d.need) + " 字节，无法启动";
     case ErrorKind::ReadingUnavailable:
-      return "阅读模式不可用：这个版本没有编入 OpenCC 的繁简转换";
+      return "阅读模式不可用：这个版本没有编入 OpenCC 的繁简转换" +
+             (d.text.empty() ? std::string() : "，请用 " + d.text + " 按代码表显示和保存");
     case ErrorKind::ReadingDataMissing:
       return "无法载入 OpenCC 的繁简转换 " + d.path + "：" + d.text;
     case ErrorKind::JsonUnreadable:
@@ -249,7 +286,8 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
     case ErrorKind::DuplicateId:
       return EntryAt(d) + "已经给出了这条消息";
     case ErrorKind::ImportEntryRefused:
-      return EntryAt(d) + "（消息 " + N(d.number) + "）：" + inner + "，文件没有改动";
+      return EntryAt(d) + "（消息 " + N(d.number) + "）：" + inner + "，文件" +
+             (d.text.empty() ? "" : " " + d.text + " ") + "没有改动";
     case ErrorKind::SourceMismatch:
       return SourceMismatches(d);
     case ErrorKind::StoredAsOther: {
@@ -266,11 +304,17 @@ std::string ErrorText(ErrorKind kind, const ErrorDetails& d, const MsgError* cau
       return "注意：" + EntryAt(d) + "（消息 " + N(d.number) + "）：第 " +
              N(uint64_t{d.characters.front().position}) + " 个字符是控制字符 " +
              CodePointName(d.characters.front().codePoint);
+    case ErrorKind::MoreStoredAsOther:
+      return "注意：" + File(d) + " 中另有 " + N(uint64_t{d.more}) +
+             " 条译文也有字符会存为其他字符（没有逐条列出；用 msgtool check 查看全部）";
     case ErrorKind::FromAnotherFile:
       return File(d) + " 是从另一个文件 " + d.text + "（" + N(d.have) +
              " 条消息）导出的，不是这个文件（" + N(d.need) + " 条消息）的翻译：其中 " +
              N(d.offset) +
              " 条的原文与这里的消息不符，没有导入，文件没有改动；确认要导入时用 --force";
+    case ErrorKind::OtherDisplayMode:
+      return File(d) + " 是在" + ModeName(d.have) + "下导出的，现在是" + ModeName(d.need) + "：请" +
+             ModeFix(d.need, d.have) + "重新运行，文件没有改动";
     case ErrorKind::FromOtherBlock:
       return "注意：" + File(d) + " 是从 " + d.text +
              " 导出的，那时的消息块与现在的文件不同（哈希不符）；每一条都按原文核对";

@@ -49,6 +49,8 @@ constexpr ErrnoText kTexts[] = {
 #endif
     {ETIMEDOUT, "连接超时"},
     {EOPNOTSUPP, "文件系统不支持此操作"},
+    {ENOLCK, "没有可用的锁"},
+    {ENOSYS, "系统不支持这项功能"},
 #if EWOULDBLOCK != EAGAIN
     {EWOULDBLOCK, "资源暂时不可用，请稍后再试"},
 #endif

@@ -18,7 +18,8 @@ class ReadingConversion {
   // names. Throws MsgError ReadingDataMissing (the configuration's path, OpenCC's
   // words) when one does not load, and ReadingUnavailable in a build without OpenCC.
   explicit ReadingConversion(const std::string& folder);
-  // The same from the folder where the system's OpenCC keeps its data.
+  // The same from the folder the build names (MSG_OPENCC_DATA_DIR): the system's OpenCC
+  // data on Linux, the folder opencc beside the program on Windows.
   ReadingConversion();
   ~ReadingConversion();
   ReadingConversion(ReadingConversion&&) noexcept;
@@ -30,6 +31,8 @@ class ReadingConversion {
   // Traditional to simplified, in place, each phrase read with the characters after it.
   void ToSimplified(std::vector<char32_t>& text) const;
   // Simplified to traditional (Taiwan's character forms, which Big5 holds), in place.
+  // Where a phrase gives a character a form that Big5 lacks, the character's form alone
+  // takes its place if Big5 holds that.
   void ToTraditional(std::vector<char32_t>& text) const;
 
   // One conversion step: a character table and the phrases that read otherwise.

@@ -1,4 +1,4 @@
-// A build without OpenCC (the Windows one, for now): the reading mode refuses.
+// A build without OpenCC (MSG_READING off): the reading mode refuses.
 #include "msgcore/error/MsgError.h"
 #include "msgcore/text/ReadingConversion.h"
 #include "msgcore/text/ReadingConversionStep.h"

@@ -20,6 +20,7 @@
 #include <unordered_map>
 
 #include "msgcore/error/MsgError.h"
+#include "msgcore/platform/FileSystem.h"
 #include "msgcore/text/ReadingConversion.h"
 #include "msgcore/text/ReadingConversionStep.h"
 #include "msgcore/text/Utf8.h"
@@ -112,11 +113,17 @@ std::unique_ptr<ReadingConversion::Step> MakeStep(const opencc::DictPtr& dict) {
 
 namespace {
 
-std::vector<std::unique_ptr<ReadingConversion::Step>> LoadChain(const std::string& path) {
+// The chain of `folder`/`name`. OpenCC opens its files through the C library, which on
+// Windows takes names in the ANSI code page: it is given the folder under a name the
+// C library opens, and finds the dictionaries beside the configuration. A failure names
+// the folder as the user knows it.
+std::vector<std::unique_ptr<ReadingConversion::Step>> LoadChain(const std::string& folder,
+                                                                const std::string& name) {
+  const std::string path = Utf8Path(NativePath(folder) / name);
   opencc::ConverterPtr converter;
   std::string words;
   try {
-    converter = opencc::Config().NewFromFile(path);
+    converter = opencc::Config().NewFromFile(Utf8Path(NativePath(CLibraryFileName(folder)) / name));
   } catch (const opencc::Exception& e) {
     words = e.what();
   } catch (const std::exception& e) {
@@ -132,12 +139,20 @@ std::vector<std::unique_ptr<ReadingConversion::Step>> LoadChain(const std::strin
   return steps;
 }
 
+// The folder the build named; a relative one lies beside the program, as in the Windows
+// zip, so that the program reads wherever it is unpacked.
+std::string DataFolder() {
+  const std::string configured = MSG_OPENCC_DATA_DIR;
+  if (NativePath(configured).is_absolute()) return configured;
+  return Utf8Path(NativePath(ProgramFolder()) / configured);
+}
+
 }  // namespace
 
 ReadingConversion::ReadingConversion(const std::string& folder)
-    : toSimplified_(LoadChain(folder + "/t2s.json")),
-      toTraditional_(LoadChain(folder + "/s2tw.json")) {}
-ReadingConversion::ReadingConversion() : ReadingConversion(MSG_OPENCC_DATA_DIR) {}
+    : toSimplified_(LoadChain(folder, "t2s.json")),
+      toTraditional_(LoadChain(folder, "s2tw.json")) {}
+ReadingConversion::ReadingConversion() : ReadingConversion(DataFolder()) {}
 
 bool ReadingConversion::Available() { return true; }
 

@@ -1,0 +1,172 @@
+// The window's Write while another program holds the file's lock: after a moment a
+// dialog says so, its button stops the wait with nothing written, and a lock let go
+// lets the Write go on.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+#include <filesystem>
+
+#include "gui/ModalAnswer.h"
+#include "msgcore/edit/MsgDocument.h"
+#include "msgcore/error/MsgError.h"
+#include "msgcore/text/Jislib.h"
+#include "msgedit/LockWaitDialog.h"
+#include "msgedit/main_form.h"
+#include "support/MsgFixtures.h"
+
+using msgtest::Bytes;
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The lock as another program holds it: on its own open file, so that it conflicts
+// with the window's in this same process.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() { Release(); }
+  bool locked() const { return locked_; }
+  void Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+// What the wait's dialog showed when it came.
+struct SeenWait {
+  bool shown = false;
+  QString text;
+  qint64 after = 0;  // milliseconds from the click
+};
+
+}  // namespace
+
+class LockWaitTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<msgtest::TempDir> dir_;
+  std::unique_ptr<TForm_Msg> form_;
+  std::string path_;
+
+  // The file open in the window with message 0 saved as "new", not yet written.
+  void OpenWithAnEdit() {
+    path_ = dir_->File("game.msg");
+    msgtest::WriteFile(path_, msgtest::StoredFile({"old", "two"}));
+    form_->OpenFile(Q(path_));
+    const QModelIndex first = form_->ListBox_Msg->model()->index(0, 0);
+    QTest::mouseClick(form_->ListBox_Msg->viewport(), Qt::LeftButton, {},
+                      form_->ListBox_Msg->visualRect(first).center());
+    form_->Memo_Msg->setPlainText(QStringLiteral("new"));
+    QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
+    QVERIFY(form_->editor().HasUnwrittenEdits());
+  }
+
+  // Answers the wait's dialog: records it, then `then` (stop waiting, or let go).
+  static void AnswerWait(SeenWait& seen, const QElapsedTimer& clock,
+                         std::function<void(LockWaitDialog*)> then) {
+    msgtest::WhenModal([&seen, &clock, then](QWidget* w) {
+      auto* dialog = qobject_cast<LockWaitDialog*>(w);
+      if (dialog == nullptr) {
+        w->close();
+        return;
+      }
+      seen.shown = true;
+      seen.after = clock.elapsed();
+      seen.text = dialog->findChild<QLabel*>()->text();
+      then(dialog);
+    });
+  }
+
+ private slots:
+  void initTestCase() { msg::TJisTable tables; }
+
+  void init() {
+    dir_ = std::make_unique<msgtest::TempDir>();
+    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+      QSettings::setPath(format, QSettings::UserScope, Q(dir_->File("settings")));
+    }
+    form_ = std::make_unique<TForm_Msg>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+  }
+
+  void cleanup() {
+    const size_t unanswered = msgtest::ModalAnswers::Get().Pending();
+    const int unexpected = msgtest::ModalAnswers::Get().Unexpected();
+    msgtest::ModalAnswers::Get().Clear();
+    QCOMPARE(unanswered, size_t{0});
+    QCOMPARE(unexpected, 0);
+    form_.reset();
+    dir_.reset();
+  }
+
+  void stoppedWaitWritesNothing() {
+    OpenWithAnEdit();
+    const Bytes before = msgtest::ReadFile(path_);
+    HeldLock other(path_);
+    QVERIFY(other.locked());
+    QElapsedTimer clock;
+    SeenWait wait;
+    AnswerWait(wait, clock, [](LockWaitDialog* d) { d->cancelButton()->click(); });
+    msgtest::SeenBox refusal;
+    msgtest::AnswerBox(refusal);
+    clock.start();
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+
+    QVERIFY(wait.shown);
+    QVERIFY2(wait.after >= 900, "quiet for a moment first");
+    QCOMPARE(wait.text,
+             Q(msg::MsgError(msg::ErrorKind::LockWaiting, msg::ErrorDetails().Path(path_)).what()));
+    QCOMPARE(
+        refusal.text,
+        Q(msg::MsgError(msg::ErrorKind::LockCancelled, msg::ErrorDetails().Path(path_)).what()));
+    QCOMPARE(msgtest::ReadFile(path_), before);
+    QVERIFY(!std::filesystem::exists(path_ + ".bak"));
+    QVERIFY(form_->editor().HasUnwrittenEdits());
+    QVERIFY(form_->findChild<LockWaitDialog*>()->isHidden());
+  }
+
+  void lockLetGoLetsTheWriteGoOn() {
+    OpenWithAnEdit();
+    auto other = std::make_unique<HeldLock>(path_);
+    QVERIFY(other->locked());
+    QElapsedTimer clock;
+    SeenWait wait;
+    // Let go a little after the dialog came, while the window still waits.
+    AnswerWait(wait, clock, [&other](LockWaitDialog*) {
+      QTimer::singleShot(200, [&other] { other->Release(); });
+    });
+    clock.start();
+    QTest::mouseClick(form_->Btn_Write, Qt::LeftButton);
+
+    QVERIFY(wait.shown);
+    QVERIFY(!form_->editor().HasUnwrittenEdits());
+    QVERIFY(form_->windowTitle().contains(QStringLiteral("已写入")));
+    QVERIFY(std::filesystem::exists(path_ + ".bak"));
+    QVERIFY(form_->findChild<LockWaitDialog*>()->isHidden());
+    msg::MsgDocument doc;
+    doc.LoadMsgFile(path_);
+    QCOMPARE(Q(doc.MsgList[0]), QStringLiteral("new"));
+  }
+};
+
+QTEST_MAIN(LockWaitTest)
+#include "LockWaitTest.moc"

@@ -1,0 +1,55 @@
+// A command that has rewritten its file and then cannot write its report says that
+// the file was written, and where its backup is, before what failed.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "msgcore/error/MsgError.h"
+#include "support/MsgFixtures.h"
+#include "support/RunTool.h"
+
+using msg::ErrorDetails;
+using msg::ErrorKind;
+using msg::MsgError;
+using msgtest::ShellQuote;
+
+namespace {
+
+TEST(MsgToolWrittenReport, FullStandardOutputAfterTheRewrite) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs /dev/full";
+#else
+  msgtest::TempDir dir;
+  const std::string json = dir.File("in.json");
+  const std::string body = R"([{"id": 0, "text": "x"}])";
+  msgtest::WriteFile(json, msgtest::Bytes(body.begin(), body.end()));
+  const struct {
+    const char* command;
+    msgtest::Bytes file;
+    bool takesInput;
+    const char* backup;
+  } cases[] = {
+      {"extract", msgtest::CompressedFile({"a", "b"}), false, ".old"},
+      {"import", msgtest::StoredFile({"a", "b"}), true, ".bak"},
+      {"pack", msgtest::StoredFile(std::vector<std::string>(50, "abcabc")), false, ".bak"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = dir.File(std::string(c.command) + ".msg");
+    msgtest::WriteFile(path, c.file);
+    const std::string args = std::string(c.command) + " " + ShellQuote(path) + " " +
+                             (c.takesInput ? ShellQuote(json) : std::string()) + " >/dev/full";
+    const auto run = msgtest::RunTool(args);
+    EXPECT_EQ(run.exitCode, 1) << c.command;
+    EXPECT_EQ(run.err,
+              msgtest::Printed(MsgError(
+                  ErrorKind::FailedAfterWrite, ErrorDetails().Path(path).Text(path + c.backup),
+                  MsgError(ErrorKind::OutputFailed, ErrorDetails().System(ENOSPC)))))
+        << c.command;
+    EXPECT_NE(msgtest::ReadFile(path), c.file) << c.command;
+    EXPECT_EQ(msgtest::ReadFile(path + c.backup), c.file) << c.command;
+  }
+#endif
+}
+
+}  // namespace
