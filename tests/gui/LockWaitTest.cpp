@@ -1,10 +1,6 @@
 // The window's Write while another program holds the file's lock: after a moment a
 // dialog says so, its button stops the wait with nothing written, and a lock let go
 // lets the Write go on.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListView>
@@ -12,11 +8,16 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
+#include <condition_variable>
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "gui/ModalAnswer.h"
 #include "msgcore/edit/MsgDocument.h"
 #include "msgcore/error/MsgError.h"
+#include "msgcore/platform/FileLock.h"
 #include "msgcore/text/Jislib.h"
 #include "msgedit/LockWaitDialog.h"
 #include "msgedit/main_form.h"
@@ -28,24 +29,41 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The lock as another program holds it: on its own open file, so that it conflicts
-// with the window's in this same process.
+// The lock as another program holds it: taken and let go by a thread of its own, since
+// on Windows the lock is a mutex that the thread holding it may take again, and on
+// POSIX systems a lock on its own open file conflicts with the window's all the same.
 class HeldLock {
  public:
-  explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-    locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  explicit HeldLock(const std::string& path) {
+    std::promise<bool> taken;
+    std::future<bool> locked = taken.get_future();
+    holder_ = std::thread([this, path, &taken] {
+      msg::FileLock lock(path);
+      taken.set_value(lock.held());
+      std::unique_lock<std::mutex> guard(mutex_);
+      released_.wait(guard, [this] { return release_; });
+    });
+    locked_ = locked.get();
   }
   HeldLock(const HeldLock&) = delete;
   HeldLock& operator=(const HeldLock&) = delete;
   ~HeldLock() { Release(); }
   bool locked() const { return locked_; }
   void Release() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    if (!holder_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> guard(mutex_);
+      release_ = true;
+    }
+    released_.notify_one();
+    holder_.join();
   }
 
  private:
-  int fd_;
+  std::thread holder_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
   bool locked_ = false;
 };
 
