@@ -229,6 +229,35 @@ TEST(ReadingConversionFolder, NamedInChineseLoadsAndIsNamedInFailures) {
   }
 }
 
+// OpenCC's own loader would take a dictionary of the configuration's name from the
+// working folder first: one there must change nothing, in either direction.
+TEST(ReadingConversionFolder, ADictionaryInTheWorkingFolderIsNotRead) {
+  if (!msg::ReadingConversion::Available()) GTEST_SKIP() << "this build has no reading mode";
+  namespace fs = std::filesystem;
+  msgtest::TempDir dir;
+  const fs::path data = dir.path() / "data";
+  const fs::path work = dir.path() / "work";
+  fs::create_directory(data);
+  fs::create_directory(work);
+  WriteOwnConversion(data);
+  // Decoys of the same names, reading 甲 as 丁 and 子 as 丙.
+  WriteConversion(work, "", "甲\t丁\n", "", "子\t丙\n");
+  const fs::path was = fs::current_path();
+  fs::current_path(work);
+  std::vector<char32_t> read = {U'甲'}, saved = {U'子'};
+  try {
+    const msg::ReadingConversion own(msg::Utf8Path(data));
+    own.ToSimplified(read);
+    own.ToTraditional(saved);
+  } catch (...) {
+    fs::current_path(was);
+    throw;
+  }
+  fs::current_path(was);
+  EXPECT_EQ(read, std::vector<char32_t>{U'子'});
+  EXPECT_EQ(saved, std::vector<char32_t>{U'甲'});
+}
+
 // Where a phrase leaves a character in a form Big5 lacks (马, as OpenCC's 北马里亚纳
 // does), the character's own traditional form is saved, not a refusal.
 TEST_F(ReadingModeTest, APhrasesFormThatBig5LacksGivesWayToTheCharacters) {

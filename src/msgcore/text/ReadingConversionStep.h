@@ -3,11 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "msgcore/text/OpenCcConfiguration.h"
 #include "msgcore/text/ReadingConversion.h"
 
 // One step of a reading conversion, as the loader makes it from a dictionary of OpenCC's
@@ -36,7 +39,29 @@ struct ReadingConversion::Step {
     const auto found = aloneBeyond.find(c);
     return found == aloneBeyond.end() ? c : found->second;
   }
+  // One move at text[i]: the longest phrase there, else the character alone.
+  size_t ConvertAt(char32_t* text, size_t n, size_t i) const;
   void Convert(std::vector<char32_t>& text) const;
 };
+
+// One direction: the configuration read at construction, the steps made from its
+// dictionaries on first use.
+struct ReadingConversion::Direction {
+  std::string configuration;  // its path, as failures name it
+  std::string folder;         // where its dictionaries are, and nowhere else
+  std::vector<OpenCcConversion> chain;
+  std::once_flag loaded;
+  std::vector<std::unique_ptr<Step>> steps;
+  std::vector<Shown> shown;  // the reading direction's ShownAlone table, where `steps` is one
+};
+
+// The configuration `name` of `folder`, read and its dictionaries found (not loaded);
+// throws as ReadingConversion's constructor does.
+std::unique_ptr<ReadingConversion::Direction> ReadDirection(const std::string& folder,
+                                                            const std::string& name);
+// The steps of `direction`'s chain, each from its dictionaries; throws MsgError
+// ReadingDataMissing naming the dictionary that does not load.
+std::vector<std::unique_ptr<ReadingConversion::Step>> LoadSteps(
+    const ReadingConversion::Direction& direction);
 
 }  // namespace msg
