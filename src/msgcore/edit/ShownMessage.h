@@ -112,6 +112,7 @@ class ShownMessage {
   void MakeMemo();
   void Finish(uint8_t anyFlags, size_t displayBytes);
   void ShowReading(std::string_view game, ConversionCache& cache);
+  void ShowReadingWhole(std::string_view game, ConversionCache& cache);
 
   DisplayMode mode_;
   std::vector<Piece, UninitialisedAllocator<Piece>> pieces_;

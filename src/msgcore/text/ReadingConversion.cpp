@@ -46,6 +46,7 @@ std::vector<ReadingConversion::Shown> ShownTable(const ReadingConversion::Step& 
 size_t ReadingConversion::Step::ConvertAt(char32_t* text, size_t n, size_t i) const {
   const char32_t c = text[i];
   size_t len = c < kBmp ? std::min<size_t>(longest[c], n - i) : 0;
+  if (len >= 2 && !MayStartPhrase(c, text[i + 1])) len = 0;
   for (; len >= 2; --len) {
     const auto found = phrases.find(std::u32string_view(text + i, len));
     if (found == phrases.end()) continue;

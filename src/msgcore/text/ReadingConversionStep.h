@@ -34,6 +34,20 @@ struct ReadingConversion::Step {
   // Every phrase starting with such a character, and what it becomes.
   std::unordered_map<std::u32string, std::u32string, Hash, std::equal_to<>> phrases;
 
+  // One bit per hash of a phrase's first two characters (PairBit): a clear bit says no
+  // phrase starts with that pair, which most places of a text are, without a lookup.
+  std::vector<uint64_t> pairs = std::vector<uint64_t>(kPairBits / 64);
+  static constexpr size_t kPairBits = size_t{1} << 16;
+  static size_t PairBit(char32_t first, char32_t second) {
+    return ((static_cast<uint32_t>(first) * 0x9E3779B1u) ^
+            (static_cast<uint32_t>(second) * 0x85EBCA77u)) >>
+           16;
+  }
+  bool MayStartPhrase(char32_t first, char32_t second) const {
+    const size_t bit = PairBit(first, second);
+    return (pairs[bit / 64] >> (bit % 64) & 1) != 0;
+  }
+
   char32_t Alone(char32_t c) const {
     if (c < kBmp) return alone[c];
     const auto found = aloneBeyond.find(c);
