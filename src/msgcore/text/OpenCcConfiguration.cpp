@@ -14,12 +14,13 @@ namespace {
 struct Json {
   enum class Kind { String, Object, Array, Other } kind = Kind::Other;
   std::string text;
-  std::vector<std::pair<std::string, Json>> members;
+  std::vector<std::string> names;  // an object's members: names[k] is values[k]'s
+  std::vector<Json> values;
   std::vector<Json> items;
 
   const Json* Member(std::string_view name) const {
-    for (const auto& [key, value] : members) {
-      if (key == name) return &value;
+    for (size_t k = 0; k < names.size(); ++k) {
+      if (names[k] == name) return &values[k];
     }
     return nullptr;
   }
@@ -88,7 +89,8 @@ class JsonReader {
       if (!Take(':')) return Fail("':' expected");
       Json value;
       if (!Value(value, depth + 1)) return false;
-      out.members.emplace_back(std::move(key), std::move(value));
+      out.names.push_back(std::move(key));
+      out.values.push_back(std::move(value));
     } while (Take(','));
     return Take('}') || Fail("'}' expected");
   }
