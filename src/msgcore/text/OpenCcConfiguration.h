@@ -12,7 +12,7 @@
 namespace msg {
 
 struct OpenCcDictionary {
-  std::string type;  // "ocd2", "ocd" or "text", as OpenCC names them
+  std::string type;  // as OpenCC names it: "ocd2", "text" (the loader takes these two)
   std::string file;  // as the configuration names it, relative to its folder
 };
 

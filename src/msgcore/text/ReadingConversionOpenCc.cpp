@@ -6,7 +6,6 @@
 // becomes alone, and the phrases that start with a character where some phrase reads
 // otherwise than its characters alone. A text is then read as OpenCC reads it, the
 // longest phrase first, but only where a phrase can change anything.
-#include <opencc/DartsDict.hpp>
 #include <opencc/Exception.hpp>
 #include <opencc/Lexicon.hpp>
 #include <opencc/MarisaDict.hpp>
@@ -124,8 +123,6 @@ opencc::DictPtr LoadDictionary(const std::string& folder, const OpenCcDictionary
     try {
       if (dictionary.type == "ocd2") {
         dict = opencc::MarisaDict::NewFromFile(file);
-      } else if (dictionary.type == "ocd") {
-        dict = opencc::DartsDict::NewFromFile(file);
       } else if (dictionary.type == "text") {
         dict = opencc::TextDict::NewFromFile(file);
       } else {
