@@ -1,6 +1,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/error/MsgError.h"
@@ -60,15 +61,19 @@ size_t CodePoints(std::string_view text) {
 // written. Each piece is shown, or saved as typed over nothing, as a message is.
 int ConvertReading(bool toGame, std::istream& in, std::ostream& out) {
   msg::ConversionCache cache = ToolCache();
-  msg::ShownMessage shown(msg::DisplayMode::Reading);
+  std::vector<char> text;
   const msg::ShownMessage nothing(msg::DisplayMode::Reading);
   std::streambuf* source = in.rdbuf();
   std::string pending, game, converted;
   size_t before = 0;  // characters of the pieces already saved
   const auto convert = [&](std::string_view piece) {
     if (!toGame) {
-      shown.Show(piece, cache);
-      out.write(shown.Text().data(), static_cast<std::streamsize>(shown.Text().size()));
+      // Only the text is written: no piece or memo is made for it.
+      if (text.size() < msg::ShownMessage::ReadingTextRoom(piece.size())) {
+        text.resize(msg::ShownMessage::ReadingTextRoom(piece.size()));
+      }
+      const size_t length = msg::ShownMessage::ReadingText(piece, cache, text.data());
+      out.write(text.data(), static_cast<std::streamsize>(length));
       return;
     }
     try {

@@ -30,12 +30,8 @@ std::vector<ReadingConversion::Shown> ShownTable(const ReadingConversion::Step& 
     ReadingConversion::Shown& entry = shown[code];
     char bytes[4];
     const size_t length = static_cast<size_t>(PutUtf8(bytes, step.Alone(c)) - bytes);
-    if ((c < ReadingConversion::Step::kBmp && step.longest[c] != 0) || length > 3) {
-      entry.length = 1;
-      entry.inWalk = 1;
-      continue;
-    }
-    std::copy_n(bytes, length, entry.utf8);
+    entry.inWalk = (c < ReadingConversion::Step::kBmp && step.longest[c] != 0) || length > 3;
+    if (length <= 3) std::copy_n(bytes, length, entry.utf8);
     entry.length = static_cast<uint8_t>(length) & 7;
   }
   return shown;
@@ -122,6 +118,10 @@ const ReadingConversion::Shown* ReadingConversion::ShownAlone() const {
 
 size_t ReadingConversion::SimplifyMove(char32_t* text, size_t n, size_t i) const {
   return toSimplified_->steps[0]->ConvertAt(text, n, i);
+}
+
+bool ReadingConversion::MayStartPhrase(char32_t first, char32_t second) const {
+  return toSimplified_->steps[0]->MayStartPhrase(first, second);
 }
 
 size_t ReadingConversion::MoveReach(char32_t c) const {

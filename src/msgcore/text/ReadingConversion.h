@@ -49,10 +49,11 @@ class ReadingConversion {
 
   // For a walk that shows a text piece by piece, where ToSimplified is one step (as
   // OpenCC's t2s is). What each game code shows by itself: a two-byte code's
-  // GameCharacter, a byte below 0x80 that ASCII character, converted alone, as UTF-8
-  // of at most three bytes. `length` 0: Big5 holds no character there to be read (or
-  // the byte is none of ASCII's). `inWalk`: a phrase may start with the character, or
-  // it reads as more bytes: the walk reads it with SimplifyMove.
+  // GameCharacter, a byte below 0x80 that ASCII character, converted alone, as UTF-8 of
+  // `length` bytes (in `utf8` where they are at most three). `length` 0: Big5 holds no
+  // character there to be read (or the byte is none of ASCII's). `inWalk`: a phrase
+  // may start with the character (or it reads as four bytes), so that it reads alone
+  // only where the walk says so (MayStartPhrase, SimplifyMove).
   struct Shown {
     char utf8[3];
     uint8_t length : 3;
@@ -66,6 +67,9 @@ class ReadingConversion {
   // starts. Moves from 0 to n give ToSimplified's text. Only where ShownAlone() is not
   // nullptr.
   size_t SimplifyMove(char32_t* text, size_t n, size_t i) const;
+  // Whether a phrase of the walk may start with `first` followed by `second`: where not,
+  // a move there reads `first` alone.
+  bool MayStartPhrase(char32_t first, char32_t second) const;
   // How many characters from a `c` at text[i] that move may read (at least 1).
   size_t MoveReach(char32_t c) const;
 
