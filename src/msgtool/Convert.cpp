@@ -29,6 +29,13 @@ constexpr size_t kPiece = 1 << 15;
 // is no longer.
 size_t PieceEnd(std::string_view text, bool game) {
   if (text.size() <= kPiece) return text.size();
+  // A line feed in game text is always a character of its own (no second byte is below
+  // 0x40), and no phrase holds one: after any of them the text is shown as a whole
+  // would be. Found from the end, without a walk through the characters.
+  if (game) {
+    const std::string_view window = text.substr(0, kPiece);
+    if (const size_t lf = window.rfind('\n'); lf != std::string_view::npos) return lf + 1;
+  }
   size_t lastBreak = 0, lastSingle = 0, lastStart = 0;
   for (size_t i = 0; i < kPiece;) {
     const auto b = static_cast<unsigned char>(text[i]);
