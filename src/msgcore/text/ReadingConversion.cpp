@@ -67,21 +67,15 @@ ReadingConversion::~ReadingConversion() = default;
 ReadingConversion::ReadingConversion(ReadingConversion&&) noexcept = default;
 ReadingConversion& ReadingConversion::operator=(ReadingConversion&&) noexcept = default;
 
-char32_t ReadingConversion::GameCharacter(uint16_t code) {
-  const auto lead = static_cast<unsigned char>(code & 0xFF);
-  if (!CodePage::IsLead(lead)) return 0;
-  const char32_t c = CodePage::Game().Pair(lead, static_cast<unsigned char>(code >> 8));
-  if (c == 0 || c == CodePage::kNoCharacter || c < 0x80) return 0;
-  if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return 0;
-  return c;
-}
-
 // A load that throws leaves the flag unset: the next use tries again, and throws again.
 const ReadingConversion::Direction& ReadingConversion::Simplified() const {
   Direction& d = *toSimplified_;
-  std::call_once(d.loaded, [&d] {
+  std::call_once(d.loaded, [this, &d] {
     std::vector<std::unique_ptr<Step>> steps = LoadSteps(d);
-    if (steps.size() == 1) d.shown = ShownTable(*steps[0]);
+    if (steps.size() == 1) {
+      d.shown = ShownTable(*steps[0]);
+      pairBits_ = steps[0]->pairs.data();
+    }
     d.steps = std::move(steps);
   });
   return d;
@@ -118,10 +112,6 @@ const ReadingConversion::Shown* ReadingConversion::ShownAlone() const {
 
 size_t ReadingConversion::SimplifyMove(char32_t* text, size_t n, size_t i) const {
   return toSimplified_->steps[0]->ConvertAt(text, n, i);
-}
-
-bool ReadingConversion::MayStartPhrase(char32_t first, char32_t second) const {
-  return toSimplified_->steps[0]->MayStartPhrase(first, second);
 }
 
 size_t ReadingConversion::MoveReach(char32_t c) const {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "msgcore/text/CodePage.h"
+
 // The reading mode's conversions between traditional and simplified Chinese, made from
 // OpenCC's dictionaries: t2s to read the game's text, s2tw to save typed text. Both
 // convert a text one character for one, so that each shown character still stands
@@ -45,7 +47,14 @@ class ReadingConversion {
   // The character that Big5 holds at the game's two-byte code `code` (first byte + 256
   // * second byte), to be read; 0 where it holds none, or a private-use one (its user
   // and extension areas), which the code table reads instead.
-  static char32_t GameCharacter(uint16_t code);
+  static char32_t GameCharacter(uint16_t code) {
+    const auto lead = static_cast<unsigned char>(code & 0xFF);
+    if (!CodePage::IsLead(lead)) return 0;
+    const char32_t c = CodePage::Game().Pair(lead, static_cast<unsigned char>(code >> 8));
+    if (c == 0 || c == CodePage::kNoCharacter || c < 0x80) return 0;
+    if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return 0;
+    return c;
+  }
 
   // For a walk that shows a text piece by piece, where ToSimplified is one step (as
   // OpenCC's t2s is). What each game code shows by itself: a two-byte code's
@@ -69,7 +78,17 @@ class ReadingConversion {
   size_t SimplifyMove(char32_t* text, size_t n, size_t i) const;
   // Whether a phrase of the walk may start with `first` followed by `second`: where not,
   // a move there reads `first` alone.
-  bool MayStartPhrase(char32_t first, char32_t second) const;
+  bool MayStartPhrase(char32_t first, char32_t second) const {
+    const size_t bit = PairBit(first, second);
+    return (pairBits_[bit / 64] >> (bit % 64) & 1) != 0;
+  }
+  // Where a phrase's first two characters put their bit (MayStartPhrase), of kPairBits.
+  static constexpr size_t kPairBits = size_t{1} << 16;
+  static size_t PairBit(char32_t first, char32_t second) {
+    return ((static_cast<uint32_t>(first) * 0x9E3779B1u) ^
+            (static_cast<uint32_t>(second) * 0x85EBCA77u)) >>
+           16;
+  }
   // How many characters from a `c` at text[i] that move may read (at least 1).
   size_t MoveReach(char32_t c) const;
 
@@ -83,6 +102,8 @@ class ReadingConversion {
   const Direction& Traditional() const;
 
   std::unique_ptr<Direction> toSimplified_;
+  // The read direction's step's pair bits, once ShownAlone has loaded it.
+  mutable const uint64_t* pairBits_ = nullptr;
   std::unique_ptr<Direction> toTraditional_;
 };
 

@@ -97,7 +97,7 @@ std::unique_ptr<ReadingConversion::Step> MakeStep(const std::vector<opencc::Lexi
     const char32_t first = e.key[0];
     if (first >= kBmp || !starts[first] || e.key.size() > 255) continue;
     longest[first] = std::max(longest[first], static_cast<uint8_t>(e.key.size()));
-    const size_t bit = ReadingConversion::Step::PairBit(first, e.key[1]);
+    const size_t bit = ReadingConversion::PairBit(first, e.key[1]);
     step->pairs[bit / 64] |= uint64_t{1} << (bit % 64);
     phrases.emplace(std::move(e.key), std::move(e.value));
   }

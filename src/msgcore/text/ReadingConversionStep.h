@@ -37,12 +37,6 @@ struct ReadingConversion::Step {
   // One bit per hash of a phrase's first two characters (PairBit): a clear bit says no
   // phrase starts with that pair, which most places of a text are, without a lookup.
   std::vector<uint64_t> pairs = std::vector<uint64_t>(kPairBits / 64);
-  static constexpr size_t kPairBits = size_t{1} << 16;
-  static size_t PairBit(char32_t first, char32_t second) {
-    return ((static_cast<uint32_t>(first) * 0x9E3779B1u) ^
-            (static_cast<uint32_t>(second) * 0x85EBCA77u)) >>
-           16;
-  }
   bool MayStartPhrase(char32_t first, char32_t second) const {
     const size_t bit = PairBit(first, second);
     return (pairs[bit / 64] >> (bit % 64) & 1) != 0;
