@@ -75,6 +75,7 @@ const ReadingConversion::Direction& ReadingConversion::Simplified() const {
     if (steps.size() == 1) {
       d.shown = ShownTable(*steps[0]);
       pairBits_ = steps[0]->pairs.data();
+      pairShift_ = steps[0]->pairShift;
     }
     d.steps = std::move(steps);
   });

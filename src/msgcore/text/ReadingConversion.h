@@ -79,15 +79,14 @@ class ReadingConversion {
   // Whether a phrase of the walk may start with `first` followed by `second`: where not,
   // a move there reads `first` alone.
   bool MayStartPhrase(char32_t first, char32_t second) const {
-    const size_t bit = PairBit(first, second);
+    const size_t bit = PairHash(first, second) >> pairShift_;
     return (pairBits_[bit / 64] >> (bit % 64) & 1) != 0;
   }
-  // Where a phrase's first two characters put their bit (MayStartPhrase), of kPairBits.
-  static constexpr size_t kPairBits = size_t{1} << 16;
-  static size_t PairBit(char32_t first, char32_t second) {
-    return ((static_cast<uint32_t>(first) * 0x9E3779B1u) ^
-            (static_cast<uint32_t>(second) * 0x85EBCA77u)) >>
-           16;
+  // The hash whose top bits say where a phrase's first two characters put their bit
+  // (MayStartPhrase): as many bits as the step's phrases need to leave most clear.
+  static uint32_t PairHash(char32_t first, char32_t second) {
+    return (static_cast<uint32_t>(first) * 0x9E3779B1u) ^
+           (static_cast<uint32_t>(second) * 0x85EBCA77u);
   }
   // How many characters from a `c` at text[i] that move may read (at least 1).
   size_t MoveReach(char32_t c) const;
@@ -104,6 +103,7 @@ class ReadingConversion {
   std::unique_ptr<Direction> toSimplified_;
   // The read direction's step's pair bits, once ShownAlone has loaded it.
   mutable const uint64_t* pairBits_ = nullptr;
+  mutable unsigned pairShift_ = 0;
   std::unique_ptr<Direction> toTraditional_;
 };
 

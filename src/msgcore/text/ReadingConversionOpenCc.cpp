@@ -97,9 +97,16 @@ std::unique_ptr<ReadingConversion::Step> MakeStep(const std::vector<opencc::Lexi
     const char32_t first = e.key[0];
     if (first >= kBmp || !starts[first] || e.key.size() > 255) continue;
     longest[first] = std::max(longest[first], static_cast<uint8_t>(e.key.size()));
-    const size_t bit = ReadingConversion::PairBit(first, e.key[1]);
-    step->pairs[bit / 64] |= uint64_t{1} << (bit % 64);
     phrases.emplace(std::move(e.key), std::move(e.value));
+  }
+  // From 4,096 bits to 4 Mi bits, about sixteen for each phrase.
+  unsigned bits = 12;
+  while (bits < 22 && (size_t{1} << bits) < 16 * phrases.size()) ++bits;
+  step->pairShift = 32 - bits;
+  step->pairs.assign((size_t{1} << bits) / 64, 0);
+  for (const auto& [key, value] : phrases) {
+    const size_t bit = ReadingConversion::PairHash(key[0], key[1]) >> step->pairShift;
+    step->pairs[bit / 64] |= uint64_t{1} << (bit % 64);
   }
   return step;
 }

@@ -34,11 +34,13 @@ struct ReadingConversion::Step {
   // Every phrase starting with such a character, and what it becomes.
   std::unordered_map<std::u32string, std::u32string, Hash, std::equal_to<>> phrases;
 
-  // One bit per hash of a phrase's first two characters (PairBit): a clear bit says no
-  // phrase starts with that pair, which most places of a text are, without a lookup.
-  std::vector<uint64_t> pairs = std::vector<uint64_t>(kPairBits / 64);
+  // One bit per hash of a phrase's first two characters (PairHash's top bits, from
+  // pairShift on): a clear bit says no phrase starts with that pair, which most places
+  // of a text are, without a lookup. About sixteen bits for each phrase.
+  std::vector<uint64_t> pairs;
+  unsigned pairShift = 32;
   bool MayStartPhrase(char32_t first, char32_t second) const {
-    const size_t bit = PairBit(first, second);
+    const size_t bit = PairHash(first, second) >> pairShift;
     return (pairs[bit / 64] >> (bit % 64) & 1) != 0;
   }
 
