@@ -29,9 +29,10 @@ constexpr size_t kPiece = 1 << 15;
 // is no longer.
 size_t PieceEnd(std::string_view text, bool game) {
   if (text.size() <= kPiece) return text.size();
-  // A line feed in game text is always a character of its own (no second byte is below
-  // 0x40), and no phrase holds one: after any of them the text is shown as a whole
-  // would be. Found from the end, without a walk through the characters.
+  // A line feed in game text always ends a character (it is no lead byte; after one it
+  // is that pair's second byte, which shows as U+FFFD), and no phrase holds a line feed
+  // or U+FFFD: after any of them the text is shown as the whole would be. Found from the
+  // end, without a walk through the characters.
   if (game) {
     const std::string_view window = text.substr(0, kPiece);
     if (const size_t lf = window.rfind('\n'); lf != std::string_view::npos) return lf + 1;

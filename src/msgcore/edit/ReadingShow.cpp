@@ -110,8 +110,7 @@ template <typename Emit>
     for (uint8_t k = 0; k < piece.memoLength; ++k) {
       const auto b = static_cast<unsigned char>(piece.memo[k]);
       const ReadingConversion::Shown entry = alone[b];
-      if (b >= 0x80 || entry.inWalk != 0 || entry.length != 1 ||
-          static_cast<unsigned char>(entry.utf8[0]) != b)
+      if (b >= 0x80 || entry.info != 1 || static_cast<unsigned char>(entry.utf8[0]) != b)
         return false;
     }
     return true;
@@ -127,27 +126,43 @@ template <typename Emit>
   };
   const size_t size = game.size();
   for (size_t i = 0; i < size;) {
+    const auto lead = static_cast<unsigned char>(game[i]);
+    // The common case first: a pair (every byte from 0x80 leads one in the game's code)
+    // that reads alone wherever it stands.
+    if (lead >= 0x80 && i + 1 < size) {
+      const ReadingConversion::Shown& entry =
+          alone[CharacterCode(lead, static_cast<unsigned char>(game[i + 1]))];
+      const uint8_t info = entry.info;
+      if (info - 1u < 3u) {
+        std::memcpy(w, &entry, sizeof entry);
+        emit(i, 2, w, info, uint8_t{2});
+        w += info;
+        i += 2;
+        continue;
+      }
+    }
     const Character ch = NextCharacter(game, i, TextCode::Game);
     const ReadingConversion::Shown entry =
         ch.length == 2 ? alone[ch.code] : ReadingConversion::Shown{};
-    if (entry.length != 0 && entry.length <= 3) {
+    const size_t length = entry.length();
+    if (length != 0 && length <= 3) {
       // A character that may start a phrase reads alone where no phrase starts with it
       // and the character after it (or nothing follows).
-      bool aloneHere = entry.inWalk == 0 || i + 2 >= size;
+      bool aloneHere = !entry.inWalk() || i + 2 >= size;
       if (!aloneHere) {
         const char32_t second = firstOf(i + 2);
         aloneHere = second != 0 &&
                     !reading.MayStartPhrase(ReadingConversion::GameCharacter(ch.code), second);
       }
       if (aloneHere) {
-        std::memcpy(w, entry.utf8, sizeof entry.utf8);
-        emit(i, 2, w, entry.length, uint8_t{2});
-        w += entry.length;
+        std::memcpy(w, &entry, sizeof entry);
+        emit(i, 2, w, static_cast<uint8_t>(length), uint8_t{2});
+        w += length;
         i += 2;
         continue;
       }
     }
-    if (entry.length == 0) {
+    if (length == 0) {
       const ShownPiece piece = TablePiece(game, i, ch.length, ch.code, tablePieces);
       if (readsAsShown(piece)) {
         std::memcpy(w, piece.memo, kMaxShownBytes);

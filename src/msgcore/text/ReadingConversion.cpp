@@ -30,9 +30,9 @@ std::vector<ReadingConversion::Shown> ShownTable(const ReadingConversion::Step& 
     ReadingConversion::Shown& entry = shown[code];
     char bytes[4];
     const size_t length = static_cast<size_t>(PutUtf8(bytes, step.Alone(c)) - bytes);
-    entry.inWalk = (c < ReadingConversion::Step::kBmp && step.longest[c] != 0) || length > 3;
+    const bool inWalk = (c < ReadingConversion::Step::kBmp && step.longest[c] != 0) || length > 3;
     if (length <= 3) std::copy_n(bytes, length, entry.utf8);
-    entry.length = static_cast<uint8_t>(length) & 7;
+    entry.info = static_cast<uint8_t>(length | (inWalk ? ReadingConversion::Shown::kInWalk : 0));
   }
   return shown;
 }

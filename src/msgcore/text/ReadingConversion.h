@@ -65,8 +65,10 @@ class ReadingConversion {
   // only where the walk says so (MayStartPhrase, SimplifyMove).
   struct Shown {
     char utf8[3];
-    uint8_t length : 3;
-    uint8_t inWalk : 1;
+    uint8_t info;  // `length` in its low three bits, kInWalk for `inWalk`
+    static constexpr uint8_t kInWalk = 0x08;
+    size_t length() const { return info & 7u; }
+    bool inWalk() const { return (info & kInWalk) != 0; }
   };
   // 65,536 of them by code (a byte below 0x100 by itself), loading the direction; or
   // nullptr where ToSimplified is more than one step and whole texts go through it.
