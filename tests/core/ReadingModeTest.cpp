@@ -295,15 +295,17 @@ TEST(ReadingConversionFolder, WhatDoesNotLoadIsNamed) {
 
   msgtest::TempDir dir;
   WriteOwnConversion(dir.path());
-  std::ofstream(dir.path() / "bad.ocd2", std::ios::binary) << "no dictionary";
+  // A text dictionary's line without its tab. (A damaged ocd2 file is no case here:
+  // OpenCC's reader of one leaks what it took before it throws.)
+  std::ofstream(dir.path() / "bad.txt", std::ios::binary) << "no tab\n";
   std::ofstream(dir.path() / "t2s.json", std::ios::binary)
-      << R"({"conversion_chain": [{"dict": {"type": "ocd2", "file": "bad.ocd2"}}]})";
+      << R"({"conversion_chain": [{"dict": {"type": "text", "file": "bad.txt"}}]})";
   const msg::ReadingConversion own(msg::Utf8Path(dir.path()));
   for (int attempt = 0; attempt < 2; ++attempt) {
     std::vector<char32_t> text = {U'甲'};
     const msg::MsgError e = refusal([&] { own.ToSimplified(text); });
     EXPECT_EQ(e.kind(), ErrorKind::ReadingDataMissing);
-    EXPECT_EQ(e.details().path, msg::Utf8Path(dir.path() / "bad.ocd2"));
+    EXPECT_EQ(e.details().path, msg::Utf8Path(dir.path() / "bad.txt"));
   }
   std::vector<char32_t> typed = {U'子'};
   own.ToTraditional(typed);
