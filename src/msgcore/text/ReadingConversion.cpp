@@ -67,10 +67,13 @@ ReadingConversion::~ReadingConversion() = default;
 ReadingConversion::ReadingConversion(ReadingConversion&&) noexcept = default;
 ReadingConversion& ReadingConversion::operator=(ReadingConversion&&) noexcept = default;
 
-// A load that throws leaves the flag unset: the next use tries again, and throws again.
+// A load that throws leaves the direction unloaded: the next use tries again, and
+// throws again.
 const ReadingConversion::Direction& ReadingConversion::Simplified() const {
   Direction& d = *toSimplified_;
-  std::call_once(d.loaded, [this, &d] {
+  if (d.loaded.load(std::memory_order_acquire)) return d;
+  const std::lock_guard<std::mutex> lock(d.loading);
+  if (!d.loaded.load(std::memory_order_relaxed)) {
     std::vector<std::unique_ptr<Step>> steps = LoadSteps(d);
     if (steps.size() == 1) {
       d.shown = ShownTable(*steps[0]);
@@ -78,13 +81,19 @@ const ReadingConversion::Direction& ReadingConversion::Simplified() const {
       pairShift_ = steps[0]->pairShift;
     }
     d.steps = std::move(steps);
-  });
+    d.loaded.store(true, std::memory_order_release);
+  }
   return d;
 }
 
 const ReadingConversion::Direction& ReadingConversion::Traditional() const {
   Direction& d = *toTraditional_;
-  std::call_once(d.loaded, [&d] { d.steps = LoadSteps(d); });
+  if (d.loaded.load(std::memory_order_acquire)) return d;
+  const std::lock_guard<std::mutex> lock(d.loading);
+  if (!d.loaded.load(std::memory_order_relaxed)) {
+    d.steps = LoadSteps(d);
+    d.loaded.store(true, std::memory_order_release);
+  }
   return d;
 }
 

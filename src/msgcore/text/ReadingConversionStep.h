@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -60,7 +61,11 @@ struct ReadingConversion::Direction {
   std::string configuration;  // its path, as failures name it
   std::string folder;         // where its dictionaries are, and nowhere else
   std::vector<OpenCcConversion> chain;
-  std::once_flag loaded;
+  // Set once the steps are made, under `loading`. Not std::call_once: where the C++
+  // library builds it on pthread_once (MinGW-w64), a load that throws leaves the flag
+  // held and the next use waits for ever.
+  std::atomic<bool> loaded{false};
+  std::mutex loading;
   std::vector<std::unique_ptr<Step>> steps;
   std::vector<Shown> shown;  // the reading direction's ShownAlone table, where `steps` is one
 };
