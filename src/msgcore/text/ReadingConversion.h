@@ -79,7 +79,7 @@ class ReadingConversion {
   // nullptr.
   size_t SimplifyMove(char32_t* text, size_t n, size_t i) const;
   // Whether a phrase of the walk may start with `first` followed by `second`: where not,
-  // a move there reads `first` alone.
+  // a move there reads `first` alone. Only where ShownAlone() is not nullptr.
   bool MayStartPhrase(char32_t first, char32_t second) const {
     const size_t bit = PairHash(first, second) >> pairShift_;
     return (pairBits_[bit / 64] >> (bit % 64) & 1) != 0;
