@@ -14,7 +14,8 @@ after `cmake --build --preset release`.
 
 dump, convert and import run in table mode (--table); dump/reading and convert/reading
 run dump and convert in the reading mode, beside iconv to UTF-8, and their target is a
-CPU time at most 1.5 x the table rows'. pack runs beside `gzip -6` and `zstd -3` on the
+CPU time at most 1.5 x the table rows'; import/reading imports the same change in the
+reading mode beside the table mode's import, with no target. pack runs beside `gzip -6` and `zstd -3` on the
 same block; `--scaling` runs pack and `gzip -6` alone on blocks of 1,000, 8,000 and
 65,535 messages of up to 80, 500 and 4,000 bytes (the largest is about 127 MB: a few
 minutes with 3 rounds), then the exchange formats' export and import on the blocks of
@@ -103,6 +104,13 @@ def make_inputs(build, work, messages, max_bytes):
     changed = [{"id": m["id"], "text": m["text"] + "改"} for m in messages_json]
     with open(os.path.join(work, "changed.json"), "w", encoding="utf-8") as f:
         json.dump(changed, f, ensure_ascii=False)
+    # The same change to the texts as the reading mode shows them, where it can.
+    reading = subprocess.run([msgtool, "dump", stored, "--format", "json"],
+                             capture_output=True)
+    if reading.returncode == 0:
+        changed = [{"id": m["id"], "text": m["text"] + "改"} for m in json.loads(reading.stdout)]
+        with open(os.path.join(work, "changed.reading.json"), "w", encoding="utf-8") as f:
+            json.dump(changed, f, ensure_ascii=False)
     return len(block)
 
 
@@ -395,6 +403,11 @@ def main():
              lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json", "--table"],
                          stdout=w("dump2.json")),
              fresh("i.msg", "stored.msg")),
+        # The reading mode's import beside the table mode's: no target, for the record.
+        Pair("import/reading",
+             lambda: run([msgtool, "import", w("j.msg"), w("changed.reading.json")]),
+             lambda: run([msgtool, "import", w("k.msg"), w("changed.json"), "--table"]),
+             lambda: [fresh("j.msg", "stored.msg")(), fresh("k.msg", "stored.msg")()]),
         Pair("pack",
              lambda: run([msgtool, "pack", w("p.msg")]),
              lambda: run(["gzip", "-6", "-c", w("block.raw")], stdout=w("block.raw.gz")),
@@ -432,6 +445,7 @@ def main():
     peers = {"extract": "zlib_inflate", "extract/libdeflate": "libdeflate-gunzip",
              "convert": "iconv BIG5>GBK", "dump": "iconv BIG5>UTF-8", "import": "msgtool dump",
              "convert/reading": "iconv BIG5>UTF-8", "dump/reading": "iconv BIG5>UTF-8",
+             "import/reading": "msgtool import --table",
              "pack": "gzip -6", "pack/zstd": "zstd -3"}
     # The issue's targets: the CPU ratio ours / peer at most this, and the peak at most
     # this many MB (extract: 1.5 x (packed + unpacked) + 16 MB; dump: its input + 16 MB).

@@ -1,6 +1,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/error/MsgError.h"
@@ -28,6 +29,14 @@ constexpr size_t kPiece = 1 << 15;
 // is no longer.
 size_t PieceEnd(std::string_view text, bool game) {
   if (text.size() <= kPiece) return text.size();
+  // A line feed in game text always ends a character (it is no lead byte; after one it
+  // is that pair's second byte, which shows as U+FFFD), and no phrase holds a line feed
+  // or U+FFFD: after any of them the text is shown as the whole would be. Found from the
+  // end, without a walk through the characters.
+  if (game) {
+    const std::string_view window = text.substr(0, kPiece);
+    if (const size_t lf = window.rfind('\n'); lf != std::string_view::npos) return lf + 1;
+  }
   size_t lastBreak = 0, lastSingle = 0, lastStart = 0;
   for (size_t i = 0; i < kPiece;) {
     const auto b = static_cast<unsigned char>(text[i]);
@@ -60,15 +69,19 @@ size_t CodePoints(std::string_view text) {
 // written. Each piece is shown, or saved as typed over nothing, as a message is.
 int ConvertReading(bool toGame, std::istream& in, std::ostream& out) {
   msg::ConversionCache cache = ToolCache();
-  msg::ShownMessage shown(msg::DisplayMode::Reading);
+  std::vector<char> text;
   const msg::ShownMessage nothing(msg::DisplayMode::Reading);
   std::streambuf* source = in.rdbuf();
   std::string pending, game, converted;
   size_t before = 0;  // characters of the pieces already saved
   const auto convert = [&](std::string_view piece) {
     if (!toGame) {
-      shown.Show(piece, cache);
-      out.write(shown.Text().data(), static_cast<std::streamsize>(shown.Text().size()));
+      // Only the text is written: no piece or memo is made for it.
+      if (text.size() < msg::ShownMessage::ReadingTextRoom(piece.size())) {
+        text.resize(msg::ShownMessage::ReadingTextRoom(piece.size()));
+      }
+      const size_t length = msg::ShownMessage::ReadingText(piece, cache, text.data());
+      out.write(text.data(), static_cast<std::streamsize>(length));
       return;
     }
     try {

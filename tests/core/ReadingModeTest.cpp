@@ -229,6 +229,89 @@ TEST(ReadingConversionFolder, NamedInChineseLoadsAndIsNamedInFailures) {
   }
 }
 
+// OpenCC's own loader would take a dictionary of the configuration's name from the
+// working folder first: one there must change nothing, in either direction.
+TEST(ReadingConversionFolder, ADictionaryInTheWorkingFolderIsNotRead) {
+  if (!msg::ReadingConversion::Available()) GTEST_SKIP() << "this build has no reading mode";
+  namespace fs = std::filesystem;
+  msgtest::TempDir dir;
+  const fs::path data = dir.path() / "data";
+  const fs::path work = dir.path() / "work";
+  fs::create_directory(data);
+  fs::create_directory(work);
+  WriteOwnConversion(data);
+  // Decoys of the same names, reading 甲 as 丁 and 子 as 丙.
+  WriteConversion(work, "", "甲\t丁\n", "", "子\t丙\n");
+  const fs::path was = fs::current_path();
+  fs::current_path(work);
+  std::vector<char32_t> read = {U'甲'}, saved = {U'子'};
+  try {
+    const msg::ReadingConversion own(msg::Utf8Path(data));
+    own.ToSimplified(read);
+    own.ToTraditional(saved);
+  } catch (...) {
+    fs::current_path(was);
+    throw;
+  }
+  fs::current_path(was);
+  EXPECT_EQ(read, std::vector<char32_t>{U'子'});
+  EXPECT_EQ(saved, std::vector<char32_t>{U'甲'});
+}
+
+// A configuration that does not read, or names a dictionary that is not there, is
+// refused when the conversion is made, naming that file; a dictionary that is there but
+// does not load is refused at the first use of its direction, and at the next, while
+// the other direction works.
+TEST(ReadingConversionFolder, WhatDoesNotLoadIsNamed) {
+  if (!msg::ReadingConversion::Available()) GTEST_SKIP() << "this build has no reading mode";
+  namespace fs = std::filesystem;
+  const auto refusal = [](const auto& make) -> msg::MsgError {
+    try {
+      make();
+    } catch (const msg::MsgError& e) {
+      return e;
+    }
+    return msg::MsgError(ErrorKind::NoFileChosen);  // nothing refused
+  };
+  struct Case {
+    const char* t2s;   // the configuration t2s.json's text
+    const char* path;  // the file refused at construction
+  };
+  for (const Case& c : {
+           Case{"not JSON", "t2s.json"},
+           Case{R"({"conversion_chain": []})", "t2s.json"},
+           Case{R"({"conversion_chain": [{"dict": {"type": "text"}}]})", "t2s.json"},
+           Case{R"({"conversion_chain": [{"dict": {"type": "text", "file": "none.txt"}}]})",
+                "none.txt"},
+       }) {
+    msgtest::TempDir dir;
+    WriteOwnConversion(dir.path());
+    std::ofstream(dir.path() / "t2s.json", std::ios::binary) << c.t2s;
+    const msg::MsgError e =
+        refusal([&] { const msg::ReadingConversion own(msg::Utf8Path(dir.path())); });
+    EXPECT_EQ(e.kind(), ErrorKind::ReadingDataMissing) << c.t2s;
+    EXPECT_EQ(e.details().path, msg::Utf8Path(dir.path() / c.path)) << c.t2s;
+  }
+
+  msgtest::TempDir dir;
+  WriteOwnConversion(dir.path());
+  // A text dictionary's line without its tab. (A damaged ocd2 file is no case here:
+  // OpenCC's reader of one leaks what it took before it throws.)
+  std::ofstream(dir.path() / "bad.txt", std::ios::binary) << "no tab\n";
+  std::ofstream(dir.path() / "t2s.json", std::ios::binary)
+      << R"({"conversion_chain": [{"dict": {"type": "text", "file": "bad.txt"}}]})";
+  const msg::ReadingConversion own(msg::Utf8Path(dir.path()));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::vector<char32_t> text = {U'甲'};
+    const msg::MsgError e = refusal([&] { own.ToSimplified(text); });
+    EXPECT_EQ(e.kind(), ErrorKind::ReadingDataMissing);
+    EXPECT_EQ(e.details().path, msg::Utf8Path(dir.path() / "bad.txt"));
+  }
+  std::vector<char32_t> typed = {U'子'};
+  own.ToTraditional(typed);
+  EXPECT_EQ(typed, std::vector<char32_t>{U'甲'});
+}
+
 // Where a phrase leaves a character in a form Big5 lacks (马, as OpenCC's 北马里亚纳
 // does), the character's own traditional form is saved, not a refusal.
 TEST_F(ReadingModeTest, APhrasesFormThatBig5LacksGivesWayToTheCharacters) {

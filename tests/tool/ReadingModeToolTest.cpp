@@ -117,13 +117,31 @@ TEST_F(ReadingTool, SavesTypedTextAsTheTraditionalTextOfItsWords) {
   const auto check = RunTool("check " + ShellQuote(path_) + " " + ShellQuote(In("in.json")));
   EXPECT_EQ(check.exitCode, 0) << check.out;
   const auto run = RunTool("import " + ShellQuote(path_) + " " + ShellQuote(In("in.json")));
-  // Its only note: 著 reads back as 著 (OpenCC's t2s keeps it), not as the 着 typed.
   ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(Messages(), (std::vector<std::string>{saved, Big5("頭髮發")}));
 
   const auto convert = Convert("game", typed + "\n" + typed);
   ASSERT_EQ(convert.exitCode, 0) << convert.err;
   EXPECT_EQ(convert.out, saved + "\n" + saved);
+}
+
+// A typed character saved as its traditional form is no loss, though that form reads
+// back as itself (着 is saved as 著, which t2s keeps): import and check say nothing of
+// it. A character left out of the game's text (a zero-width space) is a loss, and is
+// told.
+TEST_F(ReadingTool, WarnsOnlyOfARealLoss) {
+  Make({"x", "y"});
+  Write("in.json", R"([{"id": 0, "text": "看着他着急了"}, {"id": 1, "text": "好\u200b了"}])");
+  const auto check = RunTool("check " + ShellQuote(path_) + " " + ShellQuote(In("in.json")));
+  const auto run = RunTool("import " + ShellQuote(path_) + " " + ShellQuote(In("in.json")));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Big5("看著他著急了"), Big5("好了")}));
+  ErrorDetails lost = ErrorDetails().Path(In("in.json")).Position(2).Number(1);
+  lost.characters.push_back({2, "\u200b", 0x200B, true, "了"});
+  EXPECT_EQ(run.err, Printed(MsgError(ErrorKind::StoredAsOther, lost)));
+  EXPECT_EQ(check.out.find("着"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("200B"), std::string::npos) << check.out;
 }
 
 // A character Big5 cannot hold is refused by name and place, and nothing is written:

@@ -33,7 +33,7 @@ class ConversionCache {
   // `reading` must outlive the cache.
   explicit ConversionCache(const ReadingConversion& reading);
   // The conversion that `load` gives, asked for the first time the reading mode is
-  // used and kept after: for a caller that loads it (30 ms) only when a text needs it.
+  // used and kept after: for a caller that loads it only when a text needs it.
   explicit ConversionCache(const ReadingConversion& (*load)());
   ~ConversionCache();
   ConversionCache(ConversionCache&&) noexcept;

@@ -1,9 +1,11 @@
 #include "msgcore/edit/ImportConversion.h"
 
 #include <utility>
+#include <vector>
 
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/text/MemoLineBreaks.h"
+#include "msgcore/text/ReadingConversion.h"
 #include "msgcore/text/Utf8.h"
 
 namespace msg {
@@ -154,6 +156,21 @@ std::optional<MsgError> ImportConversion::LossyWarning(const TextReplacement& r,
   std::string memo;
   const std::string given = ToLineFeeds(ToMemoLineBreaksView(r.text, memo));
   ErrorDetails lossy = ErrorDetails().Path(source_).Line(r.line).Position(r.entry).Number(r.id);
+  // In the reading mode a typed character is saved as its traditional form, which may
+  // show back as itself (着 is saved as 著, and 著 reads as 著): no loss where both
+  // are the same traditional text, each with its words around it.
+  std::vector<char32_t> givenTraditional, keptTraditional;
+  if (mode_ == DisplayMode::Reading) {
+    const auto traditional = [&](const std::string& text, std::vector<char32_t>& out) {
+      for (size_t at = 0; at < text.size();) {
+        const int32_t c = NextCodePoint(text, at);
+        out.push_back(c < 0 ? U'\uFFFD' : static_cast<char32_t>(c));
+      }
+      cache_.reading().ToTraditional(out);
+    };
+    traditional(given, givenTraditional);
+    traditional(kept, keptTraditional);
+  }
   size_t i = 0, j = 0, position = 0;
   while (i < given.size() && j < kept.size()) {
     const size_t gi = i, kj = j;
@@ -162,6 +179,9 @@ std::optional<MsgError> ImportConversion::LossyWarning(const TextReplacement& r,
     ++position;
     if (g < 0 || k < 0) break;
     if (g == k) continue;
+    if (!givenTraditional.empty() &&
+        givenTraditional[position - 1] == keptTraditional[position - 1])
+      continue;
     if (lossy.characters.size() == 10) {
       ++lossy.more;
       continue;

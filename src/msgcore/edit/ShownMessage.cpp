@@ -7,25 +7,9 @@
 #include "msgcore/text/CharacterCode.h"
 #include "msgcore/text/CodePage.h"
 #include "msgcore/text/MemoLineBreaks.h"
-#include "msgcore/text/ReadingConversion.h"
 #include "msgcore/text/Utf8.h"
 
 namespace msg {
-namespace {
-
-// The character that Big5 (code page 950) holds at the two-byte game code `code`, to
-// be read; 0 where it holds none, or a private-use one (its user and extension areas),
-// which the code table reads instead.
-char32_t ReadingCharacter(uint16_t code) {
-  const auto lead = static_cast<unsigned char>(code & 0xFF);
-  if (!CodePage::IsLead(lead)) return 0;
-  const char32_t c = CodePage::Game().Pair(lead, static_cast<unsigned char>(code >> 8));
-  if (c == 0 || c == CodePage::kNoCharacter || c < 0x80) return 0;
-  if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return 0;
-  return c;
-}
-
-}  // namespace
 
 ShownMessage ShownMessage::FromGame(std::string_view game, DisplayMode mode,
                                     ConversionCache& cache) {
@@ -93,50 +77,6 @@ void ShownMessage::Finish(uint8_t anyFlags, size_t displayBytes) {
   memo_.clear();
   memoIsText_ = (anyFlags & kBreak) == 0;
   if (!memoIsText_) MakeMemo();  // else no CR or LF at all: the memo is the text
-}
-
-// In the reading mode a piece's length "in the display code" is its game bytes' (the
-// text has no display code): the limit of 65,535 bytes is the game text's.
-void ShownMessage::ShowReading(std::string_view game, ConversionCache& cache) {
-  const ReadingConversion& reading = cache.reading();
-  std::vector<char32_t>& points = cache.buffers().points;
-  points.clear();
-  pieces_.resize(game.size());
-  Piece* out = pieces_.data();
-  uint8_t anyFlags = 0;
-  for (size_t i = 0; i < game.size();) {
-    const Character ch = NextCharacter(game, i, TextCode::Game);
-    const char32_t c = ch.length == 2 ? ReadingCharacter(ch.code) : 0;
-    uint8_t count = 1;
-    uint8_t flags = ch.length;
-    if (c != 0) {
-      points.push_back(c);
-    } else {
-      // What Big5 has no character for, or only a private one, shows as the table
-      // shows it: the extension codes' meanings, the filler, U+FFFD, ASCII, a break.
-      const ShownPiece piece = WorkOut(game.substr(i, ch.length), DisplayMode::Table);
-      const char* p = piece.memo;
-      const char* const end = p + piece.memoLength;
-      for (count = 0; p < end; ++count) points.push_back(TakeUtf8(p));
-      flags = static_cast<uint8_t>((piece.flags & ~kDisplayBytesMask) | ch.length);
-    }
-    anyFlags |= flags;
-    // memoLength counts the piece's characters until they are written below.
-    *out++ = {static_cast<uint32_t>(i), 0, ch.length, count, flags};
-    i += ch.length;
-  }
-  pieces_.resize(static_cast<size_t>(out - pieces_.data()));
-  // One for one: each piece keeps its characters' places.
-  reading.ToSimplified(points);
-  text_.clear();
-  text_.reserve(3 * points.size());
-  const char32_t* next = points.data();
-  for (Piece& piece : pieces_) {
-    piece.memoBegin = static_cast<uint32_t>(text_.size());
-    for (uint8_t k = 0; k < piece.memoLength; ++k) AppendUtf8(text_, *next++);
-    piece.memoLength = static_cast<uint8_t>(text_.size() - piece.memoBegin);
-  }
-  Finish(anyFlags, game.size());
 }
 
 // The memo's line breaks, character by character: a piece that shows as one byte is

@@ -43,6 +43,12 @@ class ShownMessage {
   // messages in turn.
   void Show(std::string_view game, ConversionCache& cache);
 
+  // FromGame(game, DisplayMode::Reading, cache).Text() written at `out`, which has room
+  // for ReadingTextRoom(game.size()) bytes; returns its length. Made without the pieces
+  // or the memo, for a caller that wants the text alone (msgtool's convert).
+  static size_t ReadingText(std::string_view game, ConversionCache& cache, char* out);
+  static size_t ReadingTextRoom(size_t gameBytes);
+
   // What FromGame(game, mode, cache).ToGame(ToMemoLineBreaks(text), cache) gives, made
   // without showing the message where that is quick: where `text` starts with the
   // message's Text() and anything after it is typed, the way most texts of an import
@@ -112,6 +118,7 @@ class ShownMessage {
   void MakeMemo();
   void Finish(uint8_t anyFlags, size_t displayBytes);
   void ShowReading(std::string_view game, ConversionCache& cache);
+  void ShowReadingWhole(std::string_view game, ConversionCache& cache);
 
   DisplayMode mode_;
   std::vector<Piece, UninitialisedAllocator<Piece>> pieces_;

@@ -12,4 +12,9 @@ ReadingConversion::ReadingConversion() { throw MsgError(ErrorKind::ReadingUnavai
 
 bool ReadingConversion::Available() { return false; }
 
+std::vector<std::unique_ptr<ReadingConversion::Step>> LoadSteps(
+    const ReadingConversion::Direction&) {
+  throw MsgError(ErrorKind::ReadingUnavailable);
+}
+
 }  // namespace msg

@@ -6,16 +6,18 @@
 // becomes alone, and the phrases that start with a character where some phrase reads
 // otherwise than its characters alone. A text is then read as OpenCC reads it, the
 // longest phrase first, but only where a phrase can change anything.
-#include <opencc/Config.hpp>
-#include <opencc/ConversionChain.hpp>
-#include <opencc/Converter.hpp>
-#include <opencc/DictGroup.hpp>
 #include <opencc/Exception.hpp>
 #include <opencc/Lexicon.hpp>
+#include <opencc/MarisaDict.hpp>
+#include <opencc/TextDict.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -39,20 +41,11 @@ std::u32string CodePoints(const std::string& utf8) {
   return out;
 }
 
-// The dictionaries of `dict` in the order a group consults them: the first that holds a
-// key gives its value.
-void Lexicons(const opencc::DictPtr& dict, std::vector<opencc::LexiconPtr>& out) {
-  if (const auto group = std::dynamic_pointer_cast<opencc::DictGroup>(dict)) {
-    for (const opencc::DictPtr& inner : group->GetDicts()) Lexicons(inner, out);
-  } else {
-    out.push_back(dict->GetLexicon());
-  }
-}
-
 }  // namespace
 
-// The step that `dict` makes.
-std::unique_ptr<ReadingConversion::Step> MakeStep(const opencc::DictPtr& dict) {
+// The step that a conversion's dictionaries make, in the order a group consults them:
+// the first that holds a key gives its value.
+std::unique_ptr<ReadingConversion::Step> MakeStep(const std::vector<opencc::LexiconPtr>& lexicons) {
   auto step = std::make_unique<ReadingConversion::Step>();
   auto& alone = step->alone;
   auto& aloneBeyond = step->aloneBeyond;
@@ -61,8 +54,6 @@ std::unique_ptr<ReadingConversion::Step> MakeStep(const opencc::DictPtr& dict) {
   alone.resize(kBmp);
   longest.assign(kBmp, 0);
   for (size_t c = 0; c < kBmp; ++c) alone[c] = static_cast<char32_t>(c);
-  std::vector<opencc::LexiconPtr> lexicons;
-  Lexicons(dict, lexicons);
   struct Entry {
     std::u32string key, value;
   };
@@ -108,35 +99,51 @@ std::unique_ptr<ReadingConversion::Step> MakeStep(const opencc::DictPtr& dict) {
     longest[first] = std::max(longest[first], static_cast<uint8_t>(e.key.size()));
     phrases.emplace(std::move(e.key), std::move(e.value));
   }
+  // From 4,096 bits to 4 Mi bits, about sixteen for each phrase.
+  unsigned bits = 12;
+  while (bits < 22 && (size_t{1} << bits) < 16 * phrases.size()) ++bits;
+  step->pairShift = 32 - bits;
+  step->pairs.assign((size_t{1} << bits) / 64, 0);
+  for (const auto& [key, value] : phrases) {
+    const size_t bit = ReadingConversion::PairHash(key[0], key[1]) >> step->pairShift;
+    step->pairs[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
   return step;
 }
 
 namespace {
 
-// The chain of `folder`/`name`. OpenCC opens its files through the C library, which on
-// Windows takes names in the ANSI code page: it is given the folder under a name the
-// C library opens, and finds the dictionaries beside the configuration. A failure names
-// the folder as the user knows it.
-std::vector<std::unique_ptr<ReadingConversion::Step>> LoadChain(const std::string& folder,
-                                                                const std::string& name) {
-  const std::string path = Utf8Path(NativePath(folder) / name);
-  opencc::ConverterPtr converter;
+// OpenCC's own loader looks for a dictionary in the working folder before the
+// configuration's: a stray file of that name where the user runs the program would be
+// read instead. So the configuration is read here and each dictionary opened from the
+// data folder by its full name. OpenCC reads a dictionary through the C library, which
+// on Windows takes names in the ANSI code page: the file is opened under a name the C
+// library opens, and failures name it as the user knows it.
+opencc::DictPtr LoadDictionary(const std::string& folder, const OpenCcDictionary& dictionary) {
+  const std::string path = Utf8Path(NativePath(folder) / NativePath(dictionary.file));
   std::string words;
-  try {
-    converter = opencc::Config().NewFromFile(Utf8Path(NativePath(CLibraryFileName(folder)) / name));
-  } catch (const opencc::Exception& e) {
-    words = e.what();
-  } catch (const std::exception& e) {
-    words = e.what();
+  opencc::DictPtr dict;
+  FILE* const file = std::fopen(CLibraryFileName(path).c_str(), "rb");
+  if (file == nullptr) {
+    words = "cannot open it";
+  } else {
+    try {
+      if (dictionary.type == "ocd2") {
+        dict = opencc::MarisaDict::NewFromFile(file);
+      } else if (dictionary.type == "text") {
+        dict = opencc::TextDict::NewFromFile(file);
+      } else {
+        words = "a dictionary of type " + dictionary.type;
+      }
+    } catch (const opencc::Exception& e) {
+      words = e.what();
+    } catch (const std::exception& e) {
+      words = e.what();
+    }
+    std::fclose(file);
   }
-  if (!converter)
-    throw MsgError(ErrorKind::ReadingDataMissing, ErrorDetails().Path(path).Text(words));
-  std::vector<std::unique_ptr<ReadingConversion::Step>> steps;
-  for (const opencc::ConversionPtr& conversion :
-       converter->GetConversionChain()->GetConversions()) {
-    steps.push_back(MakeStep(conversion->GetDict()));
-  }
-  return steps;
+  if (!dict) throw MsgError(ErrorKind::ReadingDataMissing, ErrorDetails().Path(path).Text(words));
+  return dict;
 }
 
 // The folder the build named; a relative one lies beside the program, as in the Windows
@@ -149,9 +156,53 @@ std::string DataFolder() {
 
 }  // namespace
 
+std::unique_ptr<ReadingConversion::Direction> ReadDirection(const std::string& folder,
+                                                            const std::string& name) {
+  auto direction = std::make_unique<ReadingConversion::Direction>();
+  direction->folder = folder;
+  direction->configuration = Utf8Path(NativePath(folder) / name);
+  std::string words;
+  std::ifstream in(NativePath(direction->configuration), std::ios::binary);
+  std::string json;
+  if (in) json.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in.is_open()) {
+    words = "cannot open it";
+  } else if (in.bad()) {
+    words = "cannot read it";
+  } else if (ReadOpenCcChain(json, direction->chain, words)) {
+    // Each dictionary must be there now: a folder that lacks one is refused at once.
+    for (const OpenCcConversion& conversion : direction->chain) {
+      for (const OpenCcDictionary& dictionary : conversion) {
+        const std::string path = Utf8Path(NativePath(folder) / NativePath(dictionary.file));
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(NativePath(path), error)) {
+          throw MsgError(ErrorKind::ReadingDataMissing,
+                         ErrorDetails().Path(path).Text("no such dictionary"));
+        }
+      }
+    }
+    return direction;
+  }
+  throw MsgError(ErrorKind::ReadingDataMissing,
+                 ErrorDetails().Path(direction->configuration).Text(words));
+}
+
+std::vector<std::unique_ptr<ReadingConversion::Step>> LoadSteps(
+    const ReadingConversion::Direction& direction) {
+  std::vector<std::unique_ptr<ReadingConversion::Step>> steps;
+  for (const OpenCcConversion& conversion : direction.chain) {
+    std::vector<opencc::LexiconPtr> lexicons;
+    for (const OpenCcDictionary& dictionary : conversion) {
+      lexicons.push_back(LoadDictionary(direction.folder, dictionary)->GetLexicon());
+    }
+    steps.push_back(MakeStep(lexicons));
+  }
+  return steps;
+}
+
 ReadingConversion::ReadingConversion(const std::string& folder)
-    : toSimplified_(LoadChain(folder, "t2s.json")),
-      toTraditional_(LoadChain(folder, "s2tw.json")) {}
+    : toSimplified_(ReadDirection(folder, "t2s.json")),
+      toTraditional_(ReadDirection(folder, "s2tw.json")) {}
 ReadingConversion::ReadingConversion() : ReadingConversion(DataFolder()) {}
 
 bool ReadingConversion::Available() { return true; }
