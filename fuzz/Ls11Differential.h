@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "msgcore/codec/Ls11.h"
@@ -38,6 +39,18 @@ inline void DecodeBoth(const msg::Dictionary& dict, const uint8_t* stream, size_
   if (f.BytePos != r.BytePos || f.BitPos != r.BitPos) Fail("end positions differ");
   if (fast != ref) Fail("output bytes differ");
   if (f.Src != stream || f.Size != packed) Fail("decoder does not keep the block");
+
+  // In pieces, from the smallest on: the same bytes, result and position.
+  std::vector<uint8_t> pieced(outSize, 0xC3);
+  const size_t piece = msg::kLs11MinPiece + streamSize % 97;
+  const msg::Ls11BlockReader read = [&](uint64_t offset, uint8_t* out, size_t count) {
+    if (count > piece || offset + count > streamSize) Fail("a read past the piece or the block");
+    std::memcpy(out, stream + offset, count);
+  };
+  const msg::Ls11Result rp = f.DecodePieces(dict, read, packed, piece, pieced.data(), outSize);
+  if (rp.produced != rr.produced || rp.end != rr.end) Fail("pieces: results differ");
+  if (f.BytePos != r.BytePos || f.BitPos != r.BitPos) Fail("pieces: end positions differ");
+  if (pieced != ref) Fail("pieces: output bytes differ");
 }
 
 }  // namespace msgfuzz

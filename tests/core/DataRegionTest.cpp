@@ -74,18 +74,51 @@ TEST(DataRegion, RefusesAHeaderClaimingMoreThanTheStreamHolds) {
   };
   const msg::Dictionary dict{};
   for (const Case& c : cases) {
-    msg::TLs11Decoder decoder;
-    try {
-      msg::UnpackDataRegion("m", decoder, dict, c.stream, UINT32_MAX);
-      ADD_FAILURE() << c.name << ": decoded";
-    } catch (const msg::MsgError& e) {
-      EXPECT_EQ(e.kind(), msg::ErrorKind::StreamDamaged) << c.name;
-      EXPECT_EQ(e.details().end, msg::Ls11End::BitsUsedUp) << c.name;
-      EXPECT_EQ(e.details().have, c.produced) << c.name;
-      EXPECT_EQ(e.details().need, UINT32_MAX) << c.name;
-      EXPECT_EQ(e.details().path, "m") << c.name;
+    for (const bool pieces : {false, true}) {
+      msg::TLs11Decoder decoder;
+      const msg::Ls11BlockReader read = [&c](uint64_t offset, uint8_t* out, size_t count) {
+        std::copy_n(c.stream.data() + offset, count, out);
+      };
+      try {
+        if (pieces) {
+          msg::UnpackDataRegion("m", decoder, dict, read, static_cast<uint32_t>(c.stream.size()),
+                                UINT32_MAX);
+        } else {
+          msg::UnpackDataRegion("m", decoder, dict, c.stream, UINT32_MAX);
+        }
+        ADD_FAILURE() << c.name << ": decoded";
+      } catch (const msg::MsgError& e) {
+        EXPECT_EQ(e.kind(), msg::ErrorKind::StreamDamaged) << c.name;
+        EXPECT_EQ(e.details().end, msg::Ls11End::BitsUsedUp) << c.name;
+        EXPECT_EQ(e.details().have, c.produced) << c.name;
+        EXPECT_EQ(e.details().need, UINT32_MAX) << c.name;
+        EXPECT_EQ(e.details().path, "m") << c.name;
+      }
     }
   }
+}
+
+TEST(DataRegion, ARegionReadInPiecesIsNeverHeldWhole) {
+  // Zero bytes are four literals each: a sparse region unpacks to four times its size.
+  msg::Dictionary dict{};
+  dict[0] = 0x5A;
+  const Bytes region(5 * msg::kRegionPiece / 2 + 3, 0);
+  size_t largest = 0;
+  uint64_t total = 0;
+  const msg::Ls11BlockReader read = [&](uint64_t offset, uint8_t* out, size_t count) {
+    largest = std::max(largest, count);
+    total += count;
+    std::copy_n(region.data() + offset, count, out);
+  };
+  const auto size = static_cast<uint32_t>(4 * region.size());
+  msg::TLs11Decoder decoder;
+  const auto out =
+      msg::UnpackDataRegion("m", decoder, dict, read, static_cast<uint32_t>(region.size()), size);
+  ASSERT_EQ(out.size(), size);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0x5A; }));
+  EXPECT_EQ(largest, msg::kRegionPiece);
+  // Each byte read once: a token that crosses a piece's edge is kept, not read again.
+  EXPECT_EQ(total, region.size());
 }
 
 }  // namespace

@@ -58,6 +58,25 @@ Outcome Fast(const msg::Dictionary& dict, const Bytes& block, uint32_t size) {
   return Fast(decoder, dict, block, size);
 }
 
+// The same decode with the block given `piece` bytes at a time. Each byte is read once,
+// in order, and no read is larger than the piece: the block is never held whole.
+Outcome Pieces(TLs11Decoder& decoder, const msg::Dictionary& dict, const Bytes& block,
+               uint32_t size, size_t piece) {
+  Bytes out(size, 0xCC);
+  uint64_t next = 0;
+  const msg::Ls11BlockReader read = [&](uint64_t offset, uint8_t* to, size_t count) {
+    EXPECT_EQ(offset, next);
+    EXPECT_LE(count, piece);
+    ASSERT_LE(offset + count, block.size());
+    std::copy_n(block.data() + offset, count, to);
+    next = offset + count;
+  };
+  const Ls11Result r = decoder.DecodePieces(dict, read, static_cast<uint32_t>(block.size()), piece,
+                                            out.data(), size);
+  EXPECT_EQ(decoder.Size, block.size());
+  return {out, r, decoder.BytePos, decoder.BitPos};
+}
+
 Outcome Reference(const msg::Dictionary& dict, const Bytes& block, uint32_t size) {
   Bytes out(size, 0xCC);
   Ls11ReferenceDecoder decoder;
@@ -415,6 +434,10 @@ TEST(Ls11Decode, FastDecoderMatchesReferenceOnRandomStreams) {
     const Outcome ref = Reference(dict, block, size);
     ASSERT_EQ(Differences(fast, ref), "")
         << "round " << round << ", block of " << block.size() << " bytes, output " << size;
+    // Pieces from the smallest on, so that tokens of every kind cross their edges.
+    const size_t piece = msg::kLs11MinPiece + below(4) * below(60);
+    ASSERT_EQ(Differences(Pieces(decoder, dict, block, size, piece), ref), "")
+        << "round " << round << " in pieces of " << piece;
     ++ends[ref.result.end];
   }
   // Each way of ending was met, and often.

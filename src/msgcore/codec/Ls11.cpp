@@ -1,8 +1,10 @@
 #include "msgcore/codec/Ls11.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 // The fast path gains from BMI2's shifts and LZCNT where the processor has them: it is
 // built twice, and the x86-64-v3 build is chosen once, at the first decode, where the
@@ -262,6 +264,49 @@ std::optional<Ls11End> CarefulToken(TLs11Decoder& decoder, const Dictionary& dic
   return {};
 }
 
+// How far past its first byte a token may read: two codes of at most 62 bits each,
+// and ReadCode's look of 8 bytes past a long prefix's start.
+constexpr uint32_t kTokenReach = 32;
+static_assert(2 * kTokenReach <= kLs11MinPiece, "a piece must hold a token and more");
+
+// Decodes the tokens of src[0, have) from bit `pos`, ReadCode reading through
+// `decoder`. Returns how the decode ended or, in a piece that is not the block's last,
+// nothing before a token that might reach past the piece: every token is decoded from
+// its own bits, never from where the piece ends.
+std::optional<Ls11End> DecodePiece(TLs11Decoder& decoder, const Dictionary& dict,
+                                   const uint8_t* src, uint32_t have, bool last, uint64_t& pos,
+                                   const uint8_t* base, uint8_t*& out, uint8_t* outEnd) {
+  decoder.Src = src;
+  decoder.Size = have;
+  const uint64_t endBit = 8 * uint64_t{have};
+  for (;;) {
+    if (out == outEnd) return Ls11End::OutputFull;
+    if (!last && (pos >> 3) + kTokenReach > have) return std::nullopt;
+    if (pos >= endBit) return Ls11End::BitsUsedUp;
+    Ls11End end = Ls11End::OutputFull;
+    if ((pos >> 3) + kFastMargin + 8 <= have &&
+        RunFast(dict, src, have, pos, base, out, outEnd, end) == FastStop::Ended) {
+      return end;
+    }
+    // One token the careful way: near the piece's end, or with a long code.
+    if (!last && (pos >> 3) + kTokenReach > have) return std::nullopt;
+    decoder.BytePos = static_cast<uint32_t>(pos >> 3);
+    decoder.BitPos = 7 - static_cast<int32_t>(pos & 7);
+    const std::optional<Ls11End> stopped = CarefulToken(decoder, dict, base, out, outEnd);
+    pos = 8 * uint64_t{decoder.BytePos} + static_cast<uint64_t>(7 - decoder.BitPos);
+    if (stopped) return stopped;
+  }
+}
+
+// Sets the end position from bit `pos` of the block and clears what was not reached.
+Ls11Result Finish(TLs11Decoder& decoder, uint64_t pos, uint8_t* Unpacked, uint8_t* out,
+                  uint8_t* outEnd, Ls11End end) {
+  decoder.BytePos = static_cast<uint32_t>(pos >> 3);
+  decoder.BitPos = 7 - static_cast<int32_t>(pos & 7);
+  if (out != outEnd) std::memset(out, 0, static_cast<size_t>(outEnd - out));
+  return {static_cast<uint32_t>(out - Unpacked), end};
+}
+
 }  // namespace
 
 const char* Ls11FastPathBuild() { return UseV3() ? "x86-64-v3" : "portable"; }
@@ -295,42 +340,51 @@ Ls11Code TLs11Decoder::ReadCode() {
 
 Ls11Result TLs11Decoder::Decode(const Dictionary& Dict, const uint8_t* Data, uint32_t packedSize,
                                 uint8_t* Unpacked, uint32_t UnpackedSize) {
-  BytePos = 0;
-  BitPos = 7;
+  uint64_t pos = 0;
+  uint8_t* out = Unpacked;
+  uint8_t* const outEnd = Unpacked + UnpackedSize;
+  const Ls11End end = *DecodePiece(*this, Dict, Data, packedSize, true, pos, Unpacked, out, outEnd);
   Src = Data;
   Size = packedSize;
-  const uint64_t endBit = 8 * uint64_t{packedSize};
-  uint64_t pos = 0;
+  return Finish(*this, pos, Unpacked, out, outEnd, end);
+}
+
+Ls11Result TLs11Decoder::DecodePieces(const Dictionary& Dict, const Ls11BlockReader& read,
+                                      uint32_t packedSize, size_t pieceSize, uint8_t* Unpacked,
+                                      uint32_t UnpackedSize) {
+  // No larger than the block, so that a small one costs no large buffer.
+  const size_t capacity =
+      std::max(kLs11MinPiece, static_cast<size_t>(std::min<uint64_t>(pieceSize, packedSize)));
+  const std::unique_ptr<uint8_t[]> piece(new uint8_t[capacity]);
+  uint64_t offset = 0;  // the block's byte at piece[0]
+  uint32_t have = 0;    // bytes of the block in the piece
+  uint64_t pos = 0;     // the next bit, counted from piece[0]
   uint8_t* out = Unpacked;
   uint8_t* const outEnd = Unpacked + UnpackedSize;
   Ls11End end = Ls11End::OutputFull;
   for (;;) {
-    if (out == outEnd) {
-      end = Ls11End::OutputFull;
-      break;
-    }
-    if (pos >= endBit) {
-      end = Ls11End::BitsUsedUp;
-      break;
-    }
-    if ((pos >> 3) + kFastMargin + 8 <= packedSize &&
-        RunFast(Dict, Data, packedSize, pos, Unpacked, out, outEnd, end) == FastStop::Ended) {
-      break;
-    }
-    // One token the careful way: near the block's end, or with a long code.
-    BytePos = static_cast<uint32_t>(pos >> 3);
-    BitPos = 7 - static_cast<int32_t>(pos & 7);
-    const std::optional<Ls11End> stopped = CarefulToken(*this, Dict, Unpacked, out, outEnd);
-    pos = 8 * uint64_t{BytePos} + static_cast<uint64_t>(7 - BitPos);
+    const auto more =
+        static_cast<uint32_t>(std::min<uint64_t>(capacity - have, packedSize - offset - have));
+    if (more != 0) read(offset + have, piece.get() + have, more);
+    have += more;
+    const bool last = offset + have == packedSize;
+    const std::optional<Ls11End> stopped =
+        DecodePiece(*this, Dict, piece.get(), have, last, pos, Unpacked, out, outEnd);
     if (stopped) {
       end = *stopped;
       break;
     }
+    // The token that did not fit starts the next piece, with its bit offset kept.
+    const auto used = static_cast<uint32_t>(pos >> 3);
+    std::memmove(piece.get(), piece.get() + used, have - used);
+    have -= used;
+    offset += used;
+    pos &= 7;
   }
-  BytePos = static_cast<uint32_t>(pos >> 3);
-  BitPos = 7 - static_cast<int32_t>(pos & 7);
-  if (out != outEnd) std::memset(out, 0, static_cast<size_t>(outEnd - out));
-  return {static_cast<uint32_t>(out - Unpacked), end};
+  pos += 8 * offset;
+  Src = nullptr;
+  Size = packedSize;
+  return Finish(*this, pos, Unpacked, out, outEnd, end);
 }
 
 }  // namespace msg

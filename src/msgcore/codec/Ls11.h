@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // The LS11 bit stream: a compressed data region, decoded against the file's dictionary.
@@ -45,6 +46,14 @@ struct Ls11Result {
 // ls11_portable test links (built with MSG_LS11_PORTABLE_ONLY) always says "portable".
 const char* Ls11FastPathBuild();
 
+// Reads exactly `count` bytes of a packed block from its byte `offset` into `out`, or
+// throws: how a decode in pieces takes a block that is not held whole.
+using Ls11BlockReader = std::function<void(uint64_t offset, uint8_t* out, size_t count)>;
+
+// The smallest piece a decode in pieces takes: room for the widest token (two codes of
+// 62 bits) and the bytes read ahead of it.
+inline constexpr size_t kLs11MinPiece = 64;
+
 // One code read by ReadCode: its value, or why there is none (CodeCutOff or
 // PrefixTooLong).
 struct Ls11Code {
@@ -78,6 +87,13 @@ class TLs11Decoder {
   // Unpacked and nothing written at or past Unpacked + UnpackedSize.
   Ls11Result Decode(const Dictionary& Dict, const uint8_t* Data, uint32_t PackedSize,
                     uint8_t* Unpacked, uint32_t UnpackedSize);
+
+  // The same decode, with the same result, output and end position, of a block of
+  // PackedSize bytes that `read` gives a piece of at most `pieceSize` bytes at a time
+  // (at least kLs11MinPiece), so that the block is never held whole. Afterwards Src is
+  // null and Size is PackedSize; the pieces are gone, so ReadCode needs a new Src.
+  Ls11Result DecodePieces(const Dictionary& Dict, const Ls11BlockReader& read, uint32_t PackedSize,
+                          size_t pieceSize, uint8_t* Unpacked, uint32_t UnpackedSize);
 
   // Reads the code at BytePos/BitPos (BitPos 7..0) of Src and moves the position past
   // it. A code cut off by the end of the block leaves the position at the end (every

@@ -200,10 +200,16 @@ bool FileKeepsFingerprint(const FileLock& lock, const std::string& path,
 }
 
 ByteBuffer ReadMessageBlock(const std::string& path) {
-  MsgFileContent file = ReadMsgFile(path);
-  if (file.IsStored()) return std::move(file.Data);
+  ReadOnlyFile file(path);
+  MsgFileContent header;
+  ReadHeaderOf(file, path, header);
+  if (header.IsStored()) return ReadContent(file, path).Data;
+  // Only the block is held whole; the stream comes a piece at a time.
+  const Ls11BlockReader read = [&file](uint64_t offset, uint8_t* out, size_t count) {
+    file.ReadAt(kHeaderSize + offset, out, count);
+  };
   TLs11Decoder decoder;
-  return UnpackDataRegion(path, decoder, file.Dict, file.Data, file.UnpackedSize);
+  return UnpackDataRegion(path, decoder, header.Dict, read, header.PackedSize, header.UnpackedSize);
 }
 
 void WriteSizeFields(std::vector<uint8_t>& file, uint32_t PackedSize, uint32_t UnpackedSize) {

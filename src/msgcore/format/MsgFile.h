@@ -89,7 +89,8 @@ bool FileKeepsFingerprint(const FileLock& lock, const std::string& path,
 std::optional<FileFingerprint> LockedFingerprint(const FileLock& lock, const std::string& path);
 
 // The message block of `path`: the data region as stored, or unpacked in memory when
-// it is compressed (failing as UnpackDataRegion does). The file is only read.
+// it is compressed (failing as UnpackDataRegion does), the region read a piece at a
+// time so that only the block is held whole. The file is only read.
 ByteBuffer ReadMessageBlock(const std::string& path);
 
 // What a rewrite put in place: the new file's fingerprint and the header it wrote.
