@@ -9,6 +9,9 @@
 # Usage: msgedit_exe_window_test.sh MSGEDIT_EXE LINUX_BUILD WINEPATH SCREENSHOT.
 # Exit 77 (skipped) without the tools or the Linux build.
 set -euo pipefail
+# The windows' titles are Chinese: a window started in the C locale names itself in
+# Latin-1 (WM_NAME as STRING), which no search for its title matches.
+export LC_ALL=C.UTF-8
 exe=$1
 linux_build=$2
 winepath=$3
