@@ -15,6 +15,7 @@
 #include "msgcore/text/ReadingConversion.h"
 #include "msgcore/text/Utf8.h"
 #include "msgcore/text/VariantFolding.h"
+#include "support/Big5Text.h"
 #include "support/SampleText.h"
 
 using msg::MessageSearch;
@@ -158,16 +159,7 @@ TEST_F(MessageSearchTest, FollowsTheDocumentsEdits) {
   EXPECT_EQ(Find("beta"), std::vector<int>{3});
 }
 
-// The Big5 bytes of a UTF-8 text, every character of which Big5 holds.
-std::string Big5(const std::string& utf8) {
-  std::vector<msg::CodePoint> points;
-  msg::DecodeUtf8(utf8, points);
-  std::string out;
-  for (const msg::CodePoint& cp : points) {
-    msg::AppendCharacter(out, msg::CodePage::Game().Encode(static_cast<char32_t>(cp.value)));
-  }
-  return out;
-}
+using msgtest::Big5;
 
 struct FoldedSearchTest : MessageSearchTest {
   static void SetUpTestSuite() {

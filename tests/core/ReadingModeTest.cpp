@@ -19,6 +19,7 @@
 #include "msgcore/text/Jislib.h"
 #include "msgcore/text/ReadingConversion.h"
 #include "msgcore/text/Utf8.h"
+#include "support/Big5Text.h"
 #include "support/SampleText.h"
 #include "support/TestFiles.h"
 
@@ -28,18 +29,7 @@ using msg::ShownMessage;
 
 namespace {
 
-// The Big5 bytes of a UTF-8 text, every character of which Big5 holds.
-std::string Big5(const std::string& utf8) {
-  std::vector<msg::CodePoint> points;
-  msg::DecodeUtf8(utf8, points);
-  std::string out;
-  for (const msg::CodePoint& cp : points) {
-    const uint16_t code = msg::CodePage::Game().Encode(static_cast<char32_t>(cp.value));
-    if (code == 0 || code == msg::CodePage::kLeftOut) ADD_FAILURE() << "not Big5: " << cp.value;
-    msg::AppendCharacter(out, code);
-  }
-  return out;
-}
+using msgtest::Big5;
 
 msg::MsgError RefusalOf(const ShownMessage& shown, const std::string& memo,
                         msg::ConversionCache& cache) {

@@ -21,6 +21,7 @@
 #include "msgcore/text/ReadingConversion.h"
 #include "msgcore/text/Utf8.h"
 #include "msgedit/main_form.h"
+#include "support/Big5Text.h"
 #include "support/MsgFixtures.h"
 #include "support/SampleText.h"
 
@@ -39,16 +40,7 @@ const std::string kJu = "\xC1\x7C";
 const std::string kFa = "\xB5\x6F";
 const std::string kSheng = "\xB3\xD3";
 
-// The Big5 bytes of a UTF-8 text, every character of which Big5 holds.
-std::string Big5(const std::string& utf8) {
-  std::vector<msg::CodePoint> points;
-  msg::DecodeUtf8(utf8, points);
-  std::string out;
-  for (const msg::CodePoint& cp : points) {
-    msg::AppendCharacter(out, msg::CodePage::Game().Encode(static_cast<char32_t>(cp.value)));
-  }
-  return out;
-}
+using msgtest::Big5;
 
 bool ReadingSetting() {
   return QSettings(QStringLiteral("msgedit"), QStringLiteral("msgedit"))

@@ -18,6 +18,7 @@
 #include "msgcore/text/DisplayMode.h"
 #include "msgcore/text/ReadingConversion.h"
 #include "msgcore/text/Utf8.h"
+#include "support/Big5Text.h"
 #include "support/MsgFixtures.h"
 #include "support/RunTool.h"
 #include "support/TestFiles.h"
@@ -33,22 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The Big5 bytes of a UTF-8 text, every character of which Big5 holds.
-std::string Big5(const std::string& utf8) {
-  std::vector<msg::CodePoint> points;
-  msg::DecodeUtf8(utf8, points);
-  std::string out;
-  for (const msg::CodePoint& cp : points) {
-    if (cp.value < 0x80) {
-      out += static_cast<char>(cp.value);
-      continue;
-    }
-    const uint16_t code = msg::CodePage::Game().Encode(static_cast<char32_t>(cp.value));
-    if (code <= 0xFF || code == msg::CodePage::kLeftOut) ADD_FAILURE() << "not Big5: " << cp.value;
-    msg::AppendCharacter(out, code);
-  }
-  return out;
-}
+using msgtest::Big5;
 
 class ReadingTool : public ::testing::Test {
  protected:
