@@ -6,7 +6,6 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QtTest>
 #include <condition_variable>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "gui/ModalAnswer.h"
+#include "gui/PrivateSettings.h"
 #include "msgcore/edit/MsgDocument.h"
 #include "msgcore/error/MsgError.h"
 #include "msgcore/platform/FileLock.h"
@@ -81,6 +81,7 @@ class LockWaitTest : public QObject {
 
  private:
   std::unique_ptr<msgtest::TempDir> dir_;
+  std::unique_ptr<msgtest::PrivateSettings> settings_;
   std::unique_ptr<TForm_Msg> form_;
   std::string path_;
 
@@ -118,21 +119,16 @@ class LockWaitTest : public QObject {
 
   void init() {
     dir_ = std::make_unique<msgtest::TempDir>();
-    for (auto format : {QSettings::NativeFormat, QSettings::IniFormat}) {
-      QSettings::setPath(format, QSettings::UserScope, Q(dir_->File("settings")));
-    }
+    settings_ = std::make_unique<msgtest::PrivateSettings>();
     form_ = std::make_unique<TForm_Msg>();
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
   }
 
   void cleanup() {
-    const size_t unanswered = msgtest::ModalAnswers::Get().Pending();
-    const int unexpected = msgtest::ModalAnswers::Get().Unexpected();
-    msgtest::ModalAnswers::Get().Clear();
-    QCOMPARE(unanswered, size_t{0});
-    QCOMPARE(unexpected, 0);
+    msgtest::ExpectEveryAnswerTaken();
     form_.reset();
+    settings_.reset();
     dir_.reset();
   }
 

@@ -94,11 +94,7 @@ class MainFormTest : public QObject {
   }
 
   void cleanup() {
-    const size_t unanswered = msgtest::ModalAnswers::Get().Pending();
-    const int unexpected = msgtest::ModalAnswers::Get().Unexpected();
-    msgtest::ModalAnswers::Get().Clear();
-    QCOMPARE(unanswered, size_t{0});  // every dialog the test expected came
-    QCOMPARE(unexpected, 0);          // and no other
+    msgtest::ExpectEveryAnswerTaken();
     form_.reset();
     dir_.reset();
   }

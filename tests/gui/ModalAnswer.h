@@ -88,6 +88,16 @@ class ModalAnswers {
   QTimer timer_;
 };
 
+// For a test's cleanup: every dialog the test expected came, and no other; the answers
+// left over are dropped, so that the next test starts with none.
+inline void ExpectEveryAnswerTaken() {
+  const size_t unanswered = ModalAnswers::Get().Pending();
+  const int unexpected = ModalAnswers::Get().Unexpected();
+  ModalAnswers::Get().Clear();
+  QCOMPARE(unanswered, size_t{0});
+  QCOMPARE(unexpected, 0);
+}
+
 inline void WhenModal(std::function<void(QWidget*)> answer) {
   ModalAnswers::Get().Queue(std::move(answer));
 }

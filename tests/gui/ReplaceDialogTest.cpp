@@ -159,11 +159,7 @@ class ReplaceDialogTest : public QObject {
   }
 
   void cleanup() {
-    const size_t unanswered = msgtest::ModalAnswers::Get().Pending();
-    const int unexpected = msgtest::ModalAnswers::Get().Unexpected();
-    msgtest::ModalAnswers::Get().Clear();
-    QCOMPARE(unanswered, size_t{0});
-    QCOMPARE(unexpected, 0);
+    msgtest::ExpectEveryAnswerTaken();
     form_.reset();
     dir_.reset();
   }
