@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "msgedit/HitList.h"
+
 // The hits in two columns, the message number and the line that holds the text; rows
 // are made when the view asks for them, so that a text found in every message lists
 // at once.
@@ -83,17 +85,7 @@ FindDialog::FindDialog(msg::MessageSearch& search, QWidget* parent)
   auto* label = new QLabel(QStringLiteral("查找内容(&N)："), this);
   label->setBuddy(QueryEdit);
 
-  HitList = new QTreeView(this);
-  HitList->setObjectName(QStringLiteral("HitList"));
-  HitList->setModel(hits_);
-  HitList->setRootIsDecorated(false);
-  HitList->setUniformRowHeights(true);
-  HitList->setAllColumnsShowFocus(true);
-  HitList->setSelectionMode(QAbstractItemView::SingleSelection);
-  HitList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  HitList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  HitList->header()->setStretchLastSection(true);
-  HitList->header()->resizeSection(0, 56);  // wide enough for 65534
+  HitList = MakeHitList(hits_, this);
 
   ExactMatch = new QCheckBox(QStringLiteral("精确匹配(&X)"), this);
   ExactMatch->setObjectName(QStringLiteral("ExactMatch"));

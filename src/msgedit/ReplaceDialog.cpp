@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "msgedit/HitList.h"
+
 namespace {
 
 QString FromUtf8(const std::string& text) {
@@ -109,17 +111,7 @@ ReplaceDialog::ReplaceDialog(msg::MsgEditor& editor, QWidget* parent)
   exact->setObjectName(QStringLiteral("ExactNote"));
   exact->setWordWrap(true);
 
-  HitList = new QTreeView(this);
-  HitList->setObjectName(QStringLiteral("HitList"));
-  HitList->setModel(hits_);
-  HitList->setRootIsDecorated(false);
-  HitList->setUniformRowHeights(true);
-  HitList->setAllColumnsShowFocus(true);
-  HitList->setSelectionMode(QAbstractItemView::SingleSelection);
-  HitList->setSelectionBehavior(QAbstractItemView::SelectRows);
-  HitList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  HitList->header()->setStretchLastSection(true);
-  HitList->header()->resizeSection(0, 56);   // wide enough for 65534
+  HitList = MakeHitList(hits_, this);
   HitList->header()->resizeSection(1, 280);  // about half of the rest
 
   Status = new QLabel(this);
