@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <ostream>
 
 #include "msgcore/error/MsgError.h"
@@ -10,7 +9,6 @@
 #include "msgtool/ExportOutput.h"
 #include "msgtool/ExportedMessages.h"
 #include "msgtool/JsonFile.h"
-#include "msgtool/PathName.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
 
@@ -19,10 +17,7 @@ namespace msgtool {
 int Export(const std::string& path, const std::string& format, const std::string& outPath,
            std::ostream& out, std::ostream& err, msg::DisplayMode mode) {
   const ExchangeFormat chosen = ChooseFormat(format, outPath);
-  std::error_code ec;
-  if (!outPath.empty() && std::filesystem::equivalent(PathOf(path), PathOf(outPath), ec)) {
-    throw msg::MsgError(msg::ErrorKind::ExportOverSource, msg::ErrorDetails().Path(outPath));
-  }
+  RefuseOutputOverSource(path, outPath);
   // The file is read and every refusal made before anything is written: a file that
   // cannot be read leaves no output behind. The output then goes out as it is made; a
   // file is put in place once whole, so that a failed export never leaves half a file.

@@ -1,7 +1,11 @@
 #include "msgtool/ExportOutput.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <span>
+
+#include "msgcore/error/MsgError.h"
+#include "msgtool/PathName.h"
 
 namespace msgtool {
 namespace {
@@ -9,6 +13,13 @@ namespace {
 constexpr size_t kBufferBytes = size_t{1} << 20;
 
 }  // namespace
+
+void RefuseOutputOverSource(const std::string& path, const std::string& outPath) {
+  std::error_code ec;
+  if (!outPath.empty() && std::filesystem::equivalent(PathOf(path), PathOf(outPath), ec)) {
+    throw msg::MsgError(msg::ErrorKind::ExportOverSource, msg::ErrorDetails().Path(outPath));
+  }
+}
 
 ExportOutput::ExportOutput(const std::string& outPath, std::ostream& out)
     : out_(out), buffer_(kBufferBytes) {

@@ -14,6 +14,10 @@ namespace msgtool {
 // only once all of it is written (FileReplacement). The content goes out a mebibyte
 // at a time as it is made, never held whole: the memory an export takes is then that
 // of its input and a buffer, however large its output.
+// Refuses (ExportOverSource) an `outPath` that names the message file at `path`, under
+// any spelling: the export would replace the file it reads.
+void RefuseOutputOverSource(const std::string& path, const std::string& outPath);
+
 class ExportOutput : public std::streambuf {
  public:
   // To `out` where `outPath` is empty, else to the file `outPath` (its temporary file

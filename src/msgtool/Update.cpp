@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string_view>
@@ -16,7 +15,6 @@
 #include "msgtool/ExportOrigin.h"
 #include "msgtool/ExportOutput.h"
 #include "msgtool/ExportedMessages.h"
-#include "msgtool/PathName.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
 
@@ -271,10 +269,7 @@ int Update(const std::string& oldPath, const std::string& path, const std::strin
   if (chosen == ExchangeFormat::Json) {
     throw msg::MsgError(msg::ErrorKind::UpdateNeedsSource, msg::ErrorDetails().Path(oldPath));
   }
-  std::error_code ec;
-  if (!outPath.empty() && std::filesystem::equivalent(PathOf(path), PathOf(outPath), ec)) {
-    throw msg::MsgError(msg::ErrorKind::ExportOverSource, msg::ErrorDetails().Path(outPath));
-  }
+  RefuseOutputOverSource(path, outPath);
   // Every refusal comes before anything is written, as in an export.
   const msg::ByteBuffer data = msg::ReadMessageBlock(path);
   const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);
