@@ -13,6 +13,7 @@
 #include "msgcore/error/MsgError.h"
 #include "msgcore/text/Jislib.h"
 #include "support/MsgFixtures.h"
+#include "support/RewritingCommands.h"
 #include "support/TestFiles.h"
 
 namespace fs = std::filesystem;
@@ -21,44 +22,8 @@ using msgtest::Bytes;
 
 namespace {
 
-// Each command that rewrites a file, on a fresh one: what it refused, if anything.
-struct Command {
-  const char* name;
-  Bytes file;
-  std::function<std::optional<msg::MsgError>(msg::MsgEditor&, const std::string&)> run;
-};
-
-const std::vector<Command>& Commands() {
-  static const std::vector<Command> commands = {
-      {"write", msgtest::StoredFile({"a", "b"}),
-       [](msg::MsgEditor& e, const std::string& path) {
-         e.LoadFile(path);
-         e.ReplaceTexts({{1, "new"}}, {}, msg::DisplayMode::Table);
-         return e.Write().refusal;
-       }},
-      {"extract", msgtest::CompressedFile({"a", "b"}),
-       [](msg::MsgEditor& e, const std::string& path) {
-         e.LoadFile(path);
-         return e.Extract().refusal;
-       }},
-      {"pack", msgtest::StoredFile(std::vector<std::string>(50, "abcabcabc")),
-       [](msg::MsgEditor& e, const std::string& path) {
-         e.LoadFile(path, msg::MsgDocument::ListTexts::No);
-         return e.Pack().refusal;
-       }},
-      {"import", msgtest::StoredFile({"a", "b"}),
-       [](msg::MsgEditor& e, const std::string& path) -> std::optional<msg::MsgError> {
-         try {
-           e.ImportFile(path, std::vector<msg::TextReplacement>{{1, "new"}}, "in.json",
-                        msg::DisplayMode::Table);
-         } catch (const msg::MsgError& refused) {
-           return refused;
-         }
-         return std::nullopt;
-       }},
-  };
-  return commands;
-}
+using Command = msgtest::RewritingCommand;
+using msgtest::RewritingCommands;
 
 // The temporary files that rewrites leave beside `dir`'s files while they run.
 size_t Temporaries(const fs::path& dir) {
@@ -89,7 +54,7 @@ TEST_F(ChangeBeforeRename, EveryRewriteKeepsTheOtherProgramsChange) {
          fs::rename(path + ".new", path);
        }},
   };
-  for (const Command& c : Commands()) {
+  for (const Command& c : RewritingCommands()) {
     for (const auto& change : changes) {
       SCOPED_TRACE(std::string(c.name) + ", " + change.name);
       const std::string path = dir_.File(std::string(c.name) + ".msg");
@@ -113,7 +78,7 @@ TEST_F(ChangeBeforeRename, EveryRewriteKeepsTheOtherProgramsChange) {
 
 // The look finds no change where there is none: each rewrite goes on.
 TEST_F(ChangeBeforeRename, UnchangedFileIsRewritten) {
-  for (const Command& c : Commands()) {
+  for (const Command& c : RewritingCommands()) {
     SCOPED_TRACE(c.name);
     const std::string path = dir_.File(std::string(c.name) + ".msg");
     msgtest::WriteFile(path, c.file);

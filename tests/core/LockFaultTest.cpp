@@ -17,6 +17,7 @@
 #include "msgcore/error/MsgError.h"
 #include "msgcore/text/Jislib.h"
 #include "support/MsgFixtures.h"
+#include "support/RewritingCommands.h"
 #include "support/TestFiles.h"
 
 namespace {
@@ -35,46 +36,8 @@ namespace {
 
 using msg::ErrorKind;
 
-// Each command that rewrites a file, run on a fresh one: what it refused, if anything.
-struct Command {
-  const char* name;
-  msgtest::Bytes file;
-  std::function<std::optional<msg::MsgError>(msg::MsgEditor&, const std::string&)> run;
-};
-
-std::optional<msg::MsgError> Refusal(const msg::CommandResult& r) { return r.refusal; }
-
-const std::vector<Command>& Commands() {
-  static const std::vector<Command> commands = {
-      {"write", msgtest::StoredFile({"a", "b"}),
-       [](msg::MsgEditor& e, const std::string& path) {
-         e.LoadFile(path);
-         e.ReplaceTexts({{1, "new"}}, {}, msg::DisplayMode::Table);
-         return Refusal(e.Write());
-       }},
-      {"extract", msgtest::CompressedFile({"a", "b"}),
-       [](msg::MsgEditor& e, const std::string& path) {
-         e.LoadFile(path);
-         return Refusal(e.Extract());
-       }},
-      {"pack", msgtest::StoredFile(std::vector<std::string>(50, "abcabcabc")),
-       [](msg::MsgEditor& e, const std::string& path) {
-         e.LoadFile(path, msg::MsgDocument::ListTexts::No);
-         return Refusal(e.Pack());
-       }},
-      {"import", msgtest::StoredFile({"a", "b"}),
-       [](msg::MsgEditor& e, const std::string& path) -> std::optional<msg::MsgError> {
-         try {
-           e.ImportFile(path, std::vector<msg::TextReplacement>{{1, "new"}}, "in.json",
-                        msg::DisplayMode::Table);
-         } catch (const msg::MsgError& refused) {
-           return refused;
-         }
-         return std::nullopt;
-       }},
-  };
-  return commands;
-}
+using Command = msgtest::RewritingCommand;
+using msgtest::RewritingCommands;
 
 class LockFault : public ::testing::Test {
  protected:
@@ -85,7 +48,7 @@ class LockFault : public ::testing::Test {
 };
 
 TEST_F(LockFault, NoOneToTellRefusesWithTheReason) {
-  for (const Command& c : Commands()) {
+  for (const Command& c : RewritingCommands()) {
     const std::string path = dir_.File(std::string(c.name) + ".msg");
     msgtest::WriteFile(path, c.file);
     msg::MsgEditor editor;
@@ -99,7 +62,7 @@ TEST_F(LockFault, NoOneToTellRefusesWithTheReason) {
 }
 
 TEST_F(LockFault, ToldItGoesOnUnlocked) {
-  for (const Command& c : Commands()) {
+  for (const Command& c : RewritingCommands()) {
     const std::string path = dir_.File(std::string(c.name) + ".msg");
     msgtest::WriteFile(path, c.file);
     msg::MsgEditor editor;

@@ -9,6 +9,7 @@
 #include "msgcore/error/MsgError.h"
 #include "msgcore/platform/FileLock.h"
 #include "support/MsgFixtures.h"
+#include "support/RewritingCommands.h"
 #include "support/RunTool.h"
 
 using msg::ErrorDetails;
@@ -25,17 +26,7 @@ TEST(MsgToolHeldLock, WaitIsSaidThenBoundedByWait) {
   const std::string json = dir.File("in.json");
   const std::string body = R"([{"id": 0, "text": "x"}])";
   msgtest::WriteFile(json, msgtest::Bytes(body.begin(), body.end()));
-  const struct {
-    const char* command;
-    msgtest::Bytes file;
-    bool takesInput;
-    const char* backup;
-  } cases[] = {
-      {"extract", msgtest::CompressedFile({"a", "b"}), false, ".old"},
-      {"import", msgtest::StoredFile({"a", "b"}), true, ".bak"},
-      {"pack", msgtest::StoredFile(std::vector<std::string>(50, "abcabc")), false, ".bak"},
-  };
-  for (const auto& c : cases) {
+  for (const msgtest::RewritingToolCommand& c : msgtest::RewritingToolCommands()) {
     const std::string path = dir.File(std::string(c.command) + ".msg");
     msgtest::WriteFile(path, c.file);
     const msg::FileLock other(path);  // as another program holds it
