@@ -18,7 +18,7 @@
 namespace msgtest {
 
 // `args` as this build runs it. The commands that show or take text work in the
-// reading mode unless told otherwise; a build without it (msgtool.exe for now) refuses
+// reading mode unless told otherwise; a build without it (MSG_READING off) refuses
 // that mode, so there a command that names no mode runs in the table's, where what the
 // test checks holds as well. The reading mode's own tests skip there.
 inline std::string InTheBuildsMode(const std::string& args) {
