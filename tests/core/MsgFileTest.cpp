@@ -157,9 +157,12 @@ TEST(MsgFileWrite, WriteBackUnpackedGrowsOrKeepsTheFile) {
   struct Case {
     uint32_t packed, unpacked;
   };
-  for (Case c : {Case{4, 9}, Case{9, 4}}) {
+  // The last keeps a tail of several of the pieces that it is copied in.
+  for (Case c : {Case{4, 9}, Case{9, 4}, Case{(5u << 19) + 13, 9}}) {
     msgtest::TempDir dir;
-    Bytes original = msgtest::RawFile(c.packed, c.unpacked, Bytes(c.packed, 0x11));
+    Bytes region(c.packed);
+    for (size_t i = 0; i < region.size(); ++i) region[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    Bytes original = msgtest::RawFile(c.packed, c.unpacked, region);
     for (int i = 0; i < 16; ++i) original[i] = static_cast<uint8_t>(0xA0 + i);
     for (int i = 280; i < 288; ++i) original[i] = 0x5A;
     msgtest::WriteFile(dir.File("m"), original);
@@ -173,8 +176,8 @@ TEST(MsgFileWrite, WriteBackUnpackedGrowsOrKeepsTheFile) {
     EXPECT_TRUE(std::equal(now.begin() + 272, now.begin() + 276, now.begin() + 276));
     EXPECT_TRUE(std::equal(unpacked.begin(), unpacked.end(), now.begin() + 288));
     if (c.packed > c.unpacked) {
-      EXPECT_TRUE(std::all_of(now.begin() + 288 + c.unpacked, now.end(),
-                              [](uint8_t b) { return b == 0x11; }));
+      EXPECT_TRUE(std::equal(now.begin() + 288 + c.unpacked, now.end(),
+                             original.begin() + 288 + c.unpacked, original.end()));
     }
     auto reloaded = ReadMsgFile(dir.File("m"));
     EXPECT_TRUE(reloaded.IsStored());

@@ -31,17 +31,6 @@ std::array<uint8_t, kHeaderSize> ReadHeader(ReadOnlyFile& old, const std::string
   return header;
 }
 
-// The old file's bytes from `offset` to its end: what a rewrite that ends before them
-// keeps after its own.
-std::vector<uint8_t> ReadTail(ReadOnlyFile& old, uint64_t offset) {
-  std::vector<uint8_t> tail;
-  if (old.size() <= offset) return tail;
-  ReserveLarge(tail, static_cast<size_t>(old.size() - offset));
-  tail.resize(static_cast<size_t>(old.size() - offset));
-  old.ReadAt(offset, tail.data(), tail.size());
-  return tail;
-}
-
 constexpr uint8_t kMarker[1] = {kEndMarker};
 
 // The header of a stored file holding a block of `size` bytes, made from the old file's:
@@ -71,10 +60,9 @@ void WriteStoredFileAs(const std::string& path, const std::array<uint8_t, kHeade
 
 namespace {
 
-// What a stored file keeps of the old one past a block of `size` bytes and its marker.
-std::vector<uint8_t> StoredTail(ReadOnlyFile& old, uint32_t size) {
-  return ReadTail(old, uint64_t{kHeaderSize} + size + 1);
-}
+// Where a stored file with a block of `size` bytes and its marker keeps the old one's
+// bytes from.
+uint64_t StoredTailFrom(uint32_t size) { return uint64_t{kHeaderSize} + size + 1; }
 
 // Reads the header through `file` into `content`, refusing a file too short for it or
 // for the data region it gives.
@@ -111,14 +99,14 @@ MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
 // Rewrites `path` with the pieces `compose` makes, which start with a whole header
 // and then the whole data region the header's packed size gives, and gives what was
 // written to `written` once it is in place.
-bool Rewrite(const std::string& path, const std::function<ContentPieces(ReadOnlyFile&)>& compose,
+bool Rewrite(const std::string& path, const std::function<NewContent(ReadOnlyFile&)>& compose,
              WrittenContent* written, const BeforeReplace& beforeReplace) {
   std::array<uint8_t, kHeaderSize> header{};
   WrittenFile made;
   auto keep = [&](ReadOnlyFile& old) {
-    ContentPieces pieces = compose(old);
-    std::copy_n(pieces[0].begin(), kHeaderSize, header.begin());
-    return pieces;
+    NewContent content = compose(old);
+    std::copy_n(content.pieces[0].begin(), kHeaderSize, header.begin());
+    return content;
   };
   const auto tell = [&] {
     if (written != nullptr) {
@@ -227,19 +215,16 @@ bool WriteStoredBlock(const std::string& path, std::span<const uint8_t> block,
 bool WriteStoredBlock(const std::string& path, const std::vector<std::span<const uint8_t>>& block,
                       uint32_t size, WrittenContent* written, const BeforeReplace& beforeReplace) {
   std::array<uint8_t, kHeaderSize> header{};
-  std::vector<uint8_t> tail;
   return Rewrite(
       path,
-      [&](ReadOnlyFile& old) -> ContentPieces {
+      [&](ReadOnlyFile& old) -> NewContent {
         header = StoredHeader(old, size);
-        tail = StoredTail(old, size);
         ContentPieces pieces;
-        pieces.reserve(block.size() + 3);
+        pieces.reserve(block.size() + 2);
         pieces.push_back(header);
         pieces.insert(pieces.end(), block.begin(), block.end());
         pieces.push_back(kMarker);
-        pieces.push_back(tail);
-        return pieces;
+        return {std::move(pieces), StoredTailFrom(size)};
       },
       written, beforeReplace);
 }
@@ -278,7 +263,7 @@ void StoredBlockStream::Commit(const BeforeReplace& beforeReplace) {
   const auto size = static_cast<uint32_t>(offset_);
   ReadOnlyFile& old = rewrite_.old();
   rewrite_.Append(kMarker);
-  rewrite_.Append(StoredTail(old, size));
+  rewrite_.AppendOldFrom(StoredTailFrom(size));
   rewrite_.WriteAt(0, StoredHeader(old, size));
   rewrite_.WriteAt(kHeaderSize, table_);
   rewrite_.Commit(nullptr, beforeReplace);
@@ -287,16 +272,14 @@ void StoredBlockStream::Commit(const BeforeReplace& beforeReplace) {
 bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacked,
                        WrittenContent* written, const BeforeReplace& beforeReplace) {
   std::array<uint8_t, kHeaderSize> header{};
-  std::vector<uint8_t> tail;
   return Rewrite(
       path,
-      [&](ReadOnlyFile& old) -> ContentPieces {
+      [&](ReadOnlyFile& old) -> NewContent {
         header = ReadHeader(old, path);
         // The packed-size field takes the unpacked-size field's bytes as they stand on
         // disk, which marks the file stored.
         std::copy_n(header.begin() + kUnpackedSizeOffset, 4, header.begin() + kPackedSizeOffset);
-        tail = ReadTail(old, uint64_t{kHeaderSize} + Unpacked.size());
-        return {header, Unpacked, tail};
+        return {{header, Unpacked}, uint64_t{kHeaderSize} + Unpacked.size()};
       },
       written, beforeReplace);
 }
@@ -304,12 +287,11 @@ bool WriteBackUnpacked(const std::string& path, std::span<const uint8_t> Unpacke
 bool WritePacked(const std::string& path, const Dictionary& Dict, std::span<const uint8_t> Stream,
                  uint32_t UnpackedSize, const BeforeReplace& beforeReplace) {
   std::array<uint8_t, kHeaderSize> header{};
-  std::vector<uint8_t> tail;
   // Only the header and what follows the old region are read: the old region is the
   // whole block, which the caller holds already.
   return Rewrite(
       path,
-      [&](ReadOnlyFile& old) -> ContentPieces {
+      [&](ReadOnlyFile& old) -> NewContent {
         header = ReadHeader(old, path);
         const uint32_t oldPacked = ReadBe32(header.data() + kPackedSizeOffset);
         if (old.size() < uint64_t{kHeaderSize} + oldPacked) {
@@ -319,8 +301,7 @@ bool WritePacked(const std::string& path, const Dictionary& Dict, std::span<cons
         std::copy(Dict.begin(), Dict.end(), header.begin() + kDictOffset);
         WriteBe32(header.data() + kPackedSizeOffset, static_cast<uint32_t>(Stream.size()));
         WriteBe32(header.data() + kUnpackedSizeOffset, UnpackedSize);
-        tail = ReadTail(old, uint64_t{kHeaderSize} + oldPacked);
-        return {header, Stream, tail};
+        return {{header, Stream}, uint64_t{kHeaderSize} + oldPacked};
       },
       nullptr, beforeReplace);
 }

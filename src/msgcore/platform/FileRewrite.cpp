@@ -42,6 +42,26 @@ bool OpenOld(const std::string& path, std::optional<ReadOnlyFile>& file, int* er
   return true;
 }
 
+// Gives `each` the bytes of `file` from `offset` to its end, a mebibyte at a time.
+template <typename Each>
+void ForEachPieceFrom(ReadOnlyFile& file, uint64_t offset, const Each& each) {
+  if (offset >= file.size()) return;
+  std::vector<uint8_t> piece(
+      static_cast<size_t>(std::min<uint64_t>(kGather, file.size() - offset)));
+  for (uint64_t at = offset; at < file.size();) {
+    const auto n = static_cast<size_t>(std::min<uint64_t>(piece.size(), file.size() - at));
+    file.ReadAt(at, piece.data(), n);
+    each(std::span<const uint8_t>(piece.data(), n));
+    at += n;
+  }
+}
+
+uint64_t SizeOf(const ContentPieces& pieces) {
+  uint64_t size = 0;
+  for (const auto& piece : pieces) size += piece.size();
+  return size;
+}
+
 }  // namespace
 
 bool RewriteFile(const std::string& path, const std::function<void(std::vector<uint8_t>&)>& edit,
@@ -66,16 +86,26 @@ bool RewriteFile(const std::string& path, const std::function<void(std::vector<u
 }
 
 bool RewriteFileFrom(const std::string& path,
-                     const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
+                     const std::function<NewContent(ReadOnlyFile& old)>& compose,
                      WrittenFile* written, const BeforeReplace& beforeReplace) {
   std::optional<ReadOnlyFile> file;
   if (!OpenOld(path, file)) return false;
   const FileMetadata kept = file->metadata();
   const fs::path target = ResolveLinks(*file, path);
-  const ContentPieces pieces = compose(*file);
-  if (!kOpenFilesCanBeReplaced) file.reset();
-  ReplaceContent(
-      target, path, kept, [&](TempFile& tmp) { tmp.WritePieces(pieces); }, written, beforeReplace);
+  const NewContent content = compose(*file);
+  const bool tail = content.oldFrom < file->size();
+  if (!kOpenFilesCanBeReplaced && !tail) file.reset();
+  const auto fill = [&](TempFile& tmp) {
+    tmp.WritePieces(content.pieces);
+    if (!tail) return;
+    uint64_t at = SizeOf(content.pieces);
+    ForEachPieceFrom(*file, content.oldFrom, [&](std::span<const uint8_t> piece) {
+      tmp.WriteAt(at, piece);
+      at += piece.size();
+    });
+    if (!kOpenFilesCanBeReplaced) file.reset();  // closed before the replace
+  };
+  ReplaceContent(target, path, kept, fill, written, beforeReplace);
   return true;
 }
 
@@ -143,6 +173,10 @@ void StreamedRewrite::Append(std::span<const uint8_t> bytes) {
   } else {
     s.gathered.insert(s.gathered.end(), bytes.begin(), bytes.end());
   }
+}
+
+void StreamedRewrite::AppendOldFrom(uint64_t offset) {
+  ForEachPieceFrom(old(), offset, [&](std::span<const uint8_t> piece) { Append(piece); });
 }
 
 void StreamedRewrite::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {

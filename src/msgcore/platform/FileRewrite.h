@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "msgcore/platform/FileSystem.h"
@@ -51,13 +52,25 @@ bool RewriteFile(const std::string& path, const std::function<void(std::vector<u
 // The new content of a rewrite as pieces written one after the other.
 using ContentPieces = std::vector<std::span<const uint8_t>>;
 
+// Where a rewrite keeps no bytes of the old file after its pieces.
+inline constexpr uint64_t kNoOldTail = UINT64_MAX;
+
+// The new content of a rewrite: the pieces, then the old file's bytes from `oldFrom`
+// to its end (none where that is past it), which are copied a mebibyte at a time, so
+// that a long tail that the file keeps is never held in memory.
+struct NewContent {
+  NewContent(ContentPieces p, uint64_t from = kNoOldTail) : pieces(std::move(p)), oldFrom(from) {}
+  ContentPieces pieces;
+  uint64_t oldFrom;
+};
+
 // RewriteFile for an edit that needs only part of the old content: `compose` reads what
-// it needs through `old` and returns the whole new content as pieces, which point into
-// buffers that stay valid until the rewrite returns. The new file holds exactly the
-// pieces: a caller that must not shorten the file covers at least the old size. Same
+// it needs through `old` and returns the whole new content, whose pieces point into
+// buffers that stay valid until the rewrite returns. The new file holds exactly that
+// content: a caller that must not shorten the file covers at least the old size. Same
 // results and failures as RewriteFile, which is built on it.
 bool RewriteFileFrom(const std::string& path,
-                     const std::function<ContentPieces(ReadOnlyFile& old)>& compose,
+                     const std::function<NewContent(ReadOnlyFile& old)>& compose,
                      WrittenFile* written = nullptr, const BeforeReplace& beforeReplace = {});
 
 // A rewrite whose new content goes to the temporary file while it is being made, for a
@@ -82,6 +95,8 @@ class StreamedRewrite {
   // How many bytes have been appended.
   uint64_t size() const;
   void Append(std::span<const uint8_t> bytes);
+  // Appends the old file's bytes from `offset` to its end, if any, a piece at a time.
+  void AppendOldFrom(uint64_t offset);
   // Writes over appended bytes from `offset`.
   void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
   // Reads appended bytes back, also after an Append that failed: what it had not
