@@ -36,7 +36,8 @@ TEST_F(DocumentTest, CompressedLoadParsesNothingAndKeepsTheLists) {
   doc.LoadMsgFile(dir.File("packed"));
   EXPECT_EQ(doc.MsgList, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(doc.ListVersion(), 1u);
-  EXPECT_EQ(msgtest::BytesOf(doc.Data), (Bytes{1, 2, 3}));
+  EXPECT_TRUE(doc.Data.empty());  // read again by Extract, never held beside the block
+  EXPECT_EQ(doc.PackedSize, 3u);
   EXPECT_EQ(doc.UnpackedSize, 40u);
   EXPECT_EQ(doc.state(), MsgDocument::State::Compressed);
   EXPECT_FALSE(doc.ListMatchesFile());

@@ -973,11 +973,37 @@ TEST_F(EditorTest, FileChangedSinceTheLoadIsNotOverwritten) {
     fs::remove(path + ".bak");
   }
 
-  const std::string packed = Make("p", msgtest::CompressedFile({"a"}));
-  Load(packed);
-  setTime(packed, 1'000'000'000);
-  EXPECT_EQ(RefusalOf(editor.Extract()), ErrorKind::FileChanged);
-  EXPECT_FALSE(fs::exists(packed + ".old"));
+  // A compressed file is known by its region's digest: a changed byte of its stream is
+  // found, though the load kept none of it.
+  const Bytes packedFile = msgtest::CompressedFile({"a", "bc", "def"});
+  const size_t regionEnd = packedFile.size();  // the region is the rest of the file
+  const Case packedCases[] = {
+      {"only its time", [&](const std::string& p) { setTime(p, 1'000'000'123); }},
+      {"the stream's first byte, same time",
+       [&](const std::string& p) {
+         Bytes b = msgtest::ReadFile(p);
+         b[msg::kHeaderSize] ^= 1;
+         msgtest::WriteFile(p, b);
+         setTime(p, 1'000'000'000);
+       }},
+      {"the stream's last byte, same time",
+       [&](const std::string& p) {
+         Bytes b = msgtest::ReadFile(p);
+         b[regionEnd - 1] ^= 0x80;
+         msgtest::WriteFile(p, b);
+         setTime(p, 1'000'000'000);
+       }},
+  };
+  for (const Case& c : packedCases) {
+    const std::string packed = Make("p", packedFile);
+    setTime(packed, 1'000'000'000);
+    Load(packed);
+    c.change(packed);
+    const Bytes theirs = msgtest::ReadFile(packed);
+    EXPECT_EQ(RefusalOf(editor.Extract()), ErrorKind::FileChanged) << c.name;
+    EXPECT_EQ(msgtest::ReadFile(packed), theirs) << c.name;
+    EXPECT_FALSE(fs::exists(packed + ".old")) << c.name;
+  }
 }
 
 // After its own rewrite the editor compares the file with what it wrote: a later change

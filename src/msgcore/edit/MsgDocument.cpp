@@ -8,7 +8,9 @@
 namespace msg {
 void MsgDocument::LoadMsgFile(const std::string& path, ListTexts list) {
   if (path.empty()) throw MsgError(ErrorKind::NoFileChosen);
-  MsgFileContent content = ReadMsgFile(path);
+  // A compressed region is only digested: Extract decodes it from the file, so that it
+  // is never held beside the unpacked block.
+  MsgFileContent content = ReadMsgFile(path, CompressedRegion::Digested);
   const bool stored = content.IsStored();
   const bool listed = stored && list == ListTexts::Yes;
   MsgBlock block;
@@ -26,7 +28,8 @@ void MsgDocument::LoadMsgFile(const std::string& path, ListTexts list) {
   Data = std::move(content.Data);
   fingerprint_ = content.fingerprint;
   fileHeader_ = content.Header;
-  holdsFileRegion_ = true;
+  holdsFileRegion_ = stored;
+  regionDigest_ = content.RegionDigest;
   if (listed) {
     TakeBlock(std::move(block));
     state_ = State::Stored;
@@ -39,6 +42,9 @@ void MsgDocument::LoadMsgFile(const std::string& path, ListTexts list) {
 }
 
 bool MsgDocument::FileUnchanged(const FileLock& lock) const {
+  if (regionDigest_) {
+    return FileStillHolds(lock, FileName, fingerprint_, fileHeader_, PackedSize, *regionDigest_);
+  }
   return holdsFileRegion_ && Data.size() == PackedSize &&
          FileStillHolds(lock, FileName, fingerprint_, fileHeader_, Data);
 }
@@ -78,6 +84,7 @@ bool MsgDocument::WriteMsgBlock(ByteBuffer&& block, const BeforeReplace& beforeR
     fingerprint_ = now.fingerprint;
     fileHeader_ = now.header;
     holdsFileRegion_ = true;
+    regionDigest_.reset();
   };
   WrittenContent now;
   try {
@@ -128,6 +135,7 @@ bool MsgDocument::WriteBackUnpacked(const BeforeReplace& beforeReplace) {
     fingerprint_ = now.fingerprint;
     fileHeader_ = now.header;
     holdsFileRegion_ = false;
+    regionDigest_.reset();
   };
   try {
     if (!msg::WriteBackUnpacked(FileName, Unpacked, &now, beforeReplace)) return false;

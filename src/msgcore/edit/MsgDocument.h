@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ class MsgDocument {
   enum class State {
     Empty,       // nothing loaded
     Stored,      // a stored file loaded: MsgList holds its messages
-    Compressed,  // a compressed file loaded: Data holds its stream, MsgList is older
+    Compressed,  // a compressed file loaded: Data is empty, MsgList is older
     Extracted,   // the stream was unpacked and written back: MsgList holds its messages
     Unlisted,    // a stored file loaded without listing its texts: MsgList is empty
   };
@@ -30,7 +31,7 @@ class MsgDocument {
 
   std::string FileName;  // the file loaded last; empty until the first load
   Dictionary Dict{};
-  ByteBuffer Data;      // the data region as loaded, or the unpacked block
+  ByteBuffer Data;      // a stored file's data region as loaded, or the unpacked block
   ByteBuffer Unpacked;  // output of the last decompression, until Data takes it
   uint32_t PackedSize = 0;
   uint32_t UnpackedSize = 0;
@@ -45,8 +46,9 @@ class MsgDocument {
   // number list is out of date while it has shown an older version.
   uint64_t ListVersion() const { return listVersion_; }
 
-  // Loads `path`. A stored block is parsed at once; a compressed one is kept for
-  // Extract and MsgList stays as it was. An empty path throws NoFileChosen. On
+  // Loads `path`. A stored block is parsed at once; of a compressed one only the
+  // digest is kept, for the change check (Extract reads it from the file again), and
+  // MsgList stays as it was. An empty path throws NoFileChosen. On
   // failure FileName, the data and the lists stay as they were. With ListTexts::No a
   // stored block is checked as a parse checks it but not listed: the document is
   // then Unlisted, for a caller that reads the block in Data itself (a Write, a Save or
@@ -108,11 +110,13 @@ class MsgDocument {
 
   State state_ = State::Empty;
   // The file as the last load read it or the last rewrite wrote it: its fingerprint,
-  // its header, and whether Data holds its data region. The change check compares the
-  // file with these; without the region it takes the file for changed.
+  // its header, and whether Data holds its data region, or else the digest of its
+  // compressed region. The change check compares the file with these; with neither
+  // region nor digest it takes the file for changed.
   FileFingerprint fingerprint_;
   std::array<uint8_t, kHeaderSize> fileHeader_{};
   bool holdsFileRegion_ = false;
+  std::optional<Digest128> regionDigest_;
   uint64_t listVersion_ = 0;
 };
 

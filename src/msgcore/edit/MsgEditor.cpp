@@ -15,6 +15,7 @@
 #include "msgcore/format/MsgFile.h"
 #include "msgcore/platform/FileRewrite.h"
 #include "msgcore/platform/FileSystem.h"
+#include "msgcore/platform/ReadOnlyFile.h"
 #include "msgcore/report/ErrorText.h"
 #include "msgcore/text/MemoLineBreaks.h"
 
@@ -275,11 +276,27 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
     return Refused(MsgError(ErrorKind::NotCompressed, ErrorDetails().Path(path)));
   }
 
+  // The lock and the change check come first: the region is decoded from the locked
+  // file, a piece at a time, so that it is never held beside the unpacked block.
+  std::unique_ptr<FileLock> own;
+  BeforeReplace recheck;
+  if (auto refusal = LockUnchanged(own, false, recheck)) return Refused(std::move(*refusal));
   ByteBuffer unpacked;
-  try {
-    unpacked = UnpackDataRegion(path, Decoder, doc_.Dict, doc_.Data, doc_.UnpackedSize);
-  } catch (const MsgError& e) {
-    return Refused(MsgError(ErrorKind::UnpackRefused, {}, e));
+  {
+    // Closed before the rewrite, which on Windows cannot replace a file held open.
+    const std::unique_ptr<ReadOnlyFile> file = (held_ != nullptr ? *held_ : *own).OpenLocked(path);
+    if (file == nullptr) {
+      return Refused(MsgError(ErrorKind::FileChanged, ErrorDetails().Path(path)));
+    }
+    const Ls11BlockReader read = [&file](uint64_t offset, uint8_t* out, size_t count) {
+      file->ReadAt(kHeaderSize + offset, out, count);
+    };
+    try {
+      unpacked =
+          UnpackDataRegion(path, Decoder, doc_.Dict, read, doc_.PackedSize, doc_.UnpackedSize);
+    } catch (const MsgError& e) {
+      return Refused(MsgError(ErrorKind::UnpackRefused, {}, e));
+    }
   }
   try {
     // Checked here, parsed into texts once written: the texts are not held beside the
@@ -289,9 +306,6 @@ CommandResult MsgEditor::Extract(AfterExtract then) {
     return Refused(MsgError(ErrorKind::ExtractedNotABlock, ErrorDetails().Path(path), e));
   }
 
-  std::unique_ptr<FileLock> own;
-  BeforeReplace recheck;
-  if (auto refusal = LockUnchanged(own, false, recheck)) return Refused(std::move(*refusal));
   std::optional<FileBackup> backup;
   if (auto refusal = BackUp(".old", backup)) return Refused(std::move(*refusal));
   ByteBuffer previous = std::exchange(doc_.Unpacked, std::move(unpacked));

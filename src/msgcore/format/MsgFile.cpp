@@ -81,10 +81,30 @@ void ReadHeaderOf(ReadOnlyFile& file, const std::string& path, MsgFileContent& c
   }
 }
 
+// The digest of `size` bytes of `file` from `offset`, read a piece at a time.
+Digest128 DigestOf(ReadOnlyFile& file, uint64_t offset, uint64_t size) {
+  const auto piece = static_cast<size_t>(std::min<uint64_t>(size, kRegionPiece));
+  const std::unique_ptr<uint8_t[]> buffer(new uint8_t[std::max<size_t>(piece, 1)]);
+  BlockDigester digester(size);
+  for (uint64_t done = 0; done < size;) {
+    const auto n = static_cast<size_t>(std::min<uint64_t>(piece, size - done));
+    file.ReadAt(offset + done, buffer.get(), n);
+    digester.Add(std::span<const uint8_t>(buffer.get(), n));
+    done += n;
+  }
+  return digester.Finish();
+}
+
 // Reads the header and the data region through `file`.
-MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path) {
+MsgFileContent ReadContent(ReadOnlyFile& file, const std::string& path,
+                           CompressedRegion compressed = CompressedRegion::Held) {
   MsgFileContent content;
   ReadHeaderOf(file, path, content);
+  if (!content.IsStored() && compressed == CompressedRegion::Digested) {
+    content.RegionDigest = DigestOf(file, kHeaderSize, content.PackedSize);
+    content.fingerprint = {file.size(), file.mtimeSeconds(), file.mtimeNanoseconds()};
+    return content;
+  }
   try {
     ReserveLarge(content.Data, content.PackedSize);
     content.Data.resize(content.PackedSize);
@@ -125,9 +145,9 @@ bool Rewrite(const std::string& path, const std::function<NewContent(ReadOnlyFil
 
 }  // namespace
 
-MsgFileContent ReadMsgFile(const std::string& path) {
+MsgFileContent ReadMsgFile(const std::string& path, CompressedRegion compressed) {
   ReadOnlyFile file(path);
-  return ReadContent(file, path);
+  return ReadContent(file, path, compressed);
 }
 
 MsgFileSummary ReadMsgFileSummary(const std::string& path) {
@@ -150,30 +170,52 @@ MsgFileSummary ReadMsgFileSummary(const std::string& path) {
   return summary;
 }
 
+namespace {
+
+// The file that `lock` holds, where it still has the size and time in `fingerprint`
+// and is long enough for `length` bytes; nullptr otherwise. A file that another
+// program renamed over ours is a change, whatever its bytes.
+std::unique_ptr<ReadOnlyFile> OpenUnmoved(const FileLock& lock, const std::string& path,
+                                          const FileFingerprint& fingerprint, uint64_t length) {
+  std::unique_ptr<ReadOnlyFile> file = lock.OpenLocked(path);
+  if (file == nullptr || file->size() != fingerprint.size ||
+      file->mtimeSeconds() != fingerprint.mtimeSeconds ||
+      file->mtimeNanoseconds() != fingerprint.mtimeNanoseconds || file->size() < length) {
+    return nullptr;
+  }
+  return file;
+}
+
+// True when `file` holds `expected` from `offset`, read in pieces small enough to stay
+// in the cache and never zero-filled before the read.
+bool Holds(ReadOnlyFile& file, uint64_t offset, std::span<const uint8_t> expected) {
+  constexpr size_t kPiece = size_t{256} << 10;
+  const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
+  for (size_t done = 0; done < expected.size(); done += kPiece) {
+    const size_t n = std::min(kPiece, expected.size() - done);
+    file.ReadAt(offset + done, piece.get(), n);
+    if (std::memcmp(piece.get(), expected.data() + done, n) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool FileStillHolds(const FileLock& lock, const std::string& path,
                     const FileFingerprint& fingerprint, std::span<const uint8_t> header,
                     std::span<const uint8_t> region) {
-  // The file another program renamed over ours is a change, whatever its bytes.
-  const std::unique_ptr<ReadOnlyFile> locked = lock.OpenLocked(path);
-  if (locked == nullptr) return false;
-  ReadOnlyFile& file = *locked;
-  if (file.size() != fingerprint.size || file.mtimeSeconds() != fingerprint.mtimeSeconds ||
-      file.mtimeNanoseconds() != fingerprint.mtimeNanoseconds ||
-      file.size() < header.size() + region.size()) {
-    return false;
-  }
-  // Pieces small enough to stay in the cache, and never zero-filled before the read.
-  constexpr size_t kPiece = size_t{256} << 10;
-  const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
-  const auto same = [&](uint64_t offset, std::span<const uint8_t> expected) {
-    for (size_t done = 0; done < expected.size(); done += kPiece) {
-      const size_t n = std::min(kPiece, expected.size() - done);
-      file.ReadAt(offset + done, piece.get(), n);
-      if (std::memcmp(piece.get(), expected.data() + done, n) != 0) return false;
-    }
-    return true;
-  };
-  return same(0, header) && same(header.size(), region);
+  const std::unique_ptr<ReadOnlyFile> file =
+      OpenUnmoved(lock, path, fingerprint, header.size() + region.size());
+  return file != nullptr && Holds(*file, 0, header) && Holds(*file, header.size(), region);
+}
+
+bool FileStillHolds(const FileLock& lock, const std::string& path,
+                    const FileFingerprint& fingerprint, std::span<const uint8_t> header,
+                    uint32_t regionSize, const Digest128& regionDigest) {
+  const std::unique_ptr<ReadOnlyFile> file =
+      OpenUnmoved(lock, path, fingerprint, header.size() + uint64_t{regionSize});
+  return file != nullptr && Holds(*file, 0, header) &&
+         DigestOf(*file, header.size(), regionSize) == regionDigest;
 }
 
 std::optional<FileFingerprint> LockedFingerprint(const FileLock& lock, const std::string& path) {

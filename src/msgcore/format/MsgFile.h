@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "msgcore/codec/Ls11.h"
+#include "msgcore/format/BlockDigest.h"
 #include "msgcore/format/FileFingerprint.h"
 #include "msgcore/platform/FileLock.h"
 #include "msgcore/platform/FileRewrite.h"
@@ -42,15 +43,22 @@ struct MsgFileContent {
   uint32_t UnpackedSize = 0;
   ByteBuffer Data;              // exactly PackedSize bytes from offset 288
   FileFingerprint fingerprint;  // the file as this load read it
+  // In place of Data, for a compressed region that the load only digested.
+  std::optional<Digest128> RegionDigest;
 
   bool IsStored() const { return PackedSize == UnpackedSize; }
 };
+
+// What a load keeps of a compressed data region: its bytes, or only their digest (read
+// a piece at a time), for a caller that decodes from the file when it needs them.
+enum class CompressedRegion { Held, Digested };
 
 // Reads the header and the data region of `path`. Throws MsgError naming the file
 // when it cannot be read (CannotRead, NotRegularFile, FileShrank), is shorter than
 // its header promises (HeaderCut, RegionCut), or is too large to hold in memory
 // (RegionTooLarge); no buffer is sized from a header value the file does not back.
-MsgFileContent ReadMsgFile(const std::string& path);
+MsgFileContent ReadMsgFile(const std::string& path,
+                           CompressedRegion compressed = CompressedRegion::Held);
 
 // What info reports of a message file: its sizes and, when it is stored, its message
 // count.
@@ -77,6 +85,11 @@ MsgFileSummary ReadMsgFileSummary(const std::string& path);
 bool FileStillHolds(const FileLock& lock, const std::string& path,
                     const FileFingerprint& fingerprint, std::span<const uint8_t> header,
                     std::span<const uint8_t> region);
+// The same for a region of `regionSize` bytes known by its digest, as a load that
+// digested it gives it.
+bool FileStillHolds(const FileLock& lock, const std::string& path,
+                    const FileFingerprint& fingerprint, std::span<const uint8_t> header,
+                    uint32_t regionSize, const Digest128& regionDigest);
 
 // The look just before a rewrite's rename: the file that `lock` holds is still named
 // `path` and has the size and time in `fingerprint`, as the change check found them. A
