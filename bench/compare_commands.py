@@ -20,8 +20,10 @@ same block; `--scaling` runs pack and `gzip -6` alone on blocks of 1,000, 8,000 
 65,535 messages of up to 80, 500 and 4,000 bytes (the largest is about 127 MB: a few
 minutes with 3 rounds), then the exchange formats' export and import on the blocks of
 up to 4,000 bytes: PO beside gettext's `msgcat` (export) and `msgfmt` (import) on the
-same PO, CSV beside JSON. `--scaling exchange` runs only the exchange formats,
-`--scaling pack` only pack.
+same PO, CSV beside JSON, then the commands on the largest files (`huge`: a 4 GB
+sparse stored file, that 127 MB block packed, a 4 GB sparse region claiming 400 MB),
+each peak beside the data the command must hold plus 32 MB. `--scaling exchange`,
+`--scaling pack` and `--scaling huge` run only the one part.
 """
 
 import argparse
@@ -332,6 +334,82 @@ def exchange_scaling(build, work, rounds):
                   f"{o[2] / 1024:6.1f}MB {limit:6.1f}MB {peer_text}  " + ", ".join(verdicts))
 
 
+def sparse_file(path, packed, unpacked, start=b""):
+    """A file whose header gives these sizes, `start` at the region's start and zero
+    bytes to its end, sparse: no block of it is on disk."""
+    header = bytearray(288)
+    header[272:276] = packed.to_bytes(4, "big")
+    header[276:280] = unpacked.to_bytes(4, "big")
+    with open(path, "wb") as f:
+        f.write(bytes(header) + start)
+        f.truncate(288 + packed)
+
+
+def huge_files(build, work, rounds):
+    """The commands on the largest files a header can describe, each peak beside the
+    data the command must hold plus 32 MB: a 4 GB sparse stored file, the block of
+    65,535 messages of up to 4,000 bytes packed, and a 4 GB sparse region of zero bytes
+    that claims 400 MB."""
+    sample = os.path.join(build, "tools", "make_sample")
+    msgtool = os.path.join(build, "src", "msgtool", "msgtool")
+    w = lambda name: os.path.join(work, name)
+    mb = 1 << 20
+    size4g = 0xFFFFFF00
+    # One message at offset 6, so that info has a count and a table to check.
+    sparse_file(w("huge-stored.msg"), size4g, size4g, (1).to_bytes(2, "little") +
+                (6).to_bytes(4, "little"))
+    sparse_file(w("huge-sparse.msg"), size4g, 400 * mb)
+    packed = w("huge-packed.msg")
+    if not os.path.exists(packed):
+        subprocess.run([sample, packed, "--messages", "65535", "--max-bytes", "4000",
+                        "--seed", "11"], check=True, stdout=subprocess.DEVNULL)
+    with open(packed, "rb") as f:
+        block = int.from_bytes(f.read(288)[276:280], "big")
+
+    def fresh(source, name):
+        subprocess.run(["cp", "--sparse=always", w(source), w(name)], check=True)
+        if os.path.exists(w(name) + ".old"):
+            os.remove(w(name) + ".old")
+
+    def extract(source):
+        def go():
+            fresh(source, "huge-x.msg")
+            result = run([msgtool, "extract", w("huge-x.msg")])
+            os.remove(w("huge-x.msg"))
+            os.remove(w("huge-x.msg.old"))
+            return result
+        return go
+
+    # name: (command, the data it must hold in MB)
+    commands = {
+        "info 4 GB stored": (lambda: run([msgtool, "info", w("huge-stored.msg")]), 0),
+        "info packed": (lambda: run([msgtool, "info", packed]), 0),
+        "dump packed": (lambda: run([msgtool, "dump", packed, "--format", "json", "--table"],
+                                    stdout=w("huge.json")), block / mb),
+        "export po packed": (lambda: run([msgtool, "export", packed, "-o", w("huge.po")]),
+                             block / mb),
+        "extract packed": (extract("huge-packed.msg"), block / mb),
+        "dump 4 GB sparse": (lambda: run([msgtool, "dump", w("huge-sparse.msg"), "--table"]),
+                             400),
+        "extract 4 GB sparse": (extract("huge-sparse.msg"), 400),
+    }
+    results = {name: [] for name in commands}
+    for r in range(rounds):
+        names = list(commands) if r % 2 == 0 else list(reversed(commands))
+        for name in names:
+            results[name].append(commands[name][0]())
+    print(f"the largest files, {rounds} interleaved rounds, medians; the packed block is "
+          f"{block / mb:.1f} MB")
+    print(f"{'command':20} {'cpu':>9} {'wall':>9} {'peak':>9} {'limit':>9}  target")
+    for name, res in results.items():
+        o = [statistics.median(x[i] for x in res) for i in range(4)]
+        limit = commands[name][1] + 32
+        print(f"{name:20} {o[0] * 1000:7.1f}ms {o[1] * 1000:7.1f}ms {o[2] / 1024:7.1f}MB "
+              f"{limit:7.1f}MB  peak {'met' if o[2] / 1024 <= limit else 'missed'}")
+    for name in ("huge.json", "huge.po"):
+        os.remove(w(name))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(REPO, "build", "release"))
@@ -340,9 +418,10 @@ def main():
     parser.add_argument("--messages", type=int, default=65535)
     parser.add_argument("--max-bytes", type=int, default=150)
     parser.add_argument("--only", help="comma-separated command names to run")
-    parser.add_argument("--scaling", nargs="?", const="all", choices=("all", "pack", "exchange"),
-                        help="only the scaling tables: pack beside gzip -6, and export and "
-                             "import beside their peers")
+    parser.add_argument("--scaling", nargs="?", const="all",
+                        choices=("all", "pack", "exchange", "huge"),
+                        help="only the scaling tables: pack beside gzip -6, export and import "
+                             "beside their peers, the largest files")
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
@@ -358,6 +437,8 @@ def main():
             scaling(build, work, args.rounds)
         if args.scaling in ("all", "exchange"):
             exchange_scaling(build, work, args.rounds)
+        if args.scaling in ("all", "huge"):
+            huge_files(build, work, args.rounds)
         if not args.work:
             shutil.rmtree(work)
         return
