@@ -40,6 +40,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 MEASURE = None  # the measure_process launcher, set in main()
+SCALING_BYTES = [int(b) for b in os.environ.get("SCALING_BYTES", "80,500,4000").split(",")]
 
 
 def run(argv, stdin=None, stdout=None, cwd=None, exit_code=0):
@@ -334,6 +335,121 @@ def exchange_scaling(build, work, rounds):
                   f"{o[2] / 1024:6.1f}MB {limit:6.1f}MB {peer_text}  " + ", ".join(verdicts))
 
 
+def command_scaling(build, work, rounds):
+    """Every other command on the blocks that pack's table uses, each beside its peer
+    where it has one, interleaved: the ratio, the cost of a MB and the peak at each
+    size."""
+    msgtool = os.path.join(build, "src", "msgtool", "msgtool")
+    zinflate = os.path.join(build, "bench", "zlib_inflate")
+    mb = 1 << 20
+    rows = []
+    for max_bytes in SCALING_BYTES:
+        for messages in (1000, 8000, 65535):
+            sub = os.path.join(work, f"commands-{messages}-{max_bytes}")
+            os.makedirs(sub, exist_ok=True)
+            w = lambda name: os.path.join(sub, name)
+            block = make_inputs(build, sub, messages, max_bytes)
+            subprocess.run([msgtool, "export", w("stored.msg"), "--table", "-o", w("t.po")],
+                           check=True)
+
+            def fresh(name, source):
+                shutil.copyfile(w(source), w(name))
+                for suffix in (".old", ".bak"):
+                    if os.path.exists(w(name) + suffix):
+                        os.remove(w(name) + suffix)
+
+            def extract():
+                fresh("x.msg", "packed.msg")
+                return run([msgtool, "extract", w("x.msg")])
+
+            def imported(name, source, table):
+                def go():
+                    fresh(name, "stored.msg")
+                    return run([msgtool, "import", w(name), w(source)] + table)
+                return go
+
+            commands = {
+                "info": lambda: run([msgtool, "info", w("packed.msg")]),
+                "extract": extract,
+                "zlib_inflate": lambda: run([zinflate, w("block.gz")], stdout=w("block.out")),
+                "dump": lambda: run([msgtool, "dump", w("stored.msg"), "--format", "json",
+                                     "--table"], stdout=w("dump.json")),
+                "dump/reading": lambda: run([msgtool, "dump", w("stored.msg"), "--format",
+                                             "json"], stdout=w("dump.reading.json")),
+                "iconv >UTF-8": lambda: run(["iconv", "-f", "BIG5", "-t", "UTF-8"],
+                                            stdin=w("texts.big5"), stdout=w("texts.utf8")),
+                "convert": lambda: run([msgtool, "convert", "--to", "display", "--table"],
+                                       stdin=w("texts.big5"), stdout=w("texts.gbk")),
+                "convert/reading": lambda: run([msgtool, "convert", "--to", "display"],
+                                               stdin=w("texts.big5"), stdout=w("texts.reading")),
+                "iconv >GBK": lambda: run(["iconv", "-f", "BIG5", "-t", "GBK"],
+                                          stdin=w("texts.big5"), stdout=w("texts.iconv")),
+                "import": imported("i.msg", "changed.json", ["--table"]),
+                "import/reading": imported("j.msg", "changed.reading.json", []),
+                "check": lambda: run([msgtool, "check", w("stored.msg"), w("changed.json"),
+                                      "--table"], stdout=w("check.txt")),
+                "update": lambda: run([msgtool, "update", w("t.po"), w("stored.msg"), "--table",
+                                       "-o", w("u.po")]),
+            }
+            results = {name: [] for name in commands}
+            for r in range(rounds):
+                names = list(commands) if r % 2 == 0 else list(reversed(commands))
+                for name in names:
+                    results[name].append(commands[name]())
+            med = {name: [statistics.median(x[i] for x in res) for i in range(4)]
+                   for name, res in results.items()}
+            sizes = {name: os.path.getsize(w(name)) for name in
+                     ("stored.msg", "texts.big5", "texts.gbk", "texts.reading", "changed.json",
+                      "changed.reading.json", "t.po", "u.po")}
+            rows.append((max_bytes, messages, block, med, sizes))
+            shutil.rmtree(sub)
+
+    # The peer and its ratio target, and the data each command must hold.
+    peers = {"extract": ("zlib_inflate", 1.0), "dump": ("iconv >UTF-8", 1.0),
+             "dump/reading": ("iconv >UTF-8", None), "convert": ("iconv >GBK", 1 / 3),
+             "convert/reading": ("iconv >UTF-8", None), "import": ("dump", 1.0),
+             "import/reading": ("import", None)}
+    holds = {
+        "info": lambda b, z: 0,
+        "extract": lambda b, z: b,
+        "dump": lambda b, z: z["stored.msg"],
+        "dump/reading": lambda b, z: z["stored.msg"],
+        "convert": lambda b, z: z["texts.big5"] + z["texts.gbk"],
+        "convert/reading": lambda b, z: z["texts.big5"] + z["texts.reading"],
+        "import": lambda b, z: b + z["changed.json"],
+        "import/reading": lambda b, z: b + z["changed.reading.json"],
+        "check": lambda b, z: b + z["changed.json"],
+        "update": lambda b, z: b + z["t.po"],
+    }
+    print(f"every command on every block, {rounds} interleaved rounds, medians (limit: what "
+          "the command must hold and 32 MB)")
+    print(f"{'command':16} {'bytes':>5} {'messages':>8} {'block':>9} {'cpu':>8} {'ms/MB':>7} "
+          f"{'peak':>8} {'limit':>8} {'faults':>7} {'peer':>13} {'ratio':>5}  targets")
+    per_mb = {}
+    for name in holds:
+        for max_bytes, messages, block, med, sizes in rows:
+            o = med[name]
+            ms_per_mb = o[0] * 1000 / (block / mb)
+            per_mb[(name, max_bytes, messages)] = ms_per_mb
+            limit = holds[name](block, sizes) / mb + 32
+            verdicts = [f"peak {'met' if o[2] / 1024 <= limit else 'missed'}"]
+            peer_text = f"{'':>13} {'':>5}"
+            if name in peers:
+                peer, target = peers[name]
+                ratio = o[0] / med[peer][0]
+                peer_text = f"{peer:>13} {ratio:5.2f}"
+                if target is not None:
+                    verdicts.append(f"ratio {'met' if ratio <= target else 'missed'}")
+            if messages == 65535 and name != "info":
+                # Linear: a MB at the largest block costs at most 1.3 x a MB at 8,000
+                # messages (below that, the start of the process weighs in).
+                flat = ms_per_mb <= 1.3 * per_mb[(name, max_bytes, 8000)]
+                verdicts.append(f"linear {'met' if flat else 'missed'}")
+            print(f"{name:16} {max_bytes:5} {messages:8} {block / mb:7.2f}MB {o[0] * 1000:6.1f}ms "
+                  f"{ms_per_mb:7.1f} {o[2] / 1024:6.1f}MB {limit:6.1f}MB {o[3]:7.0f} {peer_text}  "
+                  + ", ".join(verdicts))
+
+
 def sparse_file(path, packed, unpacked, start=b""):
     """A file whose header gives these sizes, `start` at the region's start and zero
     bytes to its end, sparse: no block of it is on disk."""
@@ -419,7 +535,7 @@ def main():
     parser.add_argument("--max-bytes", type=int, default=150)
     parser.add_argument("--only", help="comma-separated command names to run")
     parser.add_argument("--scaling", nargs="?", const="all",
-                        choices=("all", "pack", "exchange", "huge"),
+                        choices=("all", "pack", "commands", "exchange", "huge"),
                         help="only the scaling tables: pack beside gzip -6, export and import "
                              "beside their peers, the largest files")
     args = parser.parse_args()
@@ -435,6 +551,8 @@ def main():
     if args.scaling:
         if args.scaling in ("all", "pack"):
             scaling(build, work, args.rounds)
+        if args.scaling in ("all", "commands"):
+            command_scaling(build, work, args.rounds)
         if args.scaling in ("all", "exchange"):
             exchange_scaling(build, work, args.rounds)
         if args.scaling in ("all", "huge"):
