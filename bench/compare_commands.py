@@ -23,7 +23,12 @@ up to 4,000 bytes: PO beside gettext's `msgcat` (export) and `msgfmt` (import) o
 same PO, CSV beside JSON, then the commands on the largest files (`huge`: a 4 GB
 sparse stored file, that 127 MB block packed, a 4 GB sparse region claiming 400 MB),
 each peak beside the data the command must hold plus 32 MB. `--scaling exchange`,
-`--scaling pack` and `--scaling huge` run only the one part.
+`--scaling pack` and `--scaling huge` run only the one part; `--scaling commands`
+runs every other command (info, extract, dump, convert, import, check, update) on the
+nine blocks beside its peer. SCALING_BYTES=4000 in the environment limits the
+commands' table to the blocks of up to 4,000 bytes. On a block of 127 MB the kernel's
+share of a command (the page cache, huge pages) moves by up to ten times from run to
+run: its linear verdict is on user time, and its ratio wants 5 rounds or more.
 """
 
 import argparse
@@ -45,7 +50,7 @@ SCALING_BYTES = [int(b) for b in os.environ.get("SCALING_BYTES", "80,500,4000").
 
 def run(argv, stdin=None, stdout=None, cwd=None, exit_code=0):
     """Runs one process to its end, which must exit with `exit_code`; returns (cpu
-    seconds, wall seconds, peak KiB, page faults)."""
+    seconds, wall seconds, peak KiB, page faults, user seconds)."""
     fin = open(stdin, "rb") if stdin else subprocess.DEVNULL
     fout = open(stdout, "wb") if stdout else subprocess.DEVNULL
     try:
@@ -59,8 +64,8 @@ def run(argv, stdin=None, stdout=None, cwd=None, exit_code=0):
     err = proc.stderr.decode(errors="replace")
     if proc.returncode != exit_code:
         sys.exit(f"{' '.join(argv)} exited {proc.returncode}: {err.strip()}")
-    cpu, wall, peak, faults = err.rsplit("measure_process: ", 1)[1].split()
-    return float(cpu), float(wall), int(peak), int(faults)
+    cpu, wall, peak, faults, user = err.rsplit("measure_process: ", 1)[1].split()
+    return float(cpu), float(wall), int(peak), int(faults), float(user)
 
 
 class Pair:
@@ -396,7 +401,7 @@ def command_scaling(build, work, rounds):
                 names = list(commands) if r % 2 == 0 else list(reversed(commands))
                 for name in names:
                     results[name].append(commands[name]())
-            med = {name: [statistics.median(x[i] for x in res) for i in range(4)]
+            med = {name: [statistics.median(x[i] for x in res) for i in range(5)]
                    for name, res in results.items()}
             sizes = {name: os.path.getsize(w(name)) for name in
                      ("stored.msg", "texts.big5", "texts.gbk", "texts.reading", "changed.json",
@@ -422,14 +427,19 @@ def command_scaling(build, work, rounds):
         "update": lambda b, z: b + z["t.po"],
     }
     print(f"every command on every block, {rounds} interleaved rounds, medians (limit: what "
-          "the command must hold and 32 MB)")
-    print(f"{'command':16} {'bytes':>5} {'messages':>8} {'block':>9} {'cpu':>8} {'ms/MB':>7} "
-          f"{'peak':>8} {'limit':>8} {'faults':>7} {'peer':>13} {'ratio':>5}  targets")
+          "the command must hold and 32 MB; ratio of CPU times, judged from 1 MB blocks on; "
+          "linear on user time)")
+    print(f"{'command':16} {'bytes':>5} {'messages':>8} {'block':>9} {'cpu':>8} {'user':>8} "
+          f"{'us/MB':>7} {'peak':>8} {'limit':>8} {'faults':>7} {'peer':>13} {'ratio':>5}  "
+          "targets")
     per_mb = {}
     for name in holds:
         for max_bytes, messages, block, med, sizes in rows:
             o = med[name]
-            ms_per_mb = o[0] * 1000 / (block / mb)
+            # User time: the kernel's share of a large command (compacting memory for
+            # its huge pages, reclaiming the page cache for its output) moves by a
+            # factor of ten from one run to the next, which no command of ours decides.
+            ms_per_mb = o[4] * 1000 / (block / mb)
             per_mb[(name, max_bytes, messages)] = ms_per_mb
             limit = holds[name](block, sizes) / mb + 32
             verdicts = [f"peak {'met' if o[2] / 1024 <= limit else 'missed'}"]
@@ -438,7 +448,9 @@ def command_scaling(build, work, rounds):
                 peer, target = peers[name]
                 ratio = o[0] / med[peer][0]
                 peer_text = f"{peer:>13} {ratio:5.2f}"
-                if target is not None:
+                # Below a mebibyte the start of each process decides the ratio (msgtool's
+                # 2 ms with its libraries, iconv's 0.9 ms).
+                if target is not None and block >= mb:
                     verdicts.append(f"ratio {'met' if ratio <= target else 'missed'}")
             if messages == 65535 and name != "info":
                 # Linear: a MB at the largest block costs at most 1.3 x a MB at 8,000
@@ -446,7 +458,7 @@ def command_scaling(build, work, rounds):
                 flat = ms_per_mb <= 1.3 * per_mb[(name, max_bytes, 8000)]
                 verdicts.append(f"linear {'met' if flat else 'missed'}")
             print(f"{name:16} {max_bytes:5} {messages:8} {block / mb:7.2f}MB {o[0] * 1000:6.1f}ms "
-                  f"{ms_per_mb:7.1f} {o[2] / 1024:6.1f}MB {limit:6.1f}MB {o[3]:7.0f} {peer_text}  "
+                  f"{o[4] * 1000:6.1f}ms {ms_per_mb:7.1f} {o[2] / 1024:6.1f}MB {limit:6.1f}MB {o[3]:7.0f} {peer_text}  "
                   + ", ".join(verdicts))
 
 

@@ -27,11 +27,11 @@ int main(int argc, char** argv) {
   struct rusage usage;
   if (wait4(pid, &status, 0, &usage) != pid) return 127;
   clock_gettime(CLOCK_MONOTONIC, &end);
-  double cpu = (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec / 1e6 +
-               (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec / 1e6;
+  double user = (double)usage.ru_utime.tv_sec + (double)usage.ru_utime.tv_usec / 1e6;
+  double cpu = user + (double)usage.ru_stime.tv_sec + (double)usage.ru_stime.tv_usec / 1e6;
   double wall = (double)(end.tv_sec - start.tv_sec) + (double)(end.tv_nsec - start.tv_nsec) / 1e9;
-  fprintf(stderr, "\nmeasure_process: %.6f %.6f %ld %ld\n", cpu, wall, usage.ru_maxrss,
-          usage.ru_minflt);
+  fprintf(stderr, "\nmeasure_process: %.6f %.6f %ld %ld %.6f\n", cpu, wall, usage.ru_maxrss,
+          usage.ru_minflt, user);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
