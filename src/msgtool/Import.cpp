@@ -77,10 +77,19 @@ void SayOtherRefusals(const msg::MsgError& refusal, const std::string& path,
   try {
     const ReplacementList replacements = ReadReplacements(format, inPath);
     const msg::ByteBuffer data = msg::ReadMessageBlock(path);
-    const Verdicts all = AllVerdicts(msg::ParseMsgBlockView(data, path), path, replacements, inPath,
-                                     mode, checkSources);
+    std::vector<msg::MsgError> refusals;
+    size_t next = 0;
+    const auto give = [&](msg::TextReplacement& r) {
+      if (next == replacements.items.size()) return false;
+      r = replacements.items[next++];
+      return true;
+    };
+    EachVerdict(msg::ParseMsgBlockView(data, path), path, give, inPath, mode, checkSources,
+                [&](msg::MsgError&& e, bool refused) {
+                  if (refused) refusals.push_back(std::move(e));
+                });
     const std::string said = refusal.what();
-    for (const msg::MsgError& e : all.refusals) {
+    for (const msg::MsgError& e : refusals) {
       if ((sources && e.kind() == msg::ErrorKind::SourceMismatch) || e.what() == said) continue;
       err << "msgtool: " << e.what() << '\n';
     }
@@ -179,13 +188,6 @@ Imported ImportWhole(msg::MsgEditor& editor, const std::string& path, const std:
   return done;
 }
 
-// JSON can be read a piece at a time from a regular file; a pipe, and the other
-// formats, whose libraries read whole files, are read whole.
-bool Streamed(ExchangeFormat format, const std::string& inPath) {
-  std::error_code ec;
-  return format == ExchangeFormat::Json && std::filesystem::is_regular_file(PathOf(inPath), ec);
-}
-
 }  // namespace
 
 int Import(const std::string& path, const std::string& inPath, const std::string& format,
@@ -197,7 +199,7 @@ int Import(const std::string& path, const std::string& inPath, const std::string
   Origins origins;
   Imported done;
   try {
-    done = Streamed(chosen, inPath)
+    done = ReadAsStream(chosen, inPath)
                ? ImportStreamed(editor, path, inPath, mode, !force, origins)
                : ImportWhole(editor, path, inPath, chosen, mode, !force, origins);
   } catch (const msg::MsgError& e) {
