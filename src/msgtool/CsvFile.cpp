@@ -353,8 +353,14 @@ std::vector<CsvRow> ReadCsvRows(const std::string& path) {
   return read;
 }
 
+void WriteCsvStart(std::ostream& out) { out << kByteOrderMark << "id,text,source\r\n"; }
+
+void WriteCsvRow(int id, const std::string& text, const std::string& source, std::ostream& out) {
+  WriteRow(id, text, source, out);
+}
+
 void WriteCsvRows(const std::vector<CsvRow>& rows, std::ostream& out) {
-  out << kByteOrderMark << "id,text,source\r\n";
+  WriteCsvStart(out);
   for (const CsvRow& row : rows) WriteRow(row.id, row.text, row.source, out);
 }
 

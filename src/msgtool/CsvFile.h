@@ -37,5 +37,8 @@ std::vector<CsvRow> ReadCsvRows(const std::string& path);
 
 // The CSV that WriteCsv writes, with these rows in place of the exported texts.
 void WriteCsvRows(const std::vector<CsvRow>& rows, std::ostream& out);
+// The same a row at a time: the header row, then each row.
+void WriteCsvStart(std::ostream& out);
+void WriteCsvRow(int id, const std::string& text, const std::string& source, std::ostream& out);
 
 }  // namespace msgtool

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <unordered_set>
 #include <utility>
 
 #include "msgcore/error/MsgError.h"
@@ -450,6 +452,96 @@ class PoWriter {
   bool written_ = false;
 };
 
+// The key the library tells entries apart by: msgctxt (or none) and msgid.
+uint64_t EntryKey(po_message_t m, std::string& key) {
+  const char* context = po_message_msgctxt(m);
+  key.clear();
+  key.push_back(context != nullptr ? '1' : '0');
+  if (context != nullptr) key.append(context).push_back('\x04');
+  key.append(po_message_msgid(m));
+  return std::hash<std::string>{}(key);
+}
+
+// Gives `each` every entry of the PO file at `path` in order, the header entry among
+// them, and `first` the file the library read its first entries into (for the header's
+// fields). The library holds every entry of what it reads, and a copy of every msgid
+// for its index: about twice the file. So the file goes to the library in parts of
+// whole entries, each after the header so that it is read as UTF-8, and each part is
+// given out and freed before the next: the caller holds the texts once.
+//
+// The library refuses an entry defined twice, but only within what it reads at once.
+// Where an entry's key shows again in a later part (or two keys share a hash), the
+// caller's `restart` drops what it was given and the file is read whole, so that the
+// library says what it says of the whole file.
+void ReadEachEntry(const std::string& path, const std::function<void(po_file_t)>& first,
+                   const std::function<void(po_message_t)>& each,
+                   const std::function<void()>& restart) {
+  constexpr size_t kPartBytes = size_t{2} << 20;
+  const bool marked = ScanPo(path);
+  msg::ReadOnlyFile file(path);
+  std::string header;      // the header entry's lines as the file has them, a blank line
+  size_t headerLines = 0;  // its lines
+  size_t partLine = 1;     // the file's line where the part starts
+  std::string held;        // read and not yet given to the library
+  std::unordered_set<uint64_t> keys;
+  std::string key;
+  bool isFirst = true;
+  bool repeated = false;
+  for (uint64_t offset = 0; !repeated && (offset < file.size() || !held.empty());) {
+    if (offset < file.size()) {
+      const auto n = static_cast<size_t>(std::min<uint64_t>(kPiece, file.size() - offset));
+      const size_t have = held.size();
+      held.resize(have + n);
+      file.ReadAt(offset, reinterpret_cast<uint8_t*>(held.data() + have), n);
+      offset += n;
+    }
+    const bool last = offset == file.size();
+    if (!last && held.size() < kPartBytes) continue;
+    const size_t cut = last ? held.size() : LastEntryStart(held);
+    if (cut == 0) continue;  // no place to cut yet: read on
+    std::string_view part = std::string_view(held).substr(0, cut);
+    if (isFirst && marked) part.remove_prefix(kByteOrderMark.size());
+    gProblem = {};
+    const PoFile read = ReadContent(part, isFirst ? std::string_view() : header);
+    if (!read || gProblem.seen) {
+      // The header before a later part takes its first lines.
+      const size_t n = gProblem.line;
+      const size_t line = n == 0 || isFirst ? n : partLine + n - std::min(n - 1, headerLines) - 1;
+      throw Invalid(path, line, marked);
+    }
+    PoIterator it(po_message_iterator(read.get(), nullptr));
+    if (isFirst) {
+      first(read.get());
+      // The header entry's own lines go before each later part: they read as they did
+      // here, whatever they hold.
+      PoIterator firstEntry(po_message_iterator(read.get(), nullptr));
+      const po_message_t m = po_next_message(firstEntry.get());
+      if (m != nullptr && IsHeader(m) && !po_message_is_obsolete(m)) {
+        header = std::string(part.substr(0, SecondEntryStart(part))) + "\n";
+        headerLines = static_cast<size_t>(std::count(header.begin(), header.end(), '\n'));
+      }
+    } else if (!header.empty()) {
+      po_next_message(it.get());  // the header's copy
+    }
+    while (po_message_t m = po_next_message(it.get())) {
+      if (!IsHeader(m) && !keys.insert(EntryKey(m, key)).second) {
+        repeated = true;
+        break;
+      }
+      each(m);
+    }
+    isFirst = false;
+    partLine += static_cast<size_t>(std::count(part.begin(), part.end(), '\n'));
+    held.erase(0, cut);
+  }
+  if (!repeated) return;
+  restart();
+  const PoFile whole = OpenPo(path);
+  first(whole.get());
+  PoIterator it(po_message_iterator(whole.get(), nullptr));
+  while (po_message_t m = po_next_message(it.get())) each(m);
+}
+
 }  // namespace
 
 void RefuseContextSeparators(const msg::MsgBlockView& block, msg::DisplayMode mode) {
@@ -476,138 +568,134 @@ void WritePo(ExportedBatches& batches, const std::string& messageFile, std::ostr
 }
 
 ReplacementList ReadPo(const std::string& path) {
-  // The library holds every entry of what it reads, and a copy of every msgid for its
-  // index: about twice the file. So the file goes to the library in parts of whole
-  // entries, each after the header so that it is read as UTF-8, and the texts are
-  // copied out of each before the next: the import holds the texts once.
-  constexpr size_t kPartBytes = size_t{2} << 20;
-  const bool marked = ScanPo(path);
-  msg::ReadOnlyFile file(path);
   ReplacementList entries;
   std::optional<MsgError> charsetRefusal;
   std::optional<MsgError> entryRefusal;
-  std::string header;      // the header entry's lines as the file has them, a blank line
-  size_t headerLines = 0;  // its lines
-  size_t partLine = 1;     // the file's line where the part starts
   size_t place = 0;
   std::string written;
-  std::string held;  // read and not yet given to the library
-  bool first = true;
-  for (uint64_t offset = 0; offset < file.size() || !held.empty();) {
-    if (offset < file.size()) {
-      const auto n = static_cast<size_t>(std::min<uint64_t>(kPiece, file.size() - offset));
-      const size_t have = held.size();
-      held.resize(have + n);
-      file.ReadAt(offset, reinterpret_cast<uint8_t*>(held.data() + have), n);
-      offset += n;
+  const auto first = [&](po_file_t read) {
+    if (const std::string charset = Charset(read); !IsUtf8(charset)) {
+      charsetRefusal = NotUtf8(path, charset);
     }
-    const bool last = offset == file.size();
-    if (!last && held.size() < kPartBytes) continue;
-    const size_t cut = last ? held.size() : LastEntryStart(held);
-    if (cut == 0) continue;  // no place to cut yet: read on
-    std::string_view part = std::string_view(held).substr(0, cut);
-    if (first && marked) part.remove_prefix(kByteOrderMark.size());
-    gProblem = {};
-    const PoFile read = ReadContent(part, first ? std::string_view() : header);
-    if (!read || gProblem.seen) {
-      // The header before a later part takes its first lines.
-      const size_t n = gProblem.line;
-      const size_t line = n == 0 || first ? n : partLine + n - std::min(n - 1, headerLines) - 1;
-      throw Invalid(path, line, marked);
+    entries.origin = OriginOf(read);
+  };
+  const auto each = [&](po_message_t m) {
+    if (IsHeader(m)) return;
+    ++place;
+    if (Skipped(m, entries.skipped) || entryRefusal) return;
+    const std::optional<int> id = EntryNumber(m, written);
+    if (!id) {
+      entryRefusal = MsgError(ErrorKind::ImportIdInvalid,
+                              ErrorDetails().Path(path).Position(place).Text(written));
+      return;
     }
-    if (first) {
-      first = false;
-      if (const std::string charset = Charset(read.get()); !IsUtf8(charset)) {
-        charsetRefusal = NotUtf8(path, charset);
-      }
-      entries.origin = OriginOf(read.get());
-      // The header entry's own lines go before each later part: they read as they did
-      // here, whatever they hold.
-      PoIterator firstEntry(po_message_iterator(read.get(), nullptr));
-      const po_message_t m = po_next_message(firstEntry.get());
-      if (m != nullptr && IsHeader(m) && !po_message_is_obsolete(m)) {
-        header = std::string(part.substr(0, SecondEntryStart(part))) + "\n";
-        headerLines = static_cast<size_t>(std::count(header.begin(), header.end(), '\n'));
-      }
-    }
-    PoIterator it(po_message_iterator(read.get(), nullptr));
-    while (po_message_t m = po_next_message(it.get())) {
-      if (IsHeader(m)) continue;
-      ++place;
-      if (Skipped(m, entries.skipped) || entryRefusal) continue;
-      const std::optional<int> id = EntryNumber(m, written);
-      if (!id) {
-        entryRefusal = MsgError(ErrorKind::ImportIdInvalid,
-                                ErrorDetails().Path(path).Position(place).Text(written));
-        continue;
-      }
-      msg::TextReplacement& entry = entries.items.emplace_back();
-      entry.id = *id;
-      entry.text = entries.Keep(po_message_msgstr(m));
-      entry.entry = place;
-      // The msgid is the text the entry was made from: the import checks it.
-      entry.source = entries.Keep(po_message_msgid(m));
-      entry.hasSource = true;
-    }
-    partLine += static_cast<size_t>(std::count(part.begin(), part.end(), '\n'));
-    held.erase(0, cut);
-  }
+    msg::TextReplacement& entry = entries.items.emplace_back();
+    entry.id = *id;
+    entry.text = entries.Keep(po_message_msgstr(m));
+    entry.entry = place;
+    // The msgid is the text the entry was made from: the import checks it.
+    entry.source = entries.Keep(po_message_msgid(m));
+    entry.hasSource = true;
+  };
+  ReadEachEntry(path, first, each, [&] {
+    entries = ReplacementList();
+    charsetRefusal.reset();
+    entryRefusal.reset();
+    place = 0;
+  });
   if (charsetRefusal) throw *charsetRefusal;
   if (entryRefusal) throw *entryRefusal;
   return entries;
 }
 
-PoCatalog ReadPoCatalog(const std::string& path) {
-  const PoFile file = OpenPo(path);
-  PoCatalog catalog;
-  PoIterator it(po_message_iterator(file.get(), nullptr));
+std::string ReadPoEntries(const std::string& path, const std::function<void(PoEntry&)>& each,
+                          const std::function<void()>& restart) {
+  std::string header;
+  std::optional<MsgError> charsetRefusal;
+  std::optional<MsgError> entryRefusal;
   size_t place = 0;
   std::string written;
-  while (po_message_t m = po_next_message(it.get())) {
+  PoEntry entry;
+  const auto first = [&](po_file_t read) {
+    if (const std::string charset = Charset(read); !IsUtf8(charset)) {
+      charsetRefusal = NotUtf8(path, charset);
+    }
+  };
+  const auto give = [&](po_message_t m) {
     if (IsHeader(m)) {
-      if (!po_message_is_obsolete(m)) catalog.header = po_message_msgstr(m);
-      continue;
+      if (!po_message_is_obsolete(m)) header = po_message_msgstr(m);
+      return;
     }
     ++place;
-    if (po_message_msgid_plural(m) != nullptr) continue;
+    if (po_message_msgid_plural(m) != nullptr || entryRefusal) return;
     const std::optional<int> id = EntryNumber(m, written);
     if (!id) {
-      throw MsgError(ErrorKind::ImportIdInvalid,
-                     ErrorDetails().Path(path).Position(place).Text(written));
+      // Said once the whole file has been read: a fault the library finds later in
+      // it comes first, as where the file is read at once.
+      entryRefusal = MsgError(ErrorKind::ImportIdInvalid,
+                              ErrorDetails().Path(path).Position(place).Text(written));
+      return;
     }
     const char* previous = po_message_prev_msgid(m);
-    catalog.entries.push_back({*id, po_message_msgid(m), po_message_msgstr(m),
-                               previous != nullptr ? previous : "", po_message_is_fuzzy(m) != 0,
-                               po_message_is_obsolete(m) != 0});
-  }
+    entry.number = *id;
+    entry.source = po_message_msgid(m);
+    entry.translation = po_message_msgstr(m);
+    entry.previousSource = previous != nullptr ? previous : "";
+    entry.fuzzy = po_message_is_fuzzy(m) != 0;
+    entry.obsolete = po_message_is_obsolete(m) != 0;
+    each(entry);
+  };
+  ReadEachEntry(path, first, give, [&] {
+    restart();
+    header.clear();
+    entryRefusal.reset();
+    place = 0;
+  });
+  if (charsetRefusal) throw *charsetRefusal;
+  if (entryRefusal) throw *entryRefusal;
+  return header;
+}
+
+PoCatalog ReadPoCatalog(const std::string& path) {
+  PoCatalog catalog;
+  catalog.header = ReadPoEntries(
+      path, [&](PoEntry& e) { catalog.entries.push_back(std::move(e)); },
+      [&] { catalog.entries.clear(); });
   return catalog;
 }
 
-void WritePoUpdate(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
-                   const std::vector<PoFill>& filled, const std::vector<PoEntry>& obsolete,
-                   const std::string& oldHeader, const ExportOrigin& origin, std::ostream& out) {
+void WritePoUpdate(ExportedBatches& batches, const std::string& messageFile,
+                   const std::function<PoFill(size_t id)>& fill,
+                   const std::vector<const PoEntry*>& obsolete, const std::string& oldHeader,
+                   const ExportOrigin& origin, std::ostream& out) {
   PoWriter writer(KeptFields(Header(messageFile) + OriginFields(origin), oldHeader), out);
-  for (size_t k = 0; k < messages.size(); ++k) {
-    po_message_t entry = ExportEntry(messages[k]);
-    const PoFill& fill = filled[k];
-    if (!fill.translation.empty()) {
-      po_message_set_msgstr(entry, fill.translation.c_str());
-      po_message_set_fuzzy(entry, fill.fuzzy);
-      if (!fill.previousSource.empty()) {
-        po_message_set_prev_msgid(entry, fill.previousSource.c_str());
+  for (;;) {
+    const std::vector<ExportedMessage>& batch = batches.Next();
+    if (batch.empty()) break;
+    for (const ExportedMessage& m : batch) {
+      po_message_t entry = ExportEntry(m);
+      const PoFill f = fill(m.id);
+      size_t bytes = m.text.size();
+      if (f.translation != nullptr && !f.translation->empty()) {
+        po_message_set_msgstr(entry, f.translation->c_str());
+        po_message_set_fuzzy(entry, f.fuzzy);
+        if (f.previousSource != nullptr && !f.previousSource->empty()) {
+          po_message_set_prev_msgid(entry, f.previousSource->c_str());
+        }
+        bytes += f.translation->size();
       }
+      writer.Add(entry, bytes);
     }
-    writer.Add(entry, messages[k].text.size() + fill.translation.size());
   }
-  for (const PoEntry& gone : obsolete) {
-    const std::string id = std::to_string(gone.number);
+  for (const PoEntry* gone : obsolete) {
+    const std::string id = std::to_string(gone->number);
     po_message_t entry = po_message_create();
     po_message_set_msgctxt(entry, id.c_str());
-    po_message_set_msgid(entry, gone.source.c_str());
-    po_message_set_msgstr(entry, gone.translation.c_str());
-    po_message_set_fuzzy(entry, gone.fuzzy);
+    po_message_set_msgid(entry, gone->source.c_str());
+    po_message_set_msgstr(entry, gone->translation.c_str());
+    po_message_set_fuzzy(entry, gone->fuzzy);
     po_message_set_obsolete(entry, 1);
-    writer.Add(entry, gone.source.size() + gone.translation.size());
+    writer.Add(entry, gone->source.size() + gone->translation.size());
   }
   writer.Finish();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -51,20 +52,29 @@ struct PoCatalog {
 // Every entry of the PO file at `path`, translated or not. Throws as ReadPo does.
 PoCatalog ReadPoCatalog(const std::string& path);
 
-// What an update puts into an exported entry: an empty translation leaves it as
-// export writes it.
+// The same a part of the file at a time: `each` is given every entry in order (valid
+// for the call only), and the header entry's msgstr is returned. An entry the library
+// can tell of only by reading the whole file (one defined twice, far apart) makes the
+// file be read again whole, after a call of `restart`: the caller drops what it was
+// given. Throws as ReadPo does, and only once the whole file has been read.
+std::string ReadPoEntries(const std::string& path, const std::function<void(PoEntry&)>& each,
+                          const std::function<void()>& restart);
+
+// What an update puts into an exported entry: no translation, or an empty one, leaves
+// it as export writes it. The strings are the caller's.
 struct PoFill {
-  std::string translation;
+  const std::string* translation = nullptr;
   bool fuzzy = false;
-  std::string previousSource;
+  const std::string* previousSource = nullptr;
 };
 
-// The PO that WritePo writes for `messages`, with `filled[k]` in the entry of
-// `messages[k]`, then `obsolete` as obsolete ("#~") entries. The header is the
+// The PO that WritePo writes for the messages `batches` gives, with `fill(id)` in the
+// entry of message `id`, then `obsolete` as obsolete ("#~") entries. The header is the
 // export's, with the translator's own fields (Last-Translator, Language-Team,
 // Language, PO-Revision-Date, Plural-Forms) taken from `oldHeader` where it has them.
-void WritePoUpdate(const std::vector<ExportedMessage>& messages, const std::string& messageFile,
-                   const std::vector<PoFill>& filled, const std::vector<PoEntry>& obsolete,
-                   const std::string& oldHeader, const ExportOrigin& origin, std::ostream& out);
+void WritePoUpdate(ExportedBatches& batches, const std::string& messageFile,
+                   const std::function<PoFill(size_t id)>& fill,
+                   const std::vector<const PoEntry*>& obsolete, const std::string& oldHeader,
+                   const ExportOrigin& origin, std::ostream& out);
 
 }  // namespace msgtool

@@ -4,6 +4,8 @@
 #include <map>
 #include <ostream>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "msgcore/error/MsgError.h"
 #include "msgcore/format/MsgBlock.h"
@@ -17,18 +19,10 @@
 #include "msgtool/ExportedMessages.h"
 #include "msgtool/PoFile.h"
 #include "msgtool/ToolCommands.h"
+#include "msgtool/ToolReading.h"
 
 namespace msgtool {
 namespace {
-
-// A translation of the old file and the text it was made from.
-struct Carried {
-  int number = 0;
-  std::string source;
-  std::string translation;
-  std::string previousSource;  // kept from an entry already fuzzy
-  bool fuzzy = false;
-};
 
 enum class Fate {
   New,    // nothing carried: no translation was made from this text, or from one near it
@@ -81,26 +75,53 @@ double Similarity(const std::u32string& a, const std::u32string& b) {
   return 2.0 * row.back() / total;
 }
 
-// Where each message's translation comes from. Same texts first: a text found once on
-// each side is paired; a text found as often on both sides is paired in order (the
+// The text message `id` of `block` shows in an export.
+std::string ShownText(const msg::MsgBlockView& block, size_t id, msg::DisplayMode mode,
+                      msg::ConversionCache& cache) {
+  return Exported(block, id, mode, cache).text;
+}
+
+// Where each message's translation comes from, `carried` being the old file's
+// translations and the texts they were made from. Same texts first: a text found once
+// on each side is paired; a text found as often on both sides is paired in order (the
 // messages keep their order however far they moved); otherwise each message takes the
 // nearest number. Then a message left over takes the most similar near text among
 // those numbered around where its matched neighbours put it.
-std::vector<Matched> Match(const std::vector<ExportedMessage>& messages,
-                           const std::vector<Carried>& carried, std::vector<bool>& used) {
-  std::vector<Matched> matched(messages.size());
-  std::map<std::string_view, std::vector<size_t>> oldBySource, newByText;
-  for (size_t k = 0; k < carried.size(); ++k) oldBySource[carried[k].source].push_back(k);
-  for (size_t id = 0; id < messages.size(); ++id) newByText[messages[id].text].push_back(id);
+//
+// The messages are shown as they are needed and not kept: once to find those whose
+// text some translation was made from, and again only where a near text is looked for.
+// An update then holds the translations and the block, not every text of the block
+// too.
+std::vector<Matched> Match(const msg::MsgBlockView& block, msg::DisplayMode mode,
+                           const std::vector<PoEntry>& carried, std::vector<bool>& used) {
+  const size_t count = block.MsgList.size();
+  std::vector<Matched> matched(count);
+  if (carried.empty()) return matched;
+  msg::ConversionCache cache = ToolCache();
+  // Each text the translations were made from, and the messages that show it. Each
+  // text's pairs depend on its own messages and translations alone, so the texts may
+  // be taken in any order.
+  std::unordered_map<std::string_view, size_t> textOf;
+  std::vector<std::vector<size_t>> oldByText, newByText;
+  for (size_t k = 0; k < carried.size(); ++k) {
+    const auto [at, fresh] = textOf.try_emplace(carried[k].source, oldByText.size());
+    if (fresh) oldByText.emplace_back();
+    oldByText[at->second].push_back(k);
+  }
+  newByText.resize(oldByText.size());
+  for (size_t id = 0; id < count; ++id) {
+    const auto found = textOf.find(ShownText(block, id, mode, cache));
+    if (found != textOf.end()) newByText[found->second].push_back(id);
+  }
   const auto pair = [&](size_t id, size_t from) {
     used[from] = true;
     const bool same = carried[from].number == static_cast<int>(id);
     matched[id] = {same ? Fate::Kept : Fate::Moved, from};
   };
-  for (auto& [text, ids] : newByText) {
-    const auto found = oldBySource.find(text);
-    if (found == oldBySource.end()) continue;
-    std::vector<size_t>& old = found->second;
+  for (size_t t = 0; t < oldByText.size(); ++t) {
+    const std::vector<size_t>& ids = newByText[t];
+    if (ids.empty()) continue;
+    std::vector<size_t>& old = oldByText[t];
     std::stable_sort(old.begin(), old.end(),
                      [&](size_t x, size_t y) { return carried[x].number < carried[y].number; });
     if (old.size() == ids.size()) {
@@ -127,10 +148,10 @@ std::vector<Matched> Match(const std::vector<ExportedMessage>& messages,
   }
   // The shift of the nearest matched message before each one (after it, for those
   // before the first).
-  std::vector<int> shift(messages.size(), 0);
+  std::vector<int> shift(count, 0);
   bool seen = false;
   int last = 0;
-  for (size_t id = 0; id < messages.size(); ++id) {
+  for (size_t id = 0; id < count; ++id) {
     if (matched[id].fate != Fate::New) {
       last = carried[matched[id].from].number - static_cast<int>(id);
       if (!seen) std::fill(shift.begin(), shift.begin() + static_cast<std::ptrdiff_t>(id), last);
@@ -138,14 +159,17 @@ std::vector<Matched> Match(const std::vector<ExportedMessage>& messages,
     }
     shift[id] = last;
   }
-  for (size_t id = 0; id < messages.size() && !oldByNumber.empty(); ++id) {
-    if (matched[id].fate != Fate::New || messages[id].text.empty()) continue;
-    const std::u32string text = CodePoints(messages[id].text);
+  for (size_t id = 0; id < count && !oldByNumber.empty(); ++id) {
+    if (matched[id].fate != Fate::New) continue;
     const int expected = static_cast<int>(id) + shift[id];
+    const auto from = oldByNumber.lower_bound(expected - kNearWindow);
+    if (from == oldByNumber.end() || from->first > expected + kNearWindow) continue;
+    const std::string shown = ShownText(block, id, mode, cache);
+    if (shown.empty()) continue;
+    const std::u32string text = CodePoints(shown);
     double bestRatio = 0;
     auto best = oldByNumber.end();
-    for (auto it = oldByNumber.lower_bound(expected - kNearWindow);
-         it != oldByNumber.end() && it->first <= expected + kNearWindow; ++it) {
+    for (auto it = from; it != oldByNumber.end() && it->first <= expected + kNearWindow; ++it) {
       const double ratio = Similarity(text, CodePoints(carried[it->second].source));
       if (ratio > bestRatio) {
         bestRatio = ratio;
@@ -203,60 +227,58 @@ std::string_view RecordedDisplay(std::string_view header) {
   return {};
 }
 
-Counts UpdatePo(const std::string& oldPath, const std::string& path,
-                const std::vector<ExportedMessage>& messages, const ExportOrigin& origin,
-                msg::DisplayMode mode, std::ostream& made) {
-  PoCatalog catalog = ReadPoCatalog(oldPath);
-  RequireSameMode(RecordedDisplay(catalog.header), oldPath, mode);
-  std::vector<Carried> carried;
-  for (PoEntry& e : catalog.entries) {
-    if (e.translation.empty()) continue;  // untranslated: nothing to carry
-    carried.push_back({e.number, std::move(e.source), std::move(e.translation),
-                       std::move(e.previousSource), e.fuzzy});
-  }
+Counts UpdatePo(const std::string& oldPath, const std::string& path, const msg::MsgBlockView& block,
+                const ExportOrigin& origin, msg::DisplayMode mode, std::ostream& made) {
+  std::vector<PoEntry> carried;
+  const std::string header = ReadPoEntries(
+      oldPath,
+      [&](PoEntry& e) {
+        if (!e.translation.empty()) carried.push_back(std::move(e));  // else nothing to carry
+      },
+      [&] { carried.clear(); });
+  RequireSameMode(RecordedDisplay(header), oldPath, mode);
   std::vector<bool> used(carried.size(), false);
-  const std::vector<Matched> matched = Match(messages, carried, used);
-  std::vector<PoFill> filled(messages.size());
-  for (size_t id = 0; id < messages.size(); ++id) {
-    const Matched& m = matched[id];
-    if (m.fate == Fate::New) continue;
-    const Carried& c = carried[m.from];
-    filled[id] = m.fate == Fate::Fuzzy ? PoFill{c.translation, true, c.source}
-                                       : PoFill{c.translation, c.fuzzy, c.previousSource};
-  }
-  std::vector<PoEntry> obsolete;
+  const std::vector<Matched> matched = Match(block, mode, carried, used);
+  std::vector<const PoEntry*> obsolete;
   for (size_t k = 0; k < carried.size(); ++k) {
-    if (!used[k]) {
-      obsolete.push_back({carried[k].number, carried[k].source, carried[k].translation, "",
-                          carried[k].fuzzy, true});
-    }
+    if (!used[k]) obsolete.push_back(&carried[k]);
   }
-  WritePoUpdate(messages, path, filled, obsolete, catalog.header, origin, made);
+  const auto fill = [&](size_t id) -> PoFill {
+    const Matched& m = matched[id];
+    if (m.fate == Fate::New) return {};
+    const PoEntry& c = carried[m.from];
+    return m.fate == Fate::Fuzzy ? PoFill{&c.translation, true, &c.source}
+                                 : PoFill{&c.translation, c.fuzzy, &c.previousSource};
+  };
+  ExportedBatches batches(block, mode);
+  WritePoUpdate(batches, path, fill, obsolete, header, origin, made);
   return Count(matched, used);
 }
 
 // A spreadsheet has no fuzzy mark: a near match keeps the text it was made from as
 // its source, which the import's check of sources then stops until it is reviewed.
 // A row whose text is its source is untranslated. Obsolete rows have no place.
-Counts UpdateCsv(const std::string& oldPath, const std::vector<ExportedMessage>& messages,
+Counts UpdateCsv(const std::string& oldPath, const msg::MsgBlockView& block, msg::DisplayMode mode,
                  std::ostream& made) {
-  std::vector<Carried> carried;
+  std::vector<PoEntry> carried;
   for (CsvRow& row : ReadCsvRows(oldPath)) {
     if (row.text == row.source) continue;
-    carried.push_back({row.id, std::move(row.source), std::move(row.text), "", false});
+    carried.push_back({row.id, std::move(row.source), std::move(row.text), "", false, false});
   }
   std::vector<bool> used(carried.size(), false);
-  const std::vector<Matched> matched = Match(messages, carried, used);
-  std::vector<CsvRow> rows;
-  rows.reserve(messages.size());
-  for (size_t id = 0; id < messages.size(); ++id) {
-    const Matched& m = matched[id];
-    CsvRow row{static_cast<int>(id), messages[id].text, messages[id].text};
-    if (m.fate != Fate::New) row.text = carried[m.from].translation;
-    if (m.fate == Fate::Fuzzy) row.source = carried[m.from].source;
-    rows.push_back(std::move(row));
+  const std::vector<Matched> matched = Match(block, mode, carried, used);
+  ExportedBatches batches(block, mode);
+  WriteCsvStart(made);
+  for (;;) {
+    const std::vector<ExportedMessage>& batch = batches.Next();
+    if (batch.empty()) break;
+    for (const ExportedMessage& message : batch) {
+      const Matched& m = matched[message.id];
+      const std::string& text = m.fate != Fate::New ? carried[m.from].translation : message.text;
+      const std::string& source = m.fate == Fate::Fuzzy ? carried[m.from].source : message.text;
+      WriteCsvRow(static_cast<int>(message.id), text, source, made);
+    }
   }
-  WriteCsvRows(rows, made);
   return Count(matched, used);
 }
 
@@ -274,14 +296,18 @@ int Update(const std::string& oldPath, const std::string& path, const std::strin
   const msg::ByteBuffer data = msg::ReadMessageBlock(path);
   const msg::MsgBlockView block = msg::ParseMsgBlockView(data, path);
   if (chosen == ExchangeFormat::Po) RefuseContextSeparators(block, mode);
-  const std::vector<ExportedMessage> messages = ExportedMessages(block, mode);
+  // The first text shown loads what the mode shows with, and says so if it cannot,
+  // before anything is made.
+  if (!block.MsgList.empty()) {
+    msg::ConversionCache cache = ToolCache();
+    Exported(block, 0, mode, cache);
+  }
   ExportOutput output(outPath, out);
   std::ostream made(&output);
   made.exceptions(std::ios::badbit);  // a failed write of the file throws its own failure
-  const Counts counts =
-      chosen == ExchangeFormat::Po
-          ? UpdatePo(oldPath, path, messages, OriginOf(path, data, mode), mode, made)
-          : UpdateCsv(oldPath, messages, made);
+  const Counts counts = chosen == ExchangeFormat::Po
+                            ? UpdatePo(oldPath, path, block, OriginOf(path, data, mode), mode, made)
+                            : UpdateCsv(oldPath, block, mode, made);
   const bool written = output.Finish();
   std::ostream& report = outPath.empty() ? err : out;
   report << "已更新 " << (outPath.empty() ? std::string("标准输出") : outPath) << "：保留 "
