@@ -3,6 +3,7 @@
 // keeps those of removed texts as obsolete, and writes what a fresh export writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -212,6 +213,26 @@ TEST_F(Update, RefusesWhatHoldsNoSources) {
               Printed(MsgError(ErrorKind::UpdateNeedsSource, ErrorDetails().Path(In(name)))));
     EXPECT_FALSE(fs::exists(In("out"))) << name;
   }
+}
+
+// The old PO is read a few MiB at a time: an entry defined twice, the copies parts
+// apart, is refused as the library refuses it in a file read at once.
+TEST_F(Update, AnEntryDefinedTwiceFarApartIsRefused) {
+  Write("new.msg", {"a", "b"});
+  std::string po = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  const std::string filler(200, 'x');
+  for (int k = 0; k < 30000; ++k) {
+    po += "\nmsgctxt \"" + std::to_string(k) + "\"\nmsgid \"" + filler + "\"\nmsgstr \"y\"\n";
+  }
+  const size_t lines = static_cast<size_t>(std::count(po.begin(), po.end(), '\n'));
+  po += "\nmsgctxt \"1\"\nmsgid \"" + filler + "\"\nmsgstr \"z\"\n";
+  WriteText("old.po", po);
+  const auto run = RunTool("update " + ShellQuote(In("old.po")) + " " + ShellQuote(In("new.msg")) +
+                           " -o " + ShellQuote(In("out.po")));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(std::to_string(lines + 3)), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("msgtool: "), 0u) << run.err;
+  EXPECT_FALSE(fs::exists(In("out.po")));
 }
 
 }  // namespace
