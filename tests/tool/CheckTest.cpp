@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,6 +66,59 @@ TEST(Check, EveryVerdictIsPrintedAndNothingWritten) {
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(msgtest::ReadFile(path), original);
   EXPECT_FALSE(fs::exists(path + ".bak"));
+}
+
+// A JSON file is judged as it is read; a pipe is read whole first. Both say the same,
+// and a fault of the file anywhere in it is said alone, before the mode it records and
+// before a message file that cannot be read.
+TEST(Check, AFileReadAsItIsJudgedSaysWhatAWholeReadSays) {
+#ifdef _WIN32
+  GTEST_SKIP() << "makes a named pipe with mkfifo";
+#else
+  msgtest::TempDir dir;
+  const std::string path = dir.File("game.msg");
+  msgtest::WriteFile(path, msgtest::StoredFile({"a", "b", "c"}));
+  const std::string verdicts =
+      R"({"id": 9, "text": "x"}, {"id": 0, "text": "\u0001a"}, {"id": 1, "text": "B", "source": "old"},)"
+      R"( {"id": 2, "text": "c😀"})";
+  const std::string otherMode =
+      R"([{"id": 0, "text": "a", "X-Msgtool-Display": "full", "X-Msgtool-Block-Digest128": "00"},)";
+  struct Case {
+    const char* name;
+    std::string json;
+    bool messageFile;
+  };
+  const Case cases[] = {
+      {"verdicts", "[" + verdicts + "]", true},
+      {"fault at the end", "[" + verdicts + R"(, {"id": 2}])", true},
+      {"other block",
+       R"([{"id": 0, "text": "a", "X-Msgtool-Block-Digest128": "00"},)" + verdicts + "]", true},
+      {"other mode", otherMode + verdicts + "]", true},
+      {"other mode, then a fault", otherMode + verdicts + ", 7]", true},
+      {"no message file", "[" + verdicts + "]", false},
+      {"no message file, a fault", "[" + verdicts + ", {]", false},
+  };
+  for (const Case& c : cases) {
+    // The same name for both, a pipe and then a file, so that the messages match.
+    const std::string in = dir.File("in.json");
+    const std::string content = dir.File("content");
+    msgtest::WriteFile(content, Bytes(c.json.begin(), c.json.end()));
+    const std::string args = "check --table " +
+                             ShellQuote(c.messageFile ? path : dir.File("none.msg")) + " " +
+                             ShellQuote(in);
+    fs::remove(in);
+    ASSERT_EQ(std::system(("mkfifo " + ShellQuote(in)).c_str()), 0);
+    const auto whole =
+        RunTool(args, "", "cat " + ShellQuote(content) + " >" + ShellQuote(in) + " & ");
+    fs::remove(in);
+    fs::copy_file(content, in);
+    const auto streamed = RunTool(args);
+    EXPECT_EQ(streamed.exitCode, whole.exitCode) << c.name;
+    EXPECT_EQ(streamed.out, whole.out) << c.name;
+    EXPECT_EQ(streamed.err, whole.err) << c.name;
+    EXPECT_NE(whole.out + whole.err, "") << c.name;
+  }
+#endif
 }
 
 // Nothing to refuse: the warnings alone, exit 0, and the file as it was.
