@@ -472,7 +472,9 @@ uint64_t EntryKey(po_message_t m, std::string& key) {
 // The library refuses an entry defined twice, but only within what it reads at once.
 // Where an entry's key shows again in a later part (or two keys share a hash), the
 // caller's `restart` drops what it was given and the file is read whole, so that the
-// library says what it says of the whole file.
+// library says what it says of the whole file. Without `restart` the keys are not
+// looked at: import's read has always taken such a file part by part, and its
+// refusal of the id given twice is what import and check say of it.
 void ReadEachEntry(const std::string& path, const std::function<void(po_file_t)>& first,
                    const std::function<void(po_message_t)>& each,
                    const std::function<void()>& restart) {
@@ -524,7 +526,7 @@ void ReadEachEntry(const std::string& path, const std::function<void(po_file_t)>
       po_next_message(it.get());  // the header's copy
     }
     while (po_message_t m = po_next_message(it.get())) {
-      if (!IsHeader(m) && !keys.insert(EntryKey(m, key)).second) {
+      if (restart && !IsHeader(m) && !keys.insert(EntryKey(m, key)).second) {
         repeated = true;
         break;
       }
@@ -597,12 +599,7 @@ ReplacementList ReadPo(const std::string& path) {
     entry.source = entries.Keep(po_message_msgid(m));
     entry.hasSource = true;
   };
-  ReadEachEntry(path, first, each, [&] {
-    entries = ReplacementList();
-    charsetRefusal.reset();
-    entryRefusal.reset();
-    place = 0;
-  });
+  ReadEachEntry(path, first, each, {});
   if (charsetRefusal) throw *charsetRefusal;
   if (entryRefusal) throw *entryRefusal;
   return entries;
