@@ -75,19 +75,28 @@ void SayOtherRefusals(const msg::MsgError& refusal, const std::string& path,
   std::error_code ec;
   if (!std::filesystem::is_regular_file(PathOf(inPath), ec)) return;
   try {
-    const ReplacementList replacements = ReadReplacements(format, inPath);
-    const msg::ByteBuffer data = msg::ReadMessageBlock(path);
     std::vector<msg::MsgError> refusals;
-    size_t next = 0;
-    const auto give = [&](msg::TextReplacement& r) {
-      if (next == replacements.items.size()) return false;
-      r = replacements.items[next++];
-      return true;
+    const auto keep = [&](msg::MsgError&& e, bool refused) {
+      if (refused) refusals.push_back(std::move(e));
     };
-    EachVerdict(msg::ParseMsgBlockView(data, path), path, give, inPath, mode, checkSources,
-                [&](msg::MsgError&& e, bool refused) {
-                  if (refused) refusals.push_back(std::move(e));
-                });
+    // A JSON file is read again a piece at a time, as the import read it: the list of
+    // refusals costs no more memory than the import.
+    if (ReadAsStream(ChooseFormat(format, inPath), inPath)) {
+      const std::unique_ptr<JsonReplacementStream> stream = StreamJsonReplacements(inPath);
+      const msg::ByteBuffer data = msg::ReadMessageBlock(path);
+      const auto give = [&](msg::TextReplacement& r) { return stream->Next(r); };
+      EachVerdict(msg::ParseMsgBlockView(data, path), path, give, inPath, mode, checkSources, keep);
+    } else {
+      const ReplacementList replacements = ReadReplacements(format, inPath);
+      const msg::ByteBuffer data = msg::ReadMessageBlock(path);
+      size_t next = 0;
+      const auto give = [&](msg::TextReplacement& r) {
+        if (next == replacements.items.size()) return false;
+        r = replacements.items[next++];
+        return true;
+      };
+      EachVerdict(msg::ParseMsgBlockView(data, path), path, give, inPath, mode, checkSources, keep);
+    }
     const std::string said = refusal.what();
     for (const msg::MsgError& e : refusals) {
       if ((sources && e.kind() == msg::ErrorKind::SourceMismatch) || e.what() == said) continue;

@@ -140,31 +140,40 @@ TEST(Check, WarningsAloneExitZero) {
 }
 
 // Import, when it refuses, says every entry's refusal as check does, not only the
-// first: the others first, then the one that stopped it.
+// first: the others first, then the one that stopped it. A JSON file is read again as a
+// stream, a PO file whole: the same list.
 TEST(Check, ImportSaysEveryRefusalAtOnce) {
   msgtest::TempDir dir;
   const std::string path = dir.File("game.msg");
   const Bytes original = msgtest::StoredFile({"a", "b", "c"});
   msgtest::WriteFile(path, original);
-  const std::string in = dir.File("in.po");
   std::string po = "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+  std::string json = "[";
   for (const std::string id : {"0", "1", "2"}) {
     po += "\nmsgctxt \"" + id + "\"\nmsgid \"" +
           std::string(1, static_cast<char>('a' + id[0] - '0')) + "\"\nmsgstr \"x😀\"\n";
+    json += std::string(id == "0" ? "" : ",") + R"({"id": )" + id + R"(, "text": "x😀"})";
   }
-  msgtest::WriteFile(in, Bytes(po.begin(), po.end()));
-  const auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(in));
-  EXPECT_EQ(run.exitCode, 1);
-  ErrorDetails emoji;
-  emoji.characters.push_back({2, "😀", 0x1F600, false});
-  const auto refused = [&](size_t place) {
-    return msgtest::Printed(MsgError(
-        ErrorKind::ImportEntryRefused,
-        ErrorDetails().Path(in).Position(place).Number(static_cast<int64_t>(place) - 1).Text(path),
-        MsgError(ErrorKind::SaveRefused, emoji)));
-  };
-  EXPECT_EQ(run.err, refused(2) + refused(3) + refused(1));
-  EXPECT_EQ(msgtest::ReadFile(path), original);
+  json += "]";
+  for (const auto& [name, content] : {std::pair{"in.po", po}, std::pair{"in.json", json}}) {
+    const std::string in = dir.File(name);
+    msgtest::WriteFile(in, Bytes(content.begin(), content.end()));
+    const auto run = RunTool("import --table " + ShellQuote(path) + " " + ShellQuote(in));
+    EXPECT_EQ(run.exitCode, 1) << name;
+    ErrorDetails emoji;
+    emoji.characters.push_back({2, "😀", 0x1F600, false});
+    const auto refused = [&](size_t place) {
+      return msgtest::Printed(MsgError(ErrorKind::ImportEntryRefused,
+                                       ErrorDetails()
+                                           .Path(in)
+                                           .Position(place)
+                                           .Number(static_cast<int64_t>(place) - 1)
+                                           .Text(path),
+                                       MsgError(ErrorKind::SaveRefused, emoji)));
+    };
+    EXPECT_EQ(run.err, refused(2) + refused(3) + refused(1)) << name;
+    EXPECT_EQ(msgtest::ReadFile(path), original) << name;
+  }
 }
 
 // Import applies a text whose characters the game keeps as others, and warns of each
