@@ -218,40 +218,42 @@ def top(counter, n=10):
     return ", ".join(f"{k} {v:,}" for k, v in counter.most_common(n))
 
 
+def print_table(title, tallies, rows, clean_label, groups, out):
+    """One table of `tallies` (mode -> tally): a row per (label, cell), the share of
+    each character count, then the sentences that came through clean in each group."""
+    names = list(tallies)
+    print(f"\n## {title}\n", file=out)
+    print("| | " + " | ".join(names) + " |", file=out)
+    print("|---|" + "---|" * len(names), file=out)
+    total = {m: sum(tallies[m].chars.values()) for m in names}
+    rows = list(rows)
+    for g in groups:
+        rows.append((f"{clean_label} ({g})", lambda t, m, total, g=g: percent(
+            t.sentences[g + " clean"], t.sentences[g])))
+    for label, cell in rows:
+        print(f"| {label} | " + " | ".join(cell(tallies[m], m, total) for m in names) + " |",
+              file=out)
+
+
+def share(key, n=10):
+    """A row's cell: the share of characters counted under `key`, and the commonest."""
+    def cell(t, m, total):
+        return percent(t.chars[key], total[m]) + (
+            f" ({top(t.which[key], n)})" if key != "right" and t.chars[key] else "")
+    return cell
+
+
 def print_tables(modes, reading, saving, groups, out):
-    names = list(modes)
-    print("\n## Reading\n", file=out)
-    print("| | " + " | ".join(names) + " |", file=out)
-    print("|---|" + "---|" * len(names), file=out)
-    total = {m: sum(reading[m].chars.values()) for m in names}
-    rows = [
-        ("characters shown right", lambda t, m: percent(t.chars["right"], total[m])),
-        ("shown as `??`", lambda t, m: percent(t.chars["filler"], total[m])
-         + (f" ({top(t.which['filler'])})" if t.chars["filler"] else "")),
-        ("shown as another character", lambda t, m: percent(t.chars["other"], total[m])
-         + (f" ({top(t.which['other'])})" if t.chars["other"] else "")),
-    ]
-    for g in groups:
-        rows.append((f"sentences clean ({g})", lambda t, m, g=g: percent(
-            t.sentences[g + " clean"], t.sentences[g])))
-    for label, cell in rows:
-        print(f"| {label} | " + " | ".join(cell(reading[m], m) for m in names) + " |", file=out)
-    print("\n## Saving typed simplified text\n", file=out)
-    print("| | " + " | ".join(names) + " |", file=out)
-    print("|---|" + "---|" * len(names), file=out)
-    total = {m: sum(saving[m].chars.values()) for m in names}
-    rows = [
-        ("characters saved as the original", lambda t, m: percent(t.chars["right"], total[m])),
-        ("saved as another character", lambda t, m: percent(t.chars["other"], total[m])
-         + (f" ({top(t.which['other'])})" if t.chars["other"] else "")),
-        ("refused (typed as `??`)", lambda t, m: percent(t.chars["filler"], total[m])
-         + (f" ({top(t.which['filler'], 5)})" if t.chars["filler"] else "")),
-    ]
-    for g in groups:
-        rows.append((f"sentences saved exactly ({g})", lambda t, m, g=g: percent(
-            t.sentences[g + " clean"], t.sentences[g])))
-    for label, cell in rows:
-        print(f"| {label} | " + " | ".join(cell(saving[m], m) for m in names) + " |", file=out)
+    print_table("Reading", {m: reading[m] for m in modes}, [
+        ("characters shown right", share("right")),
+        ("shown as `??`", share("filler")),
+        ("shown as another character", share("other")),
+    ], "sentences clean", groups, out)
+    print_table("Saving typed simplified text", {m: saving[m] for m in modes}, [
+        ("characters saved as the original", share("right")),
+        ("saved as another character", share("other")),
+        ("refused (typed as `??`)", share("filler", 5)),
+    ], "sentences saved exactly", groups, out)
 
 
 def main():
