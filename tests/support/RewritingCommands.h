@@ -52,22 +52,4 @@ inline const std::vector<RewritingCommand>& RewritingCommands() {
   return commands;
 }
 
-// The msgtool commands that rewrite a file, each with a file it rewrites, whether it
-// takes an import file (a one-item JSON) after the file, and the backup it leaves.
-struct RewritingToolCommand {
-  const char* command;
-  Bytes file;
-  bool takesInput;
-  const char* backup;
-};
-
-inline const std::vector<RewritingToolCommand>& RewritingToolCommands() {
-  static const std::vector<RewritingToolCommand> commands = {
-      {"extract", CompressedFile({"a", "b"}), false, ".old"},
-      {"import", StoredFile({"a", "b"}), true, ".bak"},
-      {"pack", StoredFile(std::vector<std::string>(50, "abcabc")), false, ".bak"},
-  };
-  return commands;
-}
-
 }  // namespace msgtest

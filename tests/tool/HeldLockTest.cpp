@@ -9,7 +9,7 @@
 #include "msgcore/error/MsgError.h"
 #include "msgcore/platform/FileLock.h"
 #include "support/MsgFixtures.h"
-#include "support/RewritingCommands.h"
+#include "support/RewritingToolCommands.h"
 #include "support/RunTool.h"
 
 using msg::ErrorDetails;
@@ -23,16 +23,13 @@ namespace {
 
 TEST(MsgToolHeldLock, WaitIsSaidThenBoundedByWait) {
   msgtest::TempDir dir;
-  const std::string json = dir.File("in.json");
-  const std::string body = R"([{"id": 0, "text": "x"}])";
-  msgtest::WriteFile(json, msgtest::Bytes(body.begin(), body.end()));
+  const std::string json = msgtest::WriteToolCommandInput(dir);
   for (const msgtest::RewritingToolCommand& c : msgtest::RewritingToolCommands()) {
     const std::string path = dir.File(std::string(c.command) + ".msg");
     msgtest::WriteFile(path, c.file);
     const msg::FileLock other(path);  // as another program holds it
     ASSERT_TRUE(other.held());
-    const std::string args = std::string(c.command) + " " + ShellQuote(path) + " " +
-                             (c.takesInput ? ShellQuote(json) : std::string()) + " --wait 1.5";
+    const std::string args = c.Arguments(path, json) + " --wait 1.5";
     const auto run = RunTool(args);
     EXPECT_EQ(run.exitCode, 1) << c.command;
     EXPECT_EQ(run.out, "") << c.command;

@@ -7,7 +7,7 @@
 
 #include "msgcore/error/MsgError.h"
 #include "support/MsgFixtures.h"
-#include "support/RewritingCommands.h"
+#include "support/RewritingToolCommands.h"
 #include "support/RunTool.h"
 
 using msg::ErrorDetails;
@@ -22,14 +22,11 @@ TEST(MsgToolWrittenReport, FullStandardOutputAfterTheRewrite) {
   GTEST_SKIP() << "needs /dev/full";
 #else
   msgtest::TempDir dir;
-  const std::string json = dir.File("in.json");
-  const std::string body = R"([{"id": 0, "text": "x"}])";
-  msgtest::WriteFile(json, msgtest::Bytes(body.begin(), body.end()));
+  const std::string json = msgtest::WriteToolCommandInput(dir);
   for (const msgtest::RewritingToolCommand& c : msgtest::RewritingToolCommands()) {
     const std::string path = dir.File(std::string(c.command) + ".msg");
     msgtest::WriteFile(path, c.file);
-    const std::string args = std::string(c.command) + " " + ShellQuote(path) + " " +
-                             (c.takesInput ? ShellQuote(json) : std::string()) + " >/dev/full";
+    const std::string args = c.Arguments(path, json) + " >/dev/full";
     const auto run = msgtest::RunTool(args);
     EXPECT_EQ(run.exitCode, 1) << c.command;
     EXPECT_EQ(run.err,
