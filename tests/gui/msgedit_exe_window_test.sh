@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# msgedit.exe under wine on a real X display (Xvfb :83 with openbox), beside the Linux
+# msgedit.exe under wine on a real X display (Xvfb with openbox), beside the Linux
 # msgedit on the same display: each opens a copy of the same compressed sample given
 # on its command line, and the keyboard does 解压 (and confirms its box), shows
 # message 1, types at the end of its memo, 保存修改 and 写入Msg. The written file, its
@@ -17,7 +17,6 @@ linux_build=$2
 winepath=$3
 screenshot=$4
 root="$(cd "$(dirname "$0")/../.." && pwd)"
-display=:83
 
 for tool in Xvfb openbox xdotool xwininfo xprop import cmp; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
@@ -28,26 +27,10 @@ for file in "$linux_msgedit" "$make_sample"; do
   [ -x "$file" ] || { echo "skipped: $file is not built (cmake --build --preset release)"; exit 77; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp 2>"$work/xvfb.log" &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start on $display"; cat "$work/xvfb.log"; exit 1; }
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+# shellcheck source=x_display.sh
+source "$(dirname "$0")/x_display.sh"
+start_display
+display=$DISPLAY
 
 # The window of the program started last, once it is shown and framed.
 window_id() {
