@@ -18,6 +18,7 @@
 
 #include "gui/ModalAnswer.h"
 #include "gui/PrivateSettings.h"
+#include "gui/WindowTestBase.h"
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/text/Jislib.h"
 #include "msgcore/text/ReadingConversion.h"
@@ -110,40 +111,20 @@ void AnswerGoTo(int number, QString* label = nullptr, int* maximum = nullptr) {
 
 }  // namespace
 
-class FindDialogTest : public QObject {
+class FindDialogTest : public msgtest::WindowTestBase {
   Q_OBJECT
 
  private:
-  std::unique_ptr<msgtest::TempDir> dir_;
   std::unique_ptr<msgtest::PrivateSettings> settings_;
-  std::unique_ptr<TForm_Msg> form_;
 
-  std::string Load(const std::vector<std::string>& texts) {
-    const std::string path = dir_->File("find.msg");
-    msgtest::WriteFile(path, msgtest::StoredFile(texts));
-    form_->OpenFile(QString::fromStdString(path));
-    return path;
-  }
-  QModelIndex Row(int row) const { return form_->ListBox_Msg->model()->index(row, 0); }
+  std::string Load(const std::vector<std::string>& texts) { return OpenStored("find.msg", texts); }
   int Selected() const {
     const QModelIndexList selected = form_->ListBox_Msg->selectionModel()->selectedIndexes();
     return selected.isEmpty() ? -1 : selected.first().row();
   }
-  void ClickRow(int row) {
-    QTest::mouseClick(form_->ListBox_Msg->viewport(), Qt::LeftButton, {},
-                      form_->ListBox_Msg->visualRect(Row(row)).center());
-  }
   void Type(const QString& text) {
     form_->Memo_Msg->moveCursor(QTextCursor::Start);
     QTest::keyClicks(form_->Memo_Msg, text);
-  }
-  QString Memo() const { return form_->Memo_Msg->toPlainText(); }
-  bool Bold(int row) const { return Row(row).data(Qt::FontRole).value<QFont>().bold(); }
-  QList<int> BoldRows() const {
-    QList<int> rows;
-    for (int r = 0; r < form_->ListBox_Msg->model()->rowCount(); ++r)
-      if (Bold(r)) rows << r;
-    return rows;
   }
   // The row as the window last painted it on the screen, so that a mark that changed
   // without a repaint shows as unchanged.
@@ -174,16 +155,10 @@ class FindDialogTest : public QObject {
 
   void init() {
     dir_ = std::make_unique<msgtest::TempDir>();
-    form_ = std::make_unique<TForm_Msg>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    ShowWindow();
   }
 
-  void cleanup() {
-    msgtest::ExpectEveryAnswerTaken();
-    form_.reset();
-    dir_.reset();
-  }
+  void cleanup() { CloseWindow(); }
 
   void findMenuHasItsCommandsAndKeys() {
     QCOMPARE(form_->MainMenu1->actions().at(3), form_->N9->menuAction());  // after 帮助

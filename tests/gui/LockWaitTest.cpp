@@ -15,6 +15,7 @@
 
 #include "gui/ModalAnswer.h"
 #include "gui/PrivateSettings.h"
+#include "gui/WindowTestBase.h"
 #include "msgcore/edit/MsgDocument.h"
 #include "msgcore/error/MsgError.h"
 #include "msgcore/platform/FileLock.h"
@@ -76,23 +77,17 @@ struct SeenWait {
 
 }  // namespace
 
-class LockWaitTest : public QObject {
+class LockWaitTest : public msgtest::WindowTestBase {
   Q_OBJECT
 
  private:
-  std::unique_ptr<msgtest::TempDir> dir_;
   std::unique_ptr<msgtest::PrivateSettings> settings_;
-  std::unique_ptr<TForm_Msg> form_;
   std::string path_;
 
   // The file open in the window with message 0 saved as "new", not yet written.
   void OpenWithAnEdit() {
-    path_ = dir_->File("game.msg");
-    msgtest::WriteFile(path_, msgtest::StoredFile({"old", "two"}));
-    form_->OpenFile(Q(path_));
-    const QModelIndex first = form_->ListBox_Msg->model()->index(0, 0);
-    QTest::mouseClick(form_->ListBox_Msg->viewport(), Qt::LeftButton, {},
-                      form_->ListBox_Msg->visualRect(first).center());
+    path_ = OpenStored("game.msg", {"old", "two"});
+    ClickRow(0);
     form_->Memo_Msg->setPlainText(QStringLiteral("new"));
     QTest::mouseClick(form_->Btn_Save, Qt::LeftButton);
     QVERIFY(form_->editor().HasUnwrittenEdits());
@@ -120,16 +115,12 @@ class LockWaitTest : public QObject {
   void init() {
     dir_ = std::make_unique<msgtest::TempDir>();
     settings_ = std::make_unique<msgtest::PrivateSettings>();
-    form_ = std::make_unique<TForm_Msg>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    ShowWindow();
   }
 
   void cleanup() {
-    msgtest::ExpectEveryAnswerTaken();
-    form_.reset();
+    CloseWindow();
     settings_.reset();
-    dir_.reset();
   }
 
   void stoppedWaitWritesNothing() {

@@ -13,6 +13,7 @@
 
 #include "gui/ModalAnswer.h"
 #include "gui/PrivateSettings.h"
+#include "gui/WindowTestBase.h"
 #include "msgcore/edit/MsgDocument.h"
 #include "msgcore/report/SystemErrorText.h"
 #include "msgcore/text/CharacterCode.h"
@@ -50,13 +51,10 @@ bool ReadingSetting() {
 
 }  // namespace
 
-class MainFormTest : public QObject {
+class MainFormTest : public msgtest::WindowTestBase {
   Q_OBJECT
 
  private:
-  std::unique_ptr<msgtest::TempDir> dir_;
-  std::unique_ptr<TForm_Msg> form_;
-
   std::string Make(const std::string& name, const Bytes& bytes) {
     msgtest::WriteFile(dir_->File(name), bytes);
     return dir_->File(name);
@@ -65,13 +63,12 @@ class MainFormTest : public QObject {
     AnswerOpenDialog(Q(path));
     QTest::mouseClick(form_->Btn_Load, Qt::LeftButton);
   }
-  QModelIndex Row(int row) const { return form_->ListBox_Msg->model()->index(row, 0); }
   int Rows() const { return form_->ListBox_Msg->model()->rowCount(); }
-  void ClickRow(int row) {
-    QTest::mouseClick(form_->ListBox_Msg->viewport(), Qt::LeftButton, {},
-                      form_->ListBox_Msg->visualRect(Row(row)).center());
+  // Not a slot: Qt Test would run it as a test of its own.
+  void ShowNewForm() {
+    ShowWindow();
+    QTest::qWait(20);  // the placement runs once the window is shown
   }
-  QString Memo() const { return form_->Memo_Msg->toPlainText(); }
 
  private slots:
   void initTestCase() { msg::TJisTable tables; }
@@ -86,18 +83,7 @@ class MainFormTest : public QObject {
     ShowNewForm();
   }
 
-  void ShowNewForm() {
-    form_ = std::make_unique<TForm_Msg>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    QTest::qWait(20);  // the placement runs once the window is shown
-  }
-
-  void cleanup() {
-    msgtest::ExpectEveryAnswerTaken();
-    form_.reset();
-    dir_.reset();
-  }
+  void cleanup() { CloseWindow(); }
 
   void windowMatchesTheLayout() {
     QCOMPARE(form_->windowTitle(), QStringLiteral("Msg文件编辑器"));

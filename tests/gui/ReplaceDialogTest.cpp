@@ -16,6 +16,7 @@
 
 #include "gui/ModalAnswer.h"
 #include "gui/PrivateSettings.h"
+#include "gui/WindowTestBase.h"
 #include "msgcore/edit/ShownMessage.h"
 #include "msgcore/format/MsgBlock.h"
 #include "msgcore/text/Jislib.h"
@@ -113,33 +114,14 @@ void AnswerReplace(SeenReplace& seen, const QString& find, const QString& replac
 
 }  // namespace
 
-class ReplaceDialogTest : public QObject {
+class ReplaceDialogTest : public msgtest::WindowTestBase {
   Q_OBJECT
 
  private:
-  std::unique_ptr<msgtest::TempDir> dir_;
   std::unique_ptr<msgtest::PrivateSettings> settings_;
-  std::unique_ptr<TForm_Msg> form_;
 
-  void Load(const std::vector<std::string>& texts) {
-    const std::string path = dir_->File("replace.msg");
-    msgtest::WriteFile(path, msgtest::StoredFile(texts));
-    form_->OpenFile(QString::fromStdString(path));
-  }
-  QModelIndex Row(int row) const { return form_->ListBox_Msg->model()->index(row, 0); }
-  void ClickRow(int row) {
-    QTest::mouseClick(form_->ListBox_Msg->viewport(), Qt::LeftButton, {},
-                      form_->ListBox_Msg->visualRect(Row(row)).center());
-  }
-  QString Memo() const { return form_->Memo_Msg->toPlainText(); }
+  void Load(const std::vector<std::string>& texts) { OpenStored("replace.msg", texts); }
   const std::vector<std::string>& List() const { return form_->editor().document().MsgList; }
-  QList<int> BoldRows() const {
-    QList<int> rows;
-    for (int r = 0; r < form_->ListBox_Msg->model()->rowCount(); ++r) {
-      if (Row(r).data(Qt::FontRole).value<QFont>().bold()) rows << r;
-    }
-    return rows;
-  }
 
  private slots:
   void initTestCase() {
@@ -153,16 +135,10 @@ class ReplaceDialogTest : public QObject {
     // reading mode has a case of its own.
     QSettings(QStringLiteral("msgedit"), QStringLiteral("msgedit"))
         .setValue(QStringLiteral("display/reading"), false);
-    form_ = std::make_unique<TForm_Msg>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    ShowWindow();
   }
 
-  void cleanup() {
-    msgtest::ExpectEveryAnswerTaken();
-    form_.reset();
-    dir_.reset();
-  }
+  void cleanup() { CloseWindow(); }
 
   void replaceInAllMessagesThenUndoSaveRestoresOne() {
     QCOMPARE(form_->N19->text(), QStringLiteral("替换(&R)..."));
