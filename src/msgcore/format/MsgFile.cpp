@@ -83,15 +83,11 @@ void ReadHeaderOf(ReadOnlyFile& file, const std::string& path, MsgFileContent& c
 
 // The digest of `size` bytes of `file` from `offset`, read a piece at a time.
 Digest128 DigestOf(ReadOnlyFile& file, uint64_t offset, uint64_t size) {
-  const auto piece = static_cast<size_t>(std::min<uint64_t>(size, kRegionPiece));
-  const std::unique_ptr<uint8_t[]> buffer(new uint8_t[std::max<size_t>(piece, 1)]);
   BlockDigester digester(size);
-  for (uint64_t done = 0; done < size;) {
-    const auto n = static_cast<size_t>(std::min<uint64_t>(piece, size - done));
-    file.ReadAt(offset + done, buffer.get(), n);
-    digester.Add(std::span<const uint8_t>(buffer.get(), n));
-    done += n;
-  }
+  ReadInPieces(file, offset, size, kRegionPiece, [&](std::span<const uint8_t> piece) {
+    digester.Add(piece);
+    return true;
+  });
   return digester.Finish();
 }
 
@@ -187,16 +183,15 @@ std::unique_ptr<ReadOnlyFile> OpenUnmoved(const FileLock& lock, const std::strin
 }
 
 // True when `file` holds `expected` from `offset`, read in pieces small enough to stay
-// in the cache and never zero-filled before the read.
+// in the cache.
 bool Holds(ReadOnlyFile& file, uint64_t offset, std::span<const uint8_t> expected) {
-  constexpr size_t kPiece = size_t{256} << 10;
-  const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPiece]);
-  for (size_t done = 0; done < expected.size(); done += kPiece) {
-    const size_t n = std::min(kPiece, expected.size() - done);
-    file.ReadAt(offset + done, piece.get(), n);
-    if (std::memcmp(piece.get(), expected.data() + done, n) != 0) return false;
-  }
-  return true;
+  size_t at = 0;
+  return ReadInPieces(
+      file, offset, expected.size(), size_t{256} << 10, [&](std::span<const uint8_t> piece) {
+        const bool same = std::memcmp(piece.data(), expected.data() + at, piece.size()) == 0;
+        at += piece.size();
+        return same;
+      });
 }
 
 }  // namespace

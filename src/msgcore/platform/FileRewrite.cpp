@@ -46,14 +46,10 @@ bool OpenOld(const std::string& path, std::optional<ReadOnlyFile>& file, int* er
 template <typename Each>
 void ForEachPieceFrom(ReadOnlyFile& file, uint64_t offset, const Each& each) {
   if (offset >= file.size()) return;
-  std::vector<uint8_t> piece(
-      static_cast<size_t>(std::min<uint64_t>(kGather, file.size() - offset)));
-  for (uint64_t at = offset; at < file.size();) {
-    const auto n = static_cast<size_t>(std::min<uint64_t>(piece.size(), file.size() - at));
-    file.ReadAt(at, piece.data(), n);
-    each(std::span<const uint8_t>(piece.data(), n));
-    at += n;
-  }
+  ReadInPieces(file, offset, file.size() - offset, kGather, [&](std::span<const uint8_t> piece) {
+    each(piece);
+    return true;
+  });
 }
 
 uint64_t SizeOf(const ContentPieces& pieces) {

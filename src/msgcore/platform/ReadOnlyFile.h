@@ -1,7 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,5 +56,24 @@ class ReadOnlyFile {
   int64_t mtimeSeconds_ = 0;
   int64_t mtimeNanoseconds_ = 0;
 };
+
+// Gives `each` the `size` bytes of `file` from `offset`, at most `piece` bytes at a
+// time, read into one buffer that is never zero-filled first; `each` returns false to
+// stop, and so does this then. For a whole region read, compared or copied without
+// being held.
+template <typename Each>
+bool ReadInPieces(ReadOnlyFile& file, uint64_t offset, uint64_t size, size_t piece,
+                  const Each& each) {
+  if (size == 0) return true;
+  const auto length = static_cast<size_t>(std::min<uint64_t>(size, piece));
+  const std::unique_ptr<uint8_t[]> buffer(new uint8_t[length]);
+  for (uint64_t done = 0; done < size;) {
+    const auto n = static_cast<size_t>(std::min<uint64_t>(length, size - done));
+    file.ReadAt(offset + done, buffer.get(), n);
+    if (!each(std::span<const uint8_t>(buffer.get(), n))) return false;
+    done += n;
+  }
+  return true;
+}
 
 }  // namespace msg
